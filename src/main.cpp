@@ -1,0 +1,21 @@
+#include "app/module1.h"
+#include "platform/clipboard.h"
+#include "platform/fonts.h"
+
+#include <QApplication>
+
+#include <clocale>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // libmpv refuses to start unless numbers are formatted the C way.
+    std::setlocale(LC_NUMERIC, "C");
+    if (const auto holderExit = runClipboardHolderIfRequested())
+        return *holderExit;
+    QApplication::setApplicationName("Fotoreel");
+    QApplication::setDesktopFileName("fotoreel");
+    installFontSubstitutions();
+    Main();
+    return QApplication::exec();
+}

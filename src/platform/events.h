@@ -1,0 +1,37 @@
+#pragma once
+
+// Waiting on the window thread.
+//
+// DoEvents() runs the events that are pending and returns at once; it never blocks and never
+// spins. Loops that wait for a condition use waitWhile(), which sleeps in the event loop until
+// the next event arrives, so a wait such as "while Timer2 is enabled" costs no CPU.
+//
+// Sleep() blocks the window thread outright: no handler, timer or input event runs during it.
+// Only video presentation goes on (a video was never tied to the window thread): a sleep
+// presenter registered by the media layer is given the deadline and keeps painting frames
+// until then.
+//
+// waitScale() scales every wait of the program: Sleep and the countdowns of Timer. It is 1
+// unless the environment variable FOTOREEL_WAIT_SCALE or setWaitScale() says otherwise, so
+// tests run the long pauses and fades of a show quickly without skipping them.
+
+#include <QDeadlineTimer>
+
+#include <functional>
+
+void DoEvents();
+void waitWhile(const std::function<bool()> &condition);
+void Sleep(int milliseconds);
+void Beep();
+
+[[nodiscard]] double waitScale();
+void setWaitScale(double scale);
+// Milliseconds scaled by waitScale(), at least 1 for a positive input.
+[[nodiscard]] int scaledMilliseconds(int milliseconds);
+
+// The media layer's hook into Sleep: called with the deadline, it must return by then.
+using SleepPresenter = std::function<void(QDeadlineTimer deadline)>;
+void setSleepPresenter(SleepPresenter presenter);
+
+// Test hook: counts beeps instead of sounding them while set.
+void setBeepCounter(int *counter);

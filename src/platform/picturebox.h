@@ -1,0 +1,163 @@
+#pragma once
+
+// PictureBox: the picture box of the classic form designer, as a widget with a persistent
+// image.
+//
+// Units. Position, size, CurrentX/CurrentY and the arguments of PaintPicture, Print and Line are
+// in twips, the unit of the form (1440 per inch; see platform/screen.h). The block transfers
+// BitBlt and StretchBlt work in pixels. Internally every buffer is kept at the device's pixel
+// resolution (devicePixelRatio), so drawing stays sharp on HiDPI screens while the callers
+// reason in logical pixels and twips.
+//
+// Layers, from bottom to top:
+//   - the persistent image (`Image()`): what Cls, PaintPicture, Print, Line and block transfers
+//     draw into while AutoRedraw is on. It survives hiding, covering and resizing.
+//   - the screen layer: with AutoRedraw off, drawing goes "straight to the screen", into a
+//     buffer that starts as a copy of the persistent image and is shown at once, while the
+//     persistent image stays unchanged and readable. Turning AutoRedraw on again shows the
+//     persistent image again.
+//   - the video layer: a frame laid over everything else inside a rectangle, set by the media
+//     layer (platform/mci.h) while a video plays in this box. It is never part of `Image()`.
+//
+// No drawing happens in paintEvent: it only copies the dirty part of the visible buffer.
+
+#include <QColor>
+#include <QCursor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class PictureBox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+    ~PictureBox() override;
+
+    // Handles from the registry of platform/handles.h, valid while the box lives.
+    [[nodiscard]] int hWnd() const { return m_hWnd; }
+    [[nodiscard]] int hDC() const { return m_hDC; }
+    [[nodiscard]] static PictureBox *fromHandle(int handle);
+
+    // Geometry in twips, relative to the parent widget. Values read back exactly as set;
+    // the widget is placed at the nearest whole pixels.
+    [[nodiscard]] double Left() const { return m_left; }
+    [[nodiscard]] double Top() const { return m_top; }
+    [[nodiscard]] double Width() const { return m_width; }
+    [[nodiscard]] double Height() const { return m_height; }
+    void setLeft(double twips);
+    void setTop(double twips);
+    void setWidth(double twips);
+    void setHeight(double twips);
+    void Move(double left, double top, double width, double height);
+    // Inner drawing area in twips (the whole box: picture boxes here have no border).
+    [[nodiscard]] double ScaleWidth() const { return m_width; }
+    [[nodiscard]] double ScaleHeight() const { return m_height; }
+
+    [[nodiscard]] bool AutoRedraw() const { return m_autoRedraw; }
+    void setAutoRedraw(bool on);
+
+    // With AutoSize on, loading a picture or setting one sizes the box to the picture.
+    [[nodiscard]] bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+
+    [[nodiscard]] QColor BackColor() const { return m_backColor; }
+    void setBackColor(const QColor &color);
+    [[nodiscard]] QColor ForeColor() const { return m_foreColor; }
+    void setForeColor(const QColor &color);
+
+    // Clears the drawing to the back colour with the Picture at the top-left corner, and
+    // sets CurrentX and CurrentY to 0.
+    void Cls();
+
+    // The background picture. Setting it replaces the drawing (like Cls with the new
+    // picture); an empty image removes it.
+    [[nodiscard]] QImage Picture() const { return m_picture; }
+    void setPicture(const QImage &picture);
+
+    // The persistent image, at device pixel resolution (its devicePixelRatio is set).
+    [[nodiscard]] QImage Image() const;
+
+    // Loads a JPG or BMP file as the Picture. `decodeLimit` (logical pixels; empty = none)
+    // bounds the decoded size, keeping the aspect, so a 20000 x 20000 file costs only what the
+    // target needs; the file's natural size stays available from PictureSize(). A missing,
+    // empty or damaged file leaves an empty Picture and returns false. With AutoSize on the
+    // box takes the picture's natural size.
+    [[nodiscard]] bool LoadPicture(const QString &path, QSize decodeLimit = {});
+    // Natural size in pixels of the last picture loaded or set; empty when there is none.
+    [[nodiscard]] QSize PictureSize() const { return m_pictureSize; }
+
+    // Saves the persistent image as a BMP file.
+    [[nodiscard]] bool SavePicture(const QString &path) const;
+
+    // Draws `picture` scaled (smoothly) into the rectangle given in twips.
+    void PaintPicture(const QImage &picture, double x, double y, double width, double height);
+
+    // Text output at CurrentX/CurrentY (twips) in ForeColor with the box's font; afterwards
+    // CurrentX is 0 and CurrentY is one line further down, as in the classic Print.
+    [[nodiscard]] double CurrentX() const { return m_currentX; }
+    [[nodiscard]] double CurrentY() const { return m_currentY; }
+    void setCurrentX(double twips) { m_currentX = twips; }
+    void setCurrentY(double twips) { m_currentY = twips; }
+    void setFontSize(double points);
+    void setFontBold(bool bold);
+    void setFontName(const QString &family);
+    void Print(const QString &text);
+    [[nodiscard]] double TextWidth(const QString &text) const;
+    [[nodiscard]] double TextHeight(const QString &text) const;
+
+    // A line, or with `box` a rectangle (filled with `fill`), from (x1, y1) to (x2, y2) in twips.
+    void Line(double x1, double y1, double x2, double y2, const QColor &color, bool box = false,
+              bool fill = false);
+
+    // Block transfers in logical pixels, onto this box from `source`'s persistent image.
+    // Both clip to the source picture: the part of the source rectangle outside the image is
+    // not drawn and the destination shrinks in proportion. Zero or negative sizes draw nothing.
+    enum class StretchMode { Smooth, ColorOnColor };
+    void setStretchMode(StretchMode mode) { m_stretchMode = mode; }
+    [[nodiscard]] StretchMode stretchMode() const { return m_stretchMode; }
+    void BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
+                int sourceY);
+    void StretchBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
+                    int sourceY, int sourceWidth, int sourceHeight);
+
+    // The custom mouse pointer of the box (MousePointer = custom with MouseIcon).
+    void setMouseIcon(const QCursor &cursor) { setCursor(cursor); }
+
+    // The video layer, for the media layer: `frame` is shown above everything inside
+    // `rect` (logical pixels) until clearVideoFrame().
+    void setVideoFrame(const QImage &frame, const QRect &rect);
+    void clearVideoFrame();
+    [[nodiscard]] bool hasVideoFrame() const { return !m_videoFrame.isNull(); }
+    // Paints the visible content now, synchronously, without running other events. Used while
+    // the window thread sits in a blocking Sleep.
+    void presentNow();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Implementation details are the .cpp file's business; members are declared here so the
+    // class stays a plain widget.
+    int m_hWnd = 0;
+    int m_hDC = 0;
+    double m_left = 0;
+    double m_top = 0;
+    double m_width = 0;
+    double m_height = 0;
+    bool m_autoRedraw = true;
+    bool m_autoSize = false;
+    QColor m_backColor = Qt::black;
+    QColor m_foreColor = Qt::white;
+    double m_currentX = 0;
+    double m_currentY = 0;
+    StretchMode m_stretchMode = StretchMode::Smooth;
+    QImage m_picture;
+    QSize m_pictureSize;
+    mutable QImage m_image;
+    QImage m_screen;
+    QImage m_videoFrame;
+    QRect m_videoRect;
+};
