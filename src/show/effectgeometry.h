@@ -60,8 +60,10 @@
 // The inputs of every effect, fixed before it starts.
 struct EffectFrame
 {
-    int16_t SW = 0; // ShowWidth: width of the show window in twips
-    int16_t SH = 0; // ShowHeight: height of the show window in twips
+    // ShowWidth and ShowHeight: the size of the show window in twips. They are wider than 16
+    // bits, since a 3840-pixel screen at 96 dpi is 57600 twips wide.
+    int32_t SW = 0;
+    int32_t SH = 0;
     float W = 0;    // width of the primary screen in pixels, single precision
     float H = 0;    // height of the primary screen in pixels, single precision
 };
