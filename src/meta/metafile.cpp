@@ -27,7 +27,7 @@ QString decodeWindows1252(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         text[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(Windows1252High[byte - 0x80])
-                                                 : QChar(char16_t(byte));
+                                                : QChar(char16_t(byte));
     }
     return text;
 }

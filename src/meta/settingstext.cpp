@@ -28,8 +28,7 @@ std::optional<QStringView> afterMarker(QStringView items, QStringView marker, qs
 QString oneLine(QString text)
 {
     for (QChar &c : text) {
-        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
     }
     return text;
@@ -199,8 +198,7 @@ QString numberedName(const QString &prefix, int number)
     return prefix + QStringLiteral("%1").arg(number, 3, 10, QChar(u'0'));
 }
 
-QStringList composeMetaLines(const QList<PictureEntry> &pictures, int count,
-                             const QString &prefix)
+QStringList composeMetaLines(const QList<PictureEntry> &pictures, int count, const QString &prefix)
 {
     const QString cleanPrefix = oneLine(prefix);
     const int valid = std::clamp(count, 0, int(pictures.size()));

@@ -15,8 +15,8 @@
 // differences are documented at each split function. Values that only a hand-edited file can
 // hold are handled like this:
 // - a pause outside 1 to 60 is held to that range where it is used as a time (the show) or
-//   selects a list entry (the dialog; there a value of 0 means no pause, as the list's empty
-//   entry does);
+//   selects a list entry (the dialog; there a value of 0, which "-3" and a text without
+//   digits also have, means no pause, as the list's empty entry does);
 // - an effect code other than "#" and "A" to "Z" counts as no effect: the show keeps its
 //   current effect choice, the dialog shows no effect;
 // - an item at the very end of the line without its value ("*E=", "*P=") counts as absent
@@ -136,8 +136,7 @@ struct OverviewDisplay
 
 // The overview's look-up: the settings text (everything after the blank) of the last line
 // that matches the key, unchanged; none when no line matches.
-[[nodiscard]] std::optional<QString> lastSettingsText(const QStringList &lines,
-                                                      const QString &key);
+[[nodiscard]] std::optional<QString> lastSettingsText(const QStringList &lines, const QString &key);
 
 // The show's look-up over all matching lines: the subtitle from the last matching line, and
 // each item from the last matching line that carries it ("*D" when any line carries it).

@@ -71,14 +71,22 @@ void SettingsTextTest::baseName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("base");
-    QTest::newRow("numbered") << "/home/anna/Bilder/Urlaub004.jpg" << "Urlaub004";
-    QTest::newRow("dot in folder") << "/home/anna/Bilder.2023/Rom.v1/Strand.jpg" << "Strand";
-    QTest::newRow("first dot counts") << "/f/Bild.neu.JPG" << "Bild";
-    QTest::newRow("no dot") << "/f.x/Sommer" << "Sommer";
-    QTest::newRow("no folder") << "Film.mpg" << "Film";
-    QTest::newRow("leading dot belongs to it") << "/f/.Strand.jpg" << ".Strand";
-    QTest::newRow("backslash is a character") << "/f/a\\b.jpg" << "a\\b";
-    QTest::newRow("folder only") << "/f/" << "";
+    QTest::newRow("numbered") << "/home/anna/Bilder/Urlaub004.jpg"
+                              << "Urlaub004";
+    QTest::newRow("dot in folder") << "/home/anna/Bilder.2023/Rom.v1/Strand.jpg"
+                                   << "Strand";
+    QTest::newRow("first dot counts") << "/f/Bild.neu.JPG"
+                                      << "Bild";
+    QTest::newRow("no dot") << "/f.x/Sommer"
+                            << "Sommer";
+    QTest::newRow("no folder") << "Film.mpg"
+                               << "Film";
+    QTest::newRow("leading dot belongs to it") << "/f/.Strand.jpg"
+                                               << ".Strand";
+    QTest::newRow("backslash is a character") << "/f/a\\b.jpg"
+                                              << "a\\b";
+    QTest::newRow("folder only") << "/f/"
+                                 << "";
 }
 
 void SettingsTextTest::baseName()
@@ -119,41 +127,49 @@ void SettingsTextTest::showReader_data()
     QTest::addColumn<bool>("date");
     QTest::addColumn<QString>("music");
 
-    QTest::newRow("subtitle only") << "Am Strand" << "Am Strand" << true << Absent << -1 << -1
-                                   << false << Absent;
+    QTest::newRow("subtitle only") << "Am Strand"
+                                   << "Am Strand" << true << Absent << -1 << -1 << false << Absent;
     QTest::newRow("single blank is no subtitle")
-        << " *P=5" << " " << false << "5" << 5 << -1 << false << Absent;
+        << " *P=5"
+        << " " << false << "5" << 5 << -1 << false << Absent;
     QTest::newRow("trailing blank stays in the bar")
-        << "Am Strand *E=C" << "Am Strand " << true << Absent << -1 << 3 << false << Absent;
+        << "Am Strand *E=C"
+        << "Am Strand " << true << Absent << -1 << 3 << false << Absent;
     QTest::newRow("hash means effects in turn")
-        << "Ende *E=#" << "Ende " << true << Absent << -1 << 0 << false << Absent;
-    QTest::newRow("all items") << "Bild *P=12 *E=Z *D *M=Sommer Hits" << "Bild " << true
-                               << "12" << 12 << 26 << true << "Sommer Hits";
-    QTest::newRow("date flag alone") << " *D" << " " << false << Absent << -1 << -1 << true
-                                     << Absent;
-    QTest::newRow("music stops") << " *M=<" << " " << false << Absent << -1 << -1 << false
-                                 << "<";
+        << "Ende *E=#"
+        << "Ende " << true << Absent << -1 << 0 << false << Absent;
+    QTest::newRow("all items") << "Bild *P=12 *E=Z *D *M=Sommer Hits"
+                               << "Bild " << true << "12" << 12 << 26 << true << "Sommer Hits";
+    QTest::newRow("date flag alone") << " *D"
+                                     << " " << false << Absent << -1 << -1 << true << Absent;
+    QTest::newRow("music stops") << " *M=<"
+                                 << " " << false << Absent << -1 << -1 << false << "<";
     QTest::newRow("star inside the subtitle")
-        << "Sonne*Strand *P=4" << "Sonne" << true << "4" << 4 << -1 << false << Absent;
-    QTest::newRow("first marker counts")
-        << "x *P=3 *P=9 *E=B *E=C" << "x " << true << "3" << 3 << 2 << false << Absent;
-    QTest::newRow("items without blanks")
-        << "*P=5*E=C" << "" << false << "5*E=C" << 5 << 3 << false << Absent;
-    QTest::newRow("pause above 60 held") << "*P=999" << "" << false << "999" << 60 << -1
-                                         << false << Absent;
-    QTest::newRow("negative pause held") << "*P=-3" << "" << false << "-3" << 1 << -1
-                                         << false << Absent;
-    QTest::newRow("pause without value held")
-        << "x *P=" << "x " << true << "" << 1 << -1 << false << Absent;
+        << "Sonne*Strand *P=4"
+        << "Sonne" << true << "4" << 4 << -1 << false << Absent;
+    QTest::newRow("first marker counts") << "x *P=3 *P=9 *E=B *E=C"
+                                         << "x " << true << "3" << 3 << 2 << false << Absent;
+    QTest::newRow("items without blanks") << "*P=5*E=C"
+                                          << "" << false << "5*E=C" << 5 << 3 << false << Absent;
+    QTest::newRow("pause above 60 held") << "*P=999"
+                                         << "" << false << "999" << 60 << -1 << false << Absent;
+    QTest::newRow("negative pause held") << "*P=-3"
+                                         << "" << false << "-3" << 1 << -1 << false << Absent;
+    QTest::newRow("pause without value held") << "x *P="
+                                              << "x " << true << "" << 1 << -1 << false << Absent;
     QTest::newRow("unknown effect changes nothing")
-        << "*E=?" << "" << false << Absent << -1 << -1 << false << Absent;
+        << "*E=?"
+        << "" << false << Absent << -1 << -1 << false << Absent;
     QTest::newRow("small letter is no effect")
-        << "*E=c" << "" << false << Absent << -1 << -1 << false << Absent;
-    QTest::newRow("effect marker at the end") << "x *E=" << "x " << true << Absent << -1 << -1
-                                              << false << Absent;
-    QTest::newRow("empty music") << "*M=" << "" << false << Absent << -1 << -1 << false << "";
-    QTest::newRow("only stars") << "****" << "" << false << Absent << -1 << -1 << false
-                                << Absent;
+        << "*E=c"
+        << "" << false << Absent << -1 << -1 << false << Absent;
+    QTest::newRow("effect marker at the end")
+        << "x *E="
+        << "x " << true << Absent << -1 << -1 << false << Absent;
+    QTest::newRow("empty music") << "*M="
+                                 << "" << false << Absent << -1 << -1 << false << "";
+    QTest::newRow("only stars") << "****"
+                                << "" << false << Absent << -1 << -1 << false << Absent;
 }
 
 void SettingsTextTest::showReader()
@@ -180,21 +196,18 @@ void SettingsTextTest::dialogReaderAndCompose_data()
         << "  Am Strand  " << PictureSettings{"Am Strand", 0, {}, false, ""} << "Am Strand";
     QTest::newRow("pause only, as the overview stores it")
         << "*P=5" << PictureSettings{"", 5, {}, false, ""} << " *P=5";
-    QTest::newRow("all items")
-        << "Bild *P=12 *E=Z *D *M=Sommer Hits"
-        << PictureSettings{"Bild", 12, u'Z', true, "Sommer Hits"}
-        << "Bild *P=12 *E=Z *D *M=Sommer Hits";
+    QTest::newRow("all items") << "Bild *P=12 *E=Z *D *M=Sommer Hits"
+                               << PictureSettings{"Bild", 12, u'Z', true, "Sommer Hits"}
+                               << "Bild *P=12 *E=Z *D *M=Sommer Hits";
     QTest::newRow("pause runs to the next star")
         << "*P=7 Sekunden*E=#" << PictureSettings{"", 7, u'#', false, ""} << " *P=7 *E=#";
-    QTest::newRow("order restored") << "Bild *D *E=A *P=3"
-                                    << PictureSettings{"Bild", 3, u'A', true, ""}
-                                    << "Bild *P=3 *E=A *D";
+    QTest::newRow("order restored")
+        << "Bild *D *E=A *P=3" << PictureSettings{"Bild", 3, u'A', true, ""} << "Bild *P=3 *E=A *D";
     QTest::newRow("pause above 60 held")
         << "*P=999" << PictureSettings{"", 60, {}, false, ""} << " *P=60";
-    QTest::newRow("negative pause is none")
-        << "*P=-3" << PictureSettings{} << "";
-    QTest::newRow("unknown effect is none") << "x *E=?" << PictureSettings{"x", 0, {}, false, ""}
-                                            << "x";
+    QTest::newRow("negative pause is none") << "*P=-3" << PictureSettings{} << "";
+    QTest::newRow("unknown effect is none")
+        << "x *E=?" << PictureSettings{"x", 0, {}, false, ""} << "x";
     QTest::newRow("effect marker at the end")
         << "x *E=" << PictureSettings{"x", 0, {}, false, ""} << "x";
 }
@@ -217,8 +230,8 @@ void SettingsTextTest::compose_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("empty subtitle keeps the blank")
         << PictureSettings{"", 5, {}, false, ""} << " *P=5";
-    QTest::newRow("blanks trimmed") << PictureSettings{"  Am Strand ", 0, {}, false, "  <  "}
-                                    << "Am Strand *M=<";
+    QTest::newRow("blanks trimmed")
+        << PictureSettings{"  Am Strand ", 0, {}, false, "  <  "} << "Am Strand *M=<";
     QTest::newRow("line breaks become blanks")
         << PictureSettings{"Zeile\r\nzwei", 0, {}, false, "Lied\n"} << "Zeile  zwei *M=Lied";
     QTest::newRow("pause held to 60") << PictureSettings{"", 75, {}, false, ""} << " *P=60";
@@ -250,18 +263,25 @@ void SettingsTextTest::displayReader_data()
     QTest::addColumn<QString>("effect");
     QTest::addColumn<bool>("date");
     QTest::addColumn<QString>("music");
-    QTest::newRow("pause 12, effect C")
-        << "*P=12 *E=C" << "" << "12" << "C" << false << Absent;
-    QTest::newRow("pause 5 takes the blank") << "*P=5 *E=C" << "" << "5 " << "C" << false
-                                             << Absent;
-    QTest::newRow("subtitle and music")
-        << "Urlaub *M=Sommer" << "Urlaub" << Absent << Absent << false << "Sommer";
-    QTest::newRow("no star") << " Nur Text " << "Nur Text" << Absent << Absent << false
-                             << Absent;
-    QTest::newRow("values cut at the end") << "a *D *P=5" << "a" << "5" << Absent << true
-                                           << Absent;
-    QTest::newRow("markers without equals") << "*Pause *E" << "" << "us" << "" << false
-                                            << Absent;
+    QTest::newRow("pause 12, effect C") << "*P=12 *E=C"
+                                        << ""
+                                        << "12"
+                                        << "C" << false << Absent;
+    QTest::newRow("pause 5 takes the blank") << "*P=5 *E=C"
+                                             << ""
+                                             << "5 "
+                                             << "C" << false << Absent;
+    QTest::newRow("subtitle and music") << "Urlaub *M=Sommer"
+                                        << "Urlaub" << Absent << Absent << false << "Sommer";
+    QTest::newRow("no star") << " Nur Text "
+                             << "Nur Text" << Absent << Absent << false << Absent;
+    QTest::newRow("values cut at the end") << "a *D *P=5"
+                                           << "a"
+                                           << "5" << Absent << true << Absent;
+    QTest::newRow("markers without equals") << "*Pause *E"
+                                            << ""
+                                            << "us"
+                                            << "" << false << Absent;
 }
 
 void SettingsTextTest::displayReader()
@@ -288,25 +308,26 @@ void SettingsTextTest::lookUp_data()
 
     QTest::newRow("Urlaub001 is not Urlaub0010")
         << QStringList{"Urlaub0010 Zehn *P=9", "Urlaub001 Eins *P=3", "Urlaub0011 Elf"}
-        << "Urlaub001" << "Eins *P=3" << "Eins " << 3 << -1 << false << Absent;
-    QTest::newRow("two blanks after the key")
-        << QStringList{"Rom002  *P=5"} << "Rom002" << " *P=5" << " " << 5 << -1 << false
-        << Absent;
+        << "Urlaub001"
+        << "Eins *P=3"
+        << "Eins " << 3 << -1 << false << Absent;
+    QTest::newRow("two blanks after the key") << QStringList{"Rom002  *P=5"} << "Rom002"
+                                              << " *P=5"
+                                              << " " << 5 << -1 << false << Absent;
     QTest::newRow("repeated keys")
         << QStringList{"K Eins *P=3 *E=B", "K Zwei *D *E=?", "K  *M=Lied"} << "K"
-        << " *M=Lied" << " " << 3 << -1 << true << "Lied";
-    QTest::newRow("no blank after the key")
-        << QStringList{"K", "K*P=3", "Kx *P=4", "K\t*P=5"} << "K" << Absent << "" << -1 << -1
-        << false << Absent;
-    QTest::newRow("keys compare case-sensitively")
-        << QStringList{"urlaub001 klein"} << "Urlaub001" << Absent << "" << -1 << -1 << false
-        << Absent;
+        << " *M=Lied"
+        << " " << 3 << -1 << true << "Lied";
+    QTest::newRow("no blank after the key") << QStringList{"K", "K*P=3", "Kx *P=4", "K\t*P=5"}
+                                            << "K" << Absent << "" << -1 << -1 << false << Absent;
+    QTest::newRow("keys compare case-sensitively") << QStringList{"urlaub001 klein"} << "Urlaub001"
+                                                   << Absent << "" << -1 << -1 << false << Absent;
     QTest::newRow("stars and dots are plain characters")
         << QStringList{"a.b Punkt", "axb X", "a*b Stern", "**** *P=9", ".... *P=8"} << "a*b"
-        << "Stern" << "Stern" << -1 << -1 << false << Absent;
+        << "Stern"
+        << "Stern" << -1 << -1 << false << Absent;
     QTest::newRow("empty key matches nothing")
-        << QStringList{" leer", "  *P=3", ""} << "" << Absent << "" << -1 << -1 << false
-        << Absent;
+        << QStringList{" leer", "  *P=3", ""} << "" << Absent << "" << -1 << -1 << false << Absent;
 }
 
 void SettingsTextTest::lookUp()
@@ -334,8 +355,7 @@ void SettingsTextTest::metaLines_data()
         << QStringList{"Urlaub001 Eins", "Urlaub004  *P=5", "Urlaub006 Sechs *D"};
     QTest::newRow("spare entries behind the count")
         << QStringList{"a", "b", "spare", "spare"} << 2 << "R" << QStringList{"R001 a", "R002 b"};
-    QTest::newRow("count beyond the list") << QStringList{"a"} << 5 << "R"
-                                           << QStringList{"R001 a"};
+    QTest::newRow("count beyond the list") << QStringList{"a"} << 5 << "R" << QStringList{"R001 a"};
     QTest::newRow("nothing to write") << QStringList{"", "XXXXXX"} << 2 << "R" << QStringList{};
     QTest::newRow("empty prefix") << QStringList{"a"} << 1 << "" << QStringList{"001 a"};
     QTest::newRow("line breaks stay on one line")
