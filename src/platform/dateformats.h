@@ -24,7 +24,14 @@
 
 #include <optional>
 
-enum class DateStyle { LongDate, ShortDate, LongTime, ShortTime, GeneralDate };
+enum class DateStyle
+{
+    LongDate,
+    ShortDate,
+    LongTime,
+    ShortTime,
+    GeneralDate
+};
 
 // The locale whose formats are used: QLocale::system() unless set.
 [[nodiscard]] QLocale dateLocale();

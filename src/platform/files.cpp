@@ -220,10 +220,10 @@ FileResult renameCaseOnly(const QString &from, const QString &to)
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temporary = joinPath(
-            folderOf(from),
-            QStringLiteral(".rename-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                 QLatin1Char('0')));
+        const QString temporary =
+            joinPath(folderOf(from),
+                     QStringLiteral(".rename-%1.tmp")
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         const QByteArray middle = QFile::encodeName(temporary);
         FileResult first = moveNoReplace(source, middle);
         if (!first.ok && first.errorNumber == EEXIST)
@@ -280,10 +280,10 @@ bool moveHiddenEntry(const QString &from, const QString &to, bool wasListed)
 bool isPseudoFileSystem(const QByteArray &type)
 {
     static const QSet<QByteArray> pseudo = {
-        "proc",     "sysfs",     "devtmpfs", "devpts",      "tmpfs",      "ramfs",
-        "cgroup",   "cgroup2",   "autofs",   "securityfs",  "debugfs",    "tracefs",
-        "configfs", "fusectl",   "mqueue",   "hugetlbfs",   "pstore",     "bpf",
-        "nsfs",     "efivarfs",  "squashfs", "binfmt_misc", "fuse.portal", "fuse.gvfsd-fuse"};
+        "proc",     "sysfs",    "devtmpfs", "devpts",      "tmpfs",       "ramfs",
+        "cgroup",   "cgroup2",  "autofs",   "securityfs",  "debugfs",     "tracefs",
+        "configfs", "fusectl",  "mqueue",   "hugetlbfs",   "pstore",      "bpf",
+        "nsfs",     "efivarfs", "squashfs", "binfmt_misc", "fuse.portal", "fuse.gvfsd-fuse"};
     return pseudo.contains(type);
 }
 
@@ -382,8 +382,9 @@ QList<Volume> listVolumes()
         const QString root = storage.rootPath();
         if (!storage.isValid() || !storage.isReady() || seen.contains(root))
             continue;
-        const bool wanted = root == QLatin1String("/") || root == home ||
-                            (isUserMountPath(root) && !isPseudoFileSystem(storage.fileSystemType()));
+        const bool wanted =
+            root == QLatin1String("/") || root == home ||
+            (isUserMountPath(root) && !isPseudoFileSystem(storage.fileSystemType()));
         if (!wanted)
             continue;
         seen.insert(root);

@@ -76,8 +76,8 @@ bool hasLineBreak(const QString &text)
 
 bool storable(const QString &section, const QString &key, const QString &value)
 {
-    return !section.isEmpty() && !key.isEmpty() && !hasLineBreak(section) &&
-           !hasLineBreak(key) && !hasLineBreak(value) && !section.contains(QLatin1Char(']')) &&
+    return !section.isEmpty() && !key.isEmpty() && !hasLineBreak(section) && !hasLineBreak(key) &&
+           !hasLineBreak(value) && !section.contains(QLatin1Char(']')) &&
            !key.contains(QLatin1Char('=')) && !key.startsWith(QLatin1Char('[')) &&
            !key.startsWith(QLatin1Char(';'));
 }
@@ -112,8 +112,7 @@ void setKey(QStringList &lines, const QString &section, const QString &key, cons
 } // namespace
 
 QString GetPrivateProfileString(const QString &section, const QString &key,
-                                const QString &defaultValue, int bufferSize,
-                                const QString &iniPath)
+                                const QString &defaultValue, int bufferSize, const QString &iniPath)
 {
     const qsizetype maxLength = bufferSize > 1 ? bufferSize - 1 : 0;
     const std::optional<QStringList> lines = readSystemLines(iniPath);

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +39,7 @@ private slots:
     void renameKeepsHiddenState_data();
     void renameKeepsHiddenState();
     void renameReportsMissingFile();
+    void renameWithoutNoReplaceSupport();
     void removeFileCleansHiddenList();
     void folders();
 
@@ -87,7 +91,8 @@ void FilesTest::listsFiles()
     QFETCH(bool, includeHidden);
     QFETCH(QStringList, names);
     const QString folder = freshFolder(m_dir, "list");
-    for (const char *name : {"b.JPG", "A.jpg", "c.mpg", "d.MPG", "e.mp3", "f.txt", ".g.jpg", "h.jpg"})
+    for (const char *name :
+         {"b.JPG", "A.jpg", "c.mpg", "d.MPG", "e.mp3", "f.txt", ".g.jpg", "h.jpg"})
         QVERIFY(writeBytes(folder + "/" + name, "x"));
     QVERIFY(writeBytes(folder + "/.hidden", "h.jpg\n"));
     QVERIFY(QDir(folder).mkdir("folder.jpg"));
@@ -344,8 +349,8 @@ void FilesTest::renameKeepsHiddenState()
     QCOMPARE(isHidden(to), targetHidden);
     QCOMPARE(QString::fromUtf8(readBytes(folder + "/.hidden")), hiddenAfter);
     QCOMPARE(QFile::exists(folder + "/.hidden"), !hiddenAfter.isEmpty());
-    QCOMPARE(listFiles(QFileInfo(to).absolutePath(), "*.jpg", false).contains(QFileInfo(to).fileName()),
-             !targetHidden);
+    const QStringList visible = listFiles(QFileInfo(to).absolutePath(), "*.jpg", false);
+    QCOMPARE(visible.contains(QFileInfo(to).fileName()), !targetHidden);
 }
 
 void FilesTest::renameReportsMissingFile()
@@ -356,8 +361,33 @@ void FilesTest::renameReportsMissingFile()
     QCOMPARE(result.errorNumber, ENOENT);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(writeBytes(folder + "/Rom001.jpg", "x"));
-    QCOMPARE(renameFile(folder + "/Rom001.jpg", folder + "/nowhere/Rom001.jpg").errorNumber, ENOENT);
+    QCOMPARE(renameFile(folder + "/Rom001.jpg", folder + "/nowhere/Rom001.jpg").errorNumber,
+             ENOENT);
     QVERIFY(QFile::exists(folder + "/Rom001.jpg"));
+}
+
+// Some FUSE file systems reject RENAME_NOREPLACE; bindfs is one. Runs only where bindfs and
+// /dev/fuse are available (Debian package bindfs, as root).
+void FilesTest::renameWithoutNoReplaceSupport()
+{
+    const QString bindfs = QStandardPaths::findExecutable("bindfs");
+    if (bindfs.isEmpty() || !QFile::exists("/dev/fuse") || ::geteuid() != 0)
+        QSKIP("needs bindfs, /dev/fuse and root");
+    const QString source = freshFolder(m_dir, "bindsource");
+    const QString folder = freshFolder(m_dir, "bindmount");
+    QCOMPARE(QProcess::execute(bindfs, {source, folder}), 0);
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {folder}); });
+    QVERIFY(writeBytes(folder + "/TMP001.jpg", "first"));
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "second"));
+    QVERIFY(setHidden(folder + "/TMP001.jpg", true));
+
+    QCOMPARE(renameFile(folder + "/TMP001.jpg", folder + "/Rom001.jpg").errorNumber, EEXIST);
+    QCOMPARE(readBytes(folder + "/Rom001.jpg"), QByteArray("second"));
+    QVERIFY(renameFile(folder + "/TMP001.jpg", folder + "/Rom002.jpg"));
+    QVERIFY(renameFile(folder + "/Rom001.jpg", folder + "/ROM001.jpg"));
+    QCOMPARE(listFiles(folder, "*.jpg", true), QStringList({"ROM001.jpg", "Rom002.jpg"}));
+    QCOMPARE(readBytes(folder + "/Rom002.jpg"), QByteArray("first"));
+    QVERIFY(isHidden(folder + "/Rom002.jpg"));
 }
 
 void FilesTest::removeFileCleansHiddenList()

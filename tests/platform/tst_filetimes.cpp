@@ -136,7 +136,8 @@ void FileTimesTest::readsDates_data()
     const QDateTime christmas(QDate(2003, 12, 24), QTime(18, 30, 0));
     QTest::newRow("general date") << "24.12.2003 18:30:00" << christmas;
     QTest::newRow("short time") << "24.12.2003 18:30" << christmas;
-    QTest::newRow("single digits") << "1.2.2003 8:05:09" << QDateTime(QDate(2003, 2, 1), QTime(8, 5, 9));
+    QTest::newRow("single digits") << "1.2.2003 8:05:09"
+                                   << QDateTime(QDate(2003, 2, 1), QTime(8, 5, 9));
     QTest::newRow("two-digit year 03") << "24.12.03 18:30:00" << christmas;
     QTest::newRow("two-digit year 30") << "24.12.30" << QDateTime(QDate(1930, 12, 24), QTime(0, 0));
     QTest::newRow("iso date") << "2003-12-24 18:30:00" << christmas;

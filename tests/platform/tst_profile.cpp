@@ -138,8 +138,8 @@ void ProfileTest::firstWriteCreatesFile()
     for (int i = 0; i < keys.size(); ++i)
         QVERIFY(WritePrivateProfileString("Set2", keys[i], values[i], ini));
     QVERIFY(WritePrivateProfileString("Prog", "Name", "/usr/bin/gimp", ini));
-    QCOMPARE(readBytes(ini), QByteArray("[Set2]\r\nDrive=/\r\nDir=/home/anna\r\nDelay=5\r\nLoop=0\r\n"
-                                        "\r\n[Prog]\r\nName=/usr/bin/gimp\r\n"));
+    QCOMPARE(readBytes(ini), QByteArray("[Set2]\r\nDrive=/\r\nDir=/home/anna\r\nDelay=5\r\n"
+                                        "Loop=0\r\n\r\n[Prog]\r\nName=/usr/bin/gimp\r\n"));
 }
 
 void ProfileTest::keepsWindows1252Text()

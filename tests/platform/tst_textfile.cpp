@@ -41,7 +41,8 @@ void TextFileTest::decodes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("ascii") << QByteArray("Urlaub001 *P=5") << u"Urlaub001 *P=5"_qs;
-    QTest::newRow("windows-1252") << QByteArray("Gr\xFC\xDF" "e \x80 \x84" "a\x93") << u"Grüße € „a“"_qs;
+    QTest::newRow("windows-1252") << QByteArray("Gr\xFC\xDF" "e \x80 \x84" "a\x93")
+                                  << u"Grüße € „a“"_qs;
     QTest::newRow("utf-8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC") << u"Grüße €"_qs;
     QTest::newRow("utf-8 with byte order mark") << QByteArray("\xEF\xBB\xBF\xC3\xA4") << u"ä"_qs;
     QTest::newRow("undefined 1252 bytes") << QByteArray("\x81\x8D\x8F\x90\x9D")
@@ -61,7 +62,8 @@ void TextFileTest::encodes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("ascii") << u"Rom001 Kolosseum"_qs << QByteArray("Rom001 Kolosseum");
-    QTest::newRow("fits 1252") << u"Grüße € „a“"_qs << QByteArray("Gr\xFC\xDF" "e \x80 \x84" "a\x93");
+    QTest::newRow("fits 1252") << u"Grüße € „a“"_qs
+                               << QByteArray("Gr\xFC\xDF" "e \x80 \x84" "a\x93");
     QTest::newRow("outside 1252") << u"Łódź €"_qs
                                   << QByteArray("\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC");
     // In 1252 these two characters are the bytes C3 A4, which read back as UTF-8 "ä".
@@ -107,7 +109,8 @@ void TextFileTest::writesWindowsLineEnds()
     QTemporaryDir dir;
     const QString path = dir.filePath("Fotoreel.txt");
     QVERIFY(writeSystemText(path, u"Bild001 Grüße\nBild002 Mond\r\nBild003 €\r"_qs));
-    QCOMPARE(readBytes(path), QByteArray("Bild001 Gr\xFC\xDF" "e\r\nBild002 Mond\r\nBild003 \x80\r\n"));
+    QCOMPARE(readBytes(path),
+             QByteArray("Bild001 Gr\xFC\xDF" "e\r\nBild002 Mond\r\nBild003 \x80\r\n"));
     QVERIFY(writeSystemLines(path, {u"Bild001 Łódź"_qs}));
     QCOMPARE(readBytes(path), QByteArray("Bild001 \xC5\x81\xC3\xB3" "d\xC5\xBA\r\n"));
 }
