@@ -82,14 +82,15 @@ void sortNames(QStringList &names)
     });
 }
 
+// The folder and the name of a path; a trailing "/" names the folder itself.
 QString folderOf(const QString &path)
 {
-    return QFileInfo(path).absolutePath();
+    return QFileInfo(QDir::cleanPath(path)).absolutePath();
 }
 
 QString nameOf(const QString &path)
 {
-    return QFileInfo(path).fileName();
+    return QFileInfo(QDir::cleanPath(path)).fileName();
 }
 
 bool startsWithDot(const QString &name)
@@ -129,6 +130,8 @@ QSet<QString> hiddenNames(const QString &folder)
 bool isListedHidden(const QString &path)
 {
     const QByteArray name = QFile::encodeName(nameOf(path));
+    if (name.isEmpty())
+        return false;
     const QList<QByteArray> lines = hiddenListLines(folderOf(path));
     return std::any_of(lines.begin(), lines.end(),
                        [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; });
@@ -159,6 +162,8 @@ bool setListedHidden(const QString &path, bool listed)
 {
     const QString folder = folderOf(path);
     const QByteArray name = QFile::encodeName(nameOf(path));
+    if (name.isEmpty())
+        return false;
     QList<QByteArray> lines = hiddenListLines(folder);
     const auto isName = [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; };
     const bool present = std::any_of(lines.begin(), lines.end(), isName);
@@ -302,6 +307,8 @@ bool isUserMountPath(const QString &root)
 
 QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
 {
+    if (folder.isEmpty())
+        return {};
     QStringList filters = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (QString &filter : filters)
         filter = filter.trimmed();
@@ -322,6 +329,8 @@ QStringList listFiles(const QString &folder, const QString &patterns, bool inclu
 
 QStringList listSubfolders(const QString &folder)
 {
+    if (folder.isEmpty())
+        return {};
     QDir dir(folder);
     dir.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
     dir.setSorting(QDir::Unsorted);
@@ -507,6 +516,6 @@ FileResult removeFolder(const QString &path)
 {
     if (::rmdir(QFile::encodeName(path).constData()) != 0)
         return failure(errno);
-    (void)setListedHidden(cleanFolderPath(path), false);
+    (void)setListedHidden(path, false);
     return success();
 }
