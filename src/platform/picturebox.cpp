@@ -46,10 +46,14 @@ int toWholePixels(double pixels)
     return qRound(std::clamp(pixels, -kPixelLimit, kPixelLimit));
 }
 
-// Without a decode limit, a picture is decoded at full size only up to this many pixels
-// (240 MB as 32-bit pixels, below the reader's allocation limit); larger ones come out
-// reduced, so an enormous file still loads instead of failing.
-constexpr qint64 kMaxDecodedPixels = 60'000'000;
+// A picture is decoded at most to this many pixels: the image reader refuses anything above
+// its allocation limit, so larger pictures come out reduced instead of failing to load.
+qint64 decodeBudget()
+{
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    const qint64 ceiling = 60'000'000;
+    return limitBytes > 0 ? std::min(ceiling, limitBytes * 9 / 10 / 4) : ceiling;
+}
 
 // A logical rectangle snapped to whole device pixels, so that drawing never produces
 // half-covered (blended) edge pixels.
@@ -70,24 +74,29 @@ QSize decodeTarget(QSize natural, QSize limit)
     if (!limit.isEmpty() && (natural.width() > limit.width() || natural.height() > limit.height()))
         target = natural.scaled(limit, Qt::KeepAspectRatio);
     const qint64 pixels = qint64(target.width()) * target.height();
-    if (pixels > kMaxDecodedPixels) {
-        const double shrink = std::sqrt(double(kMaxDecodedPixels) / double(pixels));
+    if (pixels > decodeBudget()) {
+        const double shrink = std::sqrt(double(decodeBudget()) / double(pixels));
         target = QSize(int(target.width() * shrink), int(target.height() * shrink));
     }
     return target.expandedTo(QSize(1, 1));
 }
 
 // The JPEG decoder scales cheaply by exactly 1/2, 1/4 or 1/8 (other factors are slower than
-// a full decode). Returns the smallest such size that still covers `target`, or `stored`.
+// a full decode). Returns the smallest such size that covers `target` within the budget, else
+// the largest one within it.
 QSize dctScaledSize(QSize stored, QSize target)
 {
-    for (const int denominator : {8, 4, 2}) {
+    QSize fallback((stored.width() + 7) / 8, (stored.height() + 7) / 8);
+    for (const int denominator : {8, 4, 2, 1}) {
         const QSize scaled((stored.width() + denominator - 1) / denominator,
                            (stored.height() + denominator - 1) / denominator);
+        if (qint64(scaled.width()) * scaled.height() > decodeBudget())
+            break;
+        fallback = scaled;
         if (scaled.width() >= target.width() && scaled.height() >= target.height())
-            return scaled;
+            break;
     }
-    return stored;
+    return fallback;
 }
 
 // Reads a picture file, bounded by `limit` (display orientation). Returns a null image on
@@ -106,20 +115,14 @@ QImage readPicture(const QString &path, QSize limit, QSize *natural)
     const QSize target = decodeTarget(*natural, limit);
     if (target != *natural) {
         const QSize storedTarget = turned ? target.transposed() : target;
-        QSize decoded = storedTarget;
-        if (reader.format() == "jpeg") {
-            // The exact DCT scale may cover the target by up to twice its size per side; when
-            // that exceeds the budget, the reader picks its own factor near the target.
-            const QSize dct = dctScaledSize(stored, storedTarget);
-            if (qint64(dct.width()) * dct.height() <= kMaxDecodedPixels)
-                decoded = dct;
-        }
-        reader.setScaledSize(decoded);
+        reader.setScaledSize(reader.format() == "jpeg" ? dctScaledSize(stored, storedTarget)
+                                                       : storedTarget);
     }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return {};
-    if (image.size() != target)
+    // Only ever reduce: a DCT scale kept within the budget may come out below the target.
+    if (image.width() > target.width() || image.height() > target.height())
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.format() != QImage::Format_RGB32)
         image.convertTo(QImage::Format_RGB32);
