@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,9 @@ double twipsPerPixelY()
 {
     return 1440.0 / screenDpiY();
 }
+
+// The pacing of repaints after drawing: about one display frame.
+constexpr qint64 kFrameMs = 16;
 
 // Pixel values beyond what a widget can be; keeps the rounding of absurd twips well defined.
 constexpr double kPixelLimit = 16777215.0;
@@ -156,8 +160,12 @@ void setScreenResolution(QImage &image)
 } // namespace
 
 PictureBox::PictureBox(QWidget *parent)
-    : QWidget(parent), m_hWnd(registerHandle(this)), m_hDC(registerHandle(this))
+    : QWidget(parent), m_hWnd(registerHandle(this)), m_hDC(registerHandle(this)),
+      m_frameTimer(new QTimer(this))
 {
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_frameTimer, &QTimer::timeout, this, &PictureBox::flushChanges);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -424,7 +432,28 @@ bool PictureBox::SavePicture(const QString &path) const
 
 void PictureBox::changed(const QRectF &logical)
 {
-    update(logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect());
+    const QRect dirty = logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+    if (dirty.isEmpty())
+        return;
+    m_changed += dirty;
+    // Many scattered pieces are repainted as their bounding rectangle, which keeps adding
+    // to the region cheap.
+    if (m_changed.rectCount() > 32)
+        m_changed = m_changed.boundingRect();
+    if (m_frameTimer->isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
+    if (since >= kFrameMs)
+        flushChanges();
+    else
+        m_frameTimer->start(int(kFrameMs - since));
+}
+
+void PictureBox::flushChanges()
+{
+    update(m_changed);
+    m_changed = QRegion();
+    m_sinceFlush.start();
 }
 
 // Drawing.
@@ -604,6 +633,10 @@ void PictureBox::clearVideoFrame()
 
 void PictureBox::presentNow()
 {
+    // The whole box is painted now, including any change still waiting for its frame.
+    m_frameTimer->stop();
+    m_changed = QRegion();
+    m_sinceFlush.start();
     repaint();
 }
 

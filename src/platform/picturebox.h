@@ -20,16 +20,23 @@
 //     layer (platform/mci.h) while a video plays in this box. It is never part of `Image()`.
 //
 // No drawing happens in paintEvent: it only copies the dirty part of the visible buffer.
+// Repaints after drawing are paced to the display's rate: the first change after a quiet
+// spell is painted at the next event processing, further changes within the same frame
+// (about 16 ms) together at the end of it. Loops that draw hundreds of small pieces with
+// DoEvents in between therefore cost one screen update per frame, not one per piece.
 
 #include <QColor>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
 class QPainter;
+class QTimer;
 
 class PictureBox : public QWidget
 {
@@ -167,7 +174,9 @@ private:
     void paintPending(QPainter &painter, const QRect &rect) const;
     void blockTransfer(const QRect &dest, const PictureBox &source, const QRect &sourceRect,
                        bool smooth);
+    // Marks a drawn rectangle for repainting, paced as described at the top.
     void changed(const QRectF &logical);
+    void flushChanges();
 
     // Implementation details are the .cpp file's business; members are declared here so the
     // class stays a plain widget.
@@ -194,6 +203,9 @@ private:
     mutable bool m_imageValid = false;
     QFont m_font{QStringLiteral("MS Sans Serif")};
     QImage m_screen;
+    QTimer *m_frameTimer = nullptr;
+    QRegion m_changed;
+    QElapsedTimer m_sinceFlush;
     QImage m_videoFrame;
     QRect m_videoRect;
 };
