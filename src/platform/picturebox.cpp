@@ -5,8 +5,8 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
@@ -133,24 +133,6 @@ QImage readPicture(const QString &path, QSize limit, QSize *natural)
     return image;
 }
 
-// A source rectangle clipped to an image of `bounds` size, computed in 64 bits so that no
-// coordinate the callers pass can overflow.
-struct Clipped
-{
-    qint64 left = 0;
-    qint64 top = 0;
-    qint64 right = 0;
-    qint64 bottom = 0;
-    [[nodiscard]] bool isEmpty() const { return right <= left || bottom <= top; }
-};
-
-Clipped clipToBounds(const QRect &rect, QSize bounds)
-{
-    return {std::max<qint64>(rect.x(), 0), std::max<qint64>(rect.y(), 0),
-            std::min<qint64>(qint64(rect.x()) + rect.width(), bounds.width()),
-            std::min<qint64>(qint64(rect.y()) + rect.height(), bounds.height())};
-}
-
 void setScreenResolution(QImage &image)
 {
     image.setDotsPerMeterX(qRound(screenDpiX() / 0.0254));
@@ -223,7 +205,8 @@ void PictureBox::applyGeometry()
     const double tx = twipsPerPixelX();
     const double ty = twipsPerPixelY();
     setGeometry(toWholePixels(m_left / tx), toWholePixels(m_top / ty),
-                std::max(0, toWholePixels(m_width / tx)), std::max(0, toWholePixels(m_height / ty)));
+                std::max(0, toWholePixels(m_width / tx)),
+                std::max(0, toWholePixels(m_height / ty)));
 }
 
 void PictureBox::fitToPicture()
@@ -270,8 +253,11 @@ void PictureBox::setAutoSize(bool on)
 
 void PictureBox::setBackColor(const QColor &color)
 {
+    // The persistent drawing goes as well, even with AutoRedraw off.
     m_backColor = color;
-    Cls();
+    resetDrawing();
+    m_currentX = 0;
+    m_currentY = 0;
 }
 
 void PictureBox::setForeColor(const QColor &color)
@@ -467,10 +453,9 @@ void PictureBox::PaintPicture(const QImage &picture, double x, double y, double 
     if (!target)
         return;
     const qreal dpr = target->devicePixelRatio();
-    const QRectF dest = alignToDevice(
-        QRectF(x / twipsPerPixelX(), y / twipsPerPixelY(), width / twipsPerPixelX(),
-               height / twipsPerPixelY()),
-        dpr);
+    const QRectF dest = alignToDevice(QRectF(x / twipsPerPixelX(), y / twipsPerPixelY(),
+                                             width / twipsPerPixelX(), height / twipsPerPixelY()),
+                                      dpr);
     if (dest.isEmpty())
         return;
     QPainter painter(target);
@@ -557,43 +542,42 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor &
     changed(covered);
 }
 
-void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source,
-                        int sourceX, int sourceY)
+void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
+                        int sourceY)
 {
-    blockTransfer(QRect(x, y, width, height), source, QRect(sourceX, sourceY, width, height),
+    blockTransfer(QRectF(x, y, width, height), source, QRectF(sourceX, sourceY, width, height),
                   false);
 }
 
 void PictureBox::StretchBlt(int x, int y, int width, int height, const PictureBox &source,
                             int sourceX, int sourceY, int sourceWidth, int sourceHeight)
 {
-    blockTransfer(QRect(x, y, width, height), source,
-                  QRect(sourceX, sourceY, sourceWidth, sourceHeight),
+    blockTransfer(QRectF(x, y, width, height), source,
+                  QRectF(sourceX, sourceY, sourceWidth, sourceHeight),
                   m_stretchMode == StretchMode::Smooth);
 }
 
-void PictureBox::blockTransfer(const QRect &dest, const PictureBox &source,
-                               const QRect &sourceRect, bool smooth)
+void PictureBox::blockTransfer(const QRectF &dest, const PictureBox &source,
+                               const QRectF &sourceRect, bool smooth)
 {
     if (dest.width() <= 0 || dest.height() <= 0 || sourceRect.width() <= 0 ||
         sourceRect.height() <= 0 || !source.ensureImage())
         return;
-    const Clipped clip = clipToBounds(sourceRect, source.size());
+    const QRectF clip = sourceRect & QRectF(QPointF(0, 0), QSizeF(source.size()));
     if (clip.isEmpty())
         return;
     // The destination shrinks in proportion to what the clipping took from the source.
-    const double kx = double(dest.width()) / sourceRect.width();
-    const double ky = double(dest.height()) / sourceRect.height();
-    const QRectF to(dest.x() + double(clip.left - sourceRect.x()) * kx,
-                    dest.y() + double(clip.top - sourceRect.y()) * ky,
-                    double(clip.right - clip.left) * kx, double(clip.bottom - clip.top) * ky);
+    const double kx = dest.width() / sourceRect.width();
+    const double ky = dest.height() / sourceRect.height();
+    const QRectF to(dest.x() + (clip.x() - sourceRect.x()) * kx,
+                    dest.y() + (clip.y() - sourceRect.y()) * ky, clip.width() * kx,
+                    clip.height() * ky);
     QImage *target = drawingTarget();
     if (!target)
         return;
     const qreal sourceDpr = source.m_image.devicePixelRatio();
-    QRectF from(double(clip.left) * sourceDpr, double(clip.top) * sourceDpr,
-                double(clip.right - clip.left) * sourceDpr,
-                double(clip.bottom - clip.top) * sourceDpr);
+    QRectF from(clip.x() * sourceDpr, clip.y() * sourceDpr, clip.width() * sourceDpr,
+                clip.height() * sourceDpr);
     const QImage *pixels = &source.m_image;
     QImage overlapping;
     if (pixels->constBits() == target->constBits()) {
@@ -658,9 +642,9 @@ void PictureBox::paintEvent(QPaintEvent *event)
             painter.fillRect(rect, m_backColor);
         const QRect part = rect & extent;
         if (!part.isEmpty())
-            painter.drawImage(QRectF(part), visible,
-                              QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr,
-                                     part.height() * dpr));
+            painter.drawImage(
+                QRectF(part), visible,
+                QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
     }
     if (!m_videoFrame.isNull() && event->region().intersects(m_videoRect)) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -172,7 +172,8 @@ private:
     void fitToPicture();
     [[nodiscard]] QSize deviceSize() const;
     void paintPending(QPainter &painter, const QRect &rect) const;
-    void blockTransfer(const QRect &dest, const PictureBox &source, const QRect &sourceRect,
+    // Rectangles in logical pixels; QRectF holds any int position and size without overflow.
+    void blockTransfer(const QRectF &dest, const PictureBox &source, const QRectF &sourceRect,
                        bool smooth);
     // Marks a drawn rectangle for repainting, paced as described at the top.
     void changed(const QRectF &logical);

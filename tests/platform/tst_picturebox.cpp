@@ -257,6 +257,9 @@ void TestPictureBox::loadPicture_data()
     QTest::newRow("empty") << "empty" << false << QSize();
     QTest::newRow("text named .jpg") << "text" << false << QSize();
     QTest::newRow("header only") << "header" << false << QSize();
+    QTest::newRow("cut short in the header") << "cut-header" << false << QSize();
+    // A file cut short in its picture data shows what it has, as viewers do.
+    QTest::newRow("cut short in the data") << "cut-data" << true << QSize(640, 480);
 }
 
 void TestPictureBox::loadPicture()
@@ -273,14 +276,21 @@ void TestPictureBox::loadPicture()
         QVERIFY(writeTestJpeg(path, QSize(64, 48), Qt::red));
     } else if (kind == "bmp" || kind == "bmp-as-jpg") {
         QVERIFY(bmp.save(path, "BMP"));
+    } else if (kind.startsWith("cut")) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(coordinateImage(QSize(640, 480)).save(&buffer, "JPG", 90));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jpeg.left(kind == "cut-data" ? jpeg.size() / 2 : 400));
     } else if (kind != "missing") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (kind == "text")
             file.write("this is not a picture\n");
         else if (kind == "header")
-            file.write("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00",
-                       20);
+            file.write("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
     }
 
     QWidget window;
@@ -295,7 +305,9 @@ void TestPictureBox::loadPicture()
         QCOMPARE(box->Width(), natural.width() * tx());
         QCOMPARE(box->Height(), natural.height() * ty());
         QCOMPARE(box->size(), natural);
-        const QRgb expected = kind == "jpg" ? qRgb(255, 0, 0) : qRgb(255, 0, 255);
+        const QRgb expected = kind == "jpg"            ? qRgb(255, 0, 0)
+                              : kind.startsWith("cut") ? qRgb(5, 5, 7)
+                                                       : qRgb(255, 0, 255);
         QVERIFY(qAbs(qRed(rgbAt(box->Image(), 5, 5)) - qRed(expected)) < 8);
         QVERIFY(qAbs(qBlue(rgbAt(box->Image(), 5, 5)) - qBlue(expected)) < 8);
     }
@@ -377,6 +389,9 @@ void TestPictureBox::blockTransferClipping_data()
     QTest::newRow("huge width") << false << QRect(5, 0, 28800, 10) << QRect(0, 0, 28800, 10)
                                 << QList<QPoint>{{5, 0}, {104, 9}, {105, 0}}
                                 << QList<QPoint>{{0, 0}, {99, 9}, none};
+    QTest::newRow("largest width")
+        << false << QRect(0, 0, INT_MAX, 10) << QRect(0, 0, INT_MAX, 10)
+        << QList<QPoint>{{0, 0}, {99, 9}, {100, 0}} << QList<QPoint>{{0, 0}, {99, 9}, none};
     QTest::newRow("stretch double") << true << QRect(0, 0, 200, 160) << QRect(0, 0, 100, 80)
                                     << QList<QPoint>{{0, 0}, {1, 1}, {21, 41}, {199, 159}}
                                     << QList<QPoint>{{0, 0}, {0, 0}, {10, 20}, {99, 79}};
@@ -412,17 +427,16 @@ void TestPictureBox::blockTransferClipping()
         dst->StretchBlt(dest.x(), dest.y(), dest.width(), dest.height(), *src, source.x(),
                         source.y(), source.width(), source.height());
     else
-        dst->BitBlt(dest.x(), dest.y(), dest.width(), dest.height(), *src, source.x(),
-                    source.y());
+        dst->BitBlt(dest.x(), dest.y(), dest.width(), dest.height(), *src, source.x(), source.y());
     const QImage image = dst->Image();
     for (qsizetype i = 0; i < probes.size(); ++i) {
         const QPoint p = probes.at(i);
-        const QRgb expected = from.at(i) == QPoint(-1, -1)
-                                  ? qRgb(0, 0, 0)
-                                  : qRgb(from.at(i).x(), from.at(i).y(), 7);
-        QVERIFY2(rgbAt(image, p.x(), p.y()) == expected,
-                 qPrintable(QString("at %1,%2: %3").arg(p.x()).arg(p.y())
-                                .arg(QColor(image.pixel(p)).name())));
+        const QRgb expected =
+            from.at(i) == QPoint(-1, -1) ? qRgb(0, 0, 0) : qRgb(from.at(i).x(), from.at(i).y(), 7);
+        QVERIFY2(
+            rgbAt(image, p.x(), p.y()) == expected,
+            qPrintable(
+                QString("at %1,%2: %3").arg(p.x()).arg(p.y()).arg(QColor(image.pixel(p)).name())));
     }
 }
 
@@ -437,7 +451,8 @@ void TestPictureBox::stretchModes()
     QWidget window;
     PictureBox *src = makeBox(&window, 8, 8);
     src->setPicture(board);
-    for (const auto mode : {PictureBox::StretchMode::ColorOnColor, PictureBox::StretchMode::Smooth}) {
+    for (const auto mode :
+         {PictureBox::StretchMode::ColorOnColor, PictureBox::StretchMode::Smooth}) {
         PictureBox *dst = makeBox(&window, 30, 30, Qt::red);
         dst->setStretchMode(mode);
         dst->setAutoRedraw(false);
@@ -474,8 +489,8 @@ void TestPictureBox::paintPictureInTwips()
     QCOMPARE(rgbAt(image, 20, 9), qRgb(0, 0, 0));
 
     // A strong reduction of a detailed picture averages it rather than sampling it.
-    box->PaintPicture(coordinateImage(QSize(200, 200)).scaled(1000, 1000), 100 * tx(), 0,
-                      10 * tx(), 10 * ty());
+    box->PaintPicture(coordinateImage(QSize(200, 200)).scaled(1000, 1000), 100 * tx(), 0, 10 * tx(),
+                      10 * ty());
     QVERIFY(qAbs(qRed(rgbAt(box->Image(), 105, 5)) - 110) < 12);
 }
 
@@ -497,7 +512,8 @@ void TestPictureBox::printAdvancesAndDrawsInForeColor()
     QCOMPARE(box->CurrentY(), 20 * ty() + lineHeight);
 
     const QImage image = box->Image();
-    const QRect expected(38, 18, int(box->TextWidth("Ende") / tx()) + 4, int(lineHeight / ty()) + 4);
+    const QRect expected(38, 18, int(box->TextWidth("Ende") / tx()) + 4,
+                         int(lineHeight / ty()) + 4);
     int inside = 0;
     int outside = 0;
     for (int y = 0; y < image.height(); ++y)
