@@ -91,11 +91,15 @@ public:
     // The persistent image, at device pixel resolution (its devicePixelRatio is set).
     [[nodiscard]] QImage Image() const;
 
-    // Loads a JPG or BMP file as the Picture. `decodeLimit` (logical pixels; empty = none)
-    // bounds the decoded size, keeping the aspect, so a 20000 x 20000 file costs only what the
-    // target needs; the file's natural size stays available from PictureSize(). A missing,
-    // empty or damaged file leaves an empty Picture and returns false. With AutoSize on the
-    // box takes the picture's natural size.
+    // Loads a JPG or BMP file as the Picture. `decodeLimit` (pixels; empty = none) bounds the
+    // decoded size, keeping the aspect, so a 20000 x 20000 file costs only what the target
+    // needs: Picture() is then the reduced image, while the file's natural size stays
+    // available from PictureSize(). Even without a limit a picture beyond the image reader's
+    // allocation limit is decoded reduced rather than refused. EXIF orientation is applied
+    // (sizes are those of the picture as shown). A missing, empty or unreadable file leaves
+    // an empty Picture and returns false; a file cut short in its picture data loads what it
+    // holds, as viewers show it. With AutoSize on the box takes the natural size. No buffer
+    // of the box's size is made here, so a hidden loader box may be huge.
     [[nodiscard]] bool LoadPicture(const QString &path, QSize decodeLimit = {});
     // Natural size in pixels of the last picture loaded or set; empty when there is none.
     [[nodiscard]] QSize PictureSize() const { return m_pictureSize; }
@@ -132,9 +136,9 @@ public:
     // not drawn and the destination shrinks in proportion. Zero or negative sizes draw nothing.
     // The stretch mode is this (the destination) box's: ColorOnColor repeats or drops whole
     // pixels and never blends, Smooth filters. With AutoRedraw off the result goes to the
-    // screen layer; either way the box repaints the changed rectangle at the next event
-    // processing. A source rectangle far larger than the image (say 15 times the screen width)
-    // costs only the clipped part.
+    // screen layer; either way the changed rectangle is repainted with the next display frame
+    // (see the top). A source rectangle far larger than the image (say 15 times the screen
+    // width) costs only the clipped part. `source` may be this box.
     enum class StretchMode { Smooth, ColorOnColor };
     void setStretchMode(StretchMode mode) { m_stretchMode = mode; }
     [[nodiscard]] StretchMode stretchMode() const { return m_stretchMode; }
@@ -147,7 +151,9 @@ public:
     void setMouseIcon(const QCursor &cursor) { setCursor(cursor); }
 
     // The video layer, for the media layer: `frame` is shown above everything inside
-    // `rect` (logical pixels) until clearVideoFrame().
+    // `rect` (logical pixels, scaled smoothly if the sizes differ) until clearVideoFrame().
+    // The box keeps a shallow copy and reads it when painting on the window thread, so the
+    // pixels must stay valid and unchanged until the next setVideoFrame or clearVideoFrame.
     void setVideoFrame(const QImage &frame, const QRect &rect);
     void clearVideoFrame();
     [[nodiscard]] bool hasVideoFrame() const { return !m_videoFrame.isNull(); }

@@ -146,6 +146,7 @@ private slots:
     void blockTransferClipping_data();
     void blockTransferClipping();
     void stretchModes();
+    void copyWithinOneBox();
     void paintPictureInTwips();
     void printAdvancesAndDrawsInForeColor();
     void lineAndBoxes();
@@ -471,6 +472,18 @@ void TestPictureBox::stretchModes()
         QCOMPARE(rgbAt(screen, 21, 5), qRgb(255, 0, 0));
         QCOMPARE(rgbAt(dst->Image(), 5, 5), qRgb(255, 0, 0));
     }
+}
+
+void TestPictureBox::copyWithinOneBox()
+{
+    // Overlapping source and destination in one box: the copy reads the pixels as they were.
+    QWidget window;
+    PictureBox *box = makeBox(&window, 100, 20);
+    box->setPicture(coordinateImage(QSize(100, 20)));
+    box->BitBlt(10, 0, 50, 10, *box, 0, 0);
+    QCOMPARE(rgbAt(box->Image(), 10, 5), qRgb(0, 5, 7));
+    QCOMPARE(rgbAt(box->Image(), 59, 5), qRgb(49, 5, 7));
+    QCOMPARE(rgbAt(box->Image(), 60, 5), qRgb(60, 5, 7));
 }
 
 void TestPictureBox::paintPictureInTwips()
