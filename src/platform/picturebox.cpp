@@ -318,7 +318,10 @@ void PictureBox::setPicture(const QImage &picture)
 bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
 {
     QSize natural;
-    m_picture = readPicture(path, decodeLimit, &natural);
+    const qreal dpr = devicePixelRatioF();
+    const QSize limit(int(std::ceil(decodeLimit.width() * dpr - 1e-6)),
+                      int(std::ceil(decodeLimit.height() * dpr - 1e-6)));
+    m_picture = readPicture(path, decodeLimit.isEmpty() ? QSize() : limit, &natural);
     m_pictureSize = m_picture.isNull() ? QSize() : natural;
     resetDrawing();
     fitToPicture();

@@ -91,9 +91,10 @@ public:
     // The persistent image, at device pixel resolution (its devicePixelRatio is set).
     [[nodiscard]] QImage Image() const;
 
-    // Loads a JPG or BMP file as the Picture. `decodeLimit` (pixels; empty = none) bounds the
-    // decoded size, keeping the aspect, so a 20000 x 20000 file costs only what the target
-    // needs: Picture() is then the reduced image, while the file's natural size stays
+    // Loads a JPG or BMP file as the Picture. `decodeLimit` (logical pixels; empty = none)
+    // bounds the decoded size (times devicePixelRatio, so drawing stays sharp), keeping the
+    // aspect, so a 20000 x 20000 file costs only what the target needs: Picture() is then the
+    // reduced image, while the file's natural size stays
     // available from PictureSize(). Even without a limit a picture beyond the image reader's
     // allocation limit is decoded reduced rather than refused. EXIF orientation is applied
     // (sizes are those of the picture as shown). A missing, empty or unreadable file leaves
