@@ -5,10 +5,11 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,9 @@ double twipsPerPixelY()
     return 1440.0 / screenDpiY();
 }
 
+// The pacing of repaints after drawing: about one display frame.
+constexpr qint64 kFrameMs = 16;
+
 // Pixel values beyond what a widget can be; keeps the rounding of absurd twips well defined.
 constexpr double kPixelLimit = 16777215.0;
 
@@ -46,10 +50,14 @@ int toWholePixels(double pixels)
     return qRound(std::clamp(pixels, -kPixelLimit, kPixelLimit));
 }
 
-// Without a decode limit, a picture is decoded at full size only up to this many pixels
-// (240 MB as 32-bit pixels, below the reader's allocation limit); larger ones come out
-// reduced, so an enormous file still loads instead of failing.
-constexpr qint64 kMaxDecodedPixels = 60'000'000;
+// A picture is decoded at most to this many pixels: the image reader refuses anything above
+// its allocation limit, so larger pictures come out reduced instead of failing to load.
+qint64 decodeBudget()
+{
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    const qint64 ceiling = 60'000'000;
+    return limitBytes > 0 ? std::min(ceiling, limitBytes * 9 / 10 / 4) : ceiling;
+}
 
 // A logical rectangle snapped to whole device pixels, so that drawing never produces
 // half-covered (blended) edge pixels.
@@ -70,24 +78,29 @@ QSize decodeTarget(QSize natural, QSize limit)
     if (!limit.isEmpty() && (natural.width() > limit.width() || natural.height() > limit.height()))
         target = natural.scaled(limit, Qt::KeepAspectRatio);
     const qint64 pixels = qint64(target.width()) * target.height();
-    if (pixels > kMaxDecodedPixels) {
-        const double shrink = std::sqrt(double(kMaxDecodedPixels) / double(pixels));
+    if (pixels > decodeBudget()) {
+        const double shrink = std::sqrt(double(decodeBudget()) / double(pixels));
         target = QSize(int(target.width() * shrink), int(target.height() * shrink));
     }
     return target.expandedTo(QSize(1, 1));
 }
 
 // The JPEG decoder scales cheaply by exactly 1/2, 1/4 or 1/8 (other factors are slower than
-// a full decode). Returns the smallest such size that still covers `target`, or `stored`.
+// a full decode). Returns the smallest such size that covers `target` within the budget, else
+// the largest one within it.
 QSize dctScaledSize(QSize stored, QSize target)
 {
-    for (const int denominator : {8, 4, 2}) {
+    QSize fallback((stored.width() + 7) / 8, (stored.height() + 7) / 8);
+    for (const int denominator : {8, 4, 2, 1}) {
         const QSize scaled((stored.width() + denominator - 1) / denominator,
                            (stored.height() + denominator - 1) / denominator);
+        if (qint64(scaled.width()) * scaled.height() > decodeBudget())
+            break;
+        fallback = scaled;
         if (scaled.width() >= target.width() && scaled.height() >= target.height())
-            return scaled;
+            break;
     }
-    return stored;
+    return fallback;
 }
 
 // Reads a picture file, bounded by `limit` (display orientation). Returns a null image on
@@ -106,42 +119,18 @@ QImage readPicture(const QString &path, QSize limit, QSize *natural)
     const QSize target = decodeTarget(*natural, limit);
     if (target != *natural) {
         const QSize storedTarget = turned ? target.transposed() : target;
-        QSize decoded = storedTarget;
-        if (reader.format() == "jpeg") {
-            // The exact DCT scale may cover the target by up to twice its size per side; when
-            // that exceeds the budget, the reader picks its own factor near the target.
-            const QSize dct = dctScaledSize(stored, storedTarget);
-            if (qint64(dct.width()) * dct.height() <= kMaxDecodedPixels)
-                decoded = dct;
-        }
-        reader.setScaledSize(decoded);
+        reader.setScaledSize(reader.format() == "jpeg" ? dctScaledSize(stored, storedTarget)
+                                                       : storedTarget);
     }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return {};
-    if (image.size() != target)
+    // Only ever reduce: a DCT scale kept within the budget may come out below the target.
+    if (image.width() > target.width() || image.height() > target.height())
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.format() != QImage::Format_RGB32)
         image.convertTo(QImage::Format_RGB32);
     return image;
-}
-
-// A source rectangle clipped to an image of `bounds` size, computed in 64 bits so that no
-// coordinate the callers pass can overflow.
-struct Clipped
-{
-    qint64 left = 0;
-    qint64 top = 0;
-    qint64 right = 0;
-    qint64 bottom = 0;
-    [[nodiscard]] bool isEmpty() const { return right <= left || bottom <= top; }
-};
-
-Clipped clipToBounds(const QRect &rect, QSize bounds)
-{
-    return {std::max<qint64>(rect.x(), 0), std::max<qint64>(rect.y(), 0),
-            std::min<qint64>(qint64(rect.x()) + rect.width(), bounds.width()),
-            std::min<qint64>(qint64(rect.y()) + rect.height(), bounds.height())};
 }
 
 void setScreenResolution(QImage &image)
@@ -153,8 +142,12 @@ void setScreenResolution(QImage &image)
 } // namespace
 
 PictureBox::PictureBox(QWidget *parent)
-    : QWidget(parent), m_hWnd(registerHandle(this)), m_hDC(registerHandle(this))
+    : QWidget(parent), m_hWnd(registerHandle(this)), m_hDC(registerHandle(this)),
+      m_frameTimer(new QTimer(this))
 {
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_frameTimer, &QTimer::timeout, this, &PictureBox::flushChanges);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -212,7 +205,8 @@ void PictureBox::applyGeometry()
     const double tx = twipsPerPixelX();
     const double ty = twipsPerPixelY();
     setGeometry(toWholePixels(m_left / tx), toWholePixels(m_top / ty),
-                std::max(0, toWholePixels(m_width / tx)), std::max(0, toWholePixels(m_height / ty)));
+                std::max(0, toWholePixels(m_width / tx)),
+                std::max(0, toWholePixels(m_height / ty)));
 }
 
 void PictureBox::fitToPicture()
@@ -259,8 +253,11 @@ void PictureBox::setAutoSize(bool on)
 
 void PictureBox::setBackColor(const QColor &color)
 {
+    // The persistent drawing goes as well, even with AutoRedraw off.
     m_backColor = color;
-    Cls();
+    resetDrawing();
+    m_currentX = 0;
+    m_currentY = 0;
 }
 
 void PictureBox::setForeColor(const QColor &color)
@@ -321,7 +318,10 @@ void PictureBox::setPicture(const QImage &picture)
 bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
 {
     QSize natural;
-    m_picture = readPicture(path, decodeLimit, &natural);
+    const qreal dpr = devicePixelRatioF();
+    const QSize limit(int(std::ceil(decodeLimit.width() * dpr - 1e-6)),
+                      int(std::ceil(decodeLimit.height() * dpr - 1e-6)));
+    m_picture = readPicture(path, decodeLimit.isEmpty() ? QSize() : limit, &natural);
     m_pictureSize = m_picture.isNull() ? QSize() : natural;
     resetDrawing();
     fitToPicture();
@@ -421,7 +421,28 @@ bool PictureBox::SavePicture(const QString &path) const
 
 void PictureBox::changed(const QRectF &logical)
 {
-    update(logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect());
+    const QRect dirty = logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+    if (dirty.isEmpty())
+        return;
+    m_changed += dirty;
+    // Many scattered pieces are repainted as their bounding rectangle, which keeps adding
+    // to the region cheap.
+    if (m_changed.rectCount() > 32)
+        m_changed = m_changed.boundingRect();
+    if (m_frameTimer->isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
+    if (since >= kFrameMs)
+        flushChanges();
+    else
+        m_frameTimer->start(int(kFrameMs - since));
+}
+
+void PictureBox::flushChanges()
+{
+    update(m_changed);
+    m_changed = QRegion();
+    m_sinceFlush.start();
 }
 
 // Drawing.
@@ -435,10 +456,9 @@ void PictureBox::PaintPicture(const QImage &picture, double x, double y, double 
     if (!target)
         return;
     const qreal dpr = target->devicePixelRatio();
-    const QRectF dest = alignToDevice(
-        QRectF(x / twipsPerPixelX(), y / twipsPerPixelY(), width / twipsPerPixelX(),
-               height / twipsPerPixelY()),
-        dpr);
+    const QRectF dest = alignToDevice(QRectF(x / twipsPerPixelX(), y / twipsPerPixelY(),
+                                             width / twipsPerPixelX(), height / twipsPerPixelY()),
+                                      dpr);
     if (dest.isEmpty())
         return;
     QPainter painter(target);
@@ -525,43 +545,42 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor &
     changed(covered);
 }
 
-void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source,
-                        int sourceX, int sourceY)
+void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
+                        int sourceY)
 {
-    blockTransfer(QRect(x, y, width, height), source, QRect(sourceX, sourceY, width, height),
+    blockTransfer(QRectF(x, y, width, height), source, QRectF(sourceX, sourceY, width, height),
                   false);
 }
 
 void PictureBox::StretchBlt(int x, int y, int width, int height, const PictureBox &source,
                             int sourceX, int sourceY, int sourceWidth, int sourceHeight)
 {
-    blockTransfer(QRect(x, y, width, height), source,
-                  QRect(sourceX, sourceY, sourceWidth, sourceHeight),
+    blockTransfer(QRectF(x, y, width, height), source,
+                  QRectF(sourceX, sourceY, sourceWidth, sourceHeight),
                   m_stretchMode == StretchMode::Smooth);
 }
 
-void PictureBox::blockTransfer(const QRect &dest, const PictureBox &source,
-                               const QRect &sourceRect, bool smooth)
+void PictureBox::blockTransfer(const QRectF &dest, const PictureBox &source,
+                               const QRectF &sourceRect, bool smooth)
 {
     if (dest.width() <= 0 || dest.height() <= 0 || sourceRect.width() <= 0 ||
         sourceRect.height() <= 0 || !source.ensureImage())
         return;
-    const Clipped clip = clipToBounds(sourceRect, source.size());
+    const QRectF clip = sourceRect & QRectF(QPointF(0, 0), QSizeF(source.size()));
     if (clip.isEmpty())
         return;
     // The destination shrinks in proportion to what the clipping took from the source.
-    const double kx = double(dest.width()) / sourceRect.width();
-    const double ky = double(dest.height()) / sourceRect.height();
-    const QRectF to(dest.x() + double(clip.left - sourceRect.x()) * kx,
-                    dest.y() + double(clip.top - sourceRect.y()) * ky,
-                    double(clip.right - clip.left) * kx, double(clip.bottom - clip.top) * ky);
+    const double kx = dest.width() / sourceRect.width();
+    const double ky = dest.height() / sourceRect.height();
+    const QRectF to(dest.x() + (clip.x() - sourceRect.x()) * kx,
+                    dest.y() + (clip.y() - sourceRect.y()) * ky, clip.width() * kx,
+                    clip.height() * ky);
     QImage *target = drawingTarget();
     if (!target)
         return;
     const qreal sourceDpr = source.m_image.devicePixelRatio();
-    QRectF from(double(clip.left) * sourceDpr, double(clip.top) * sourceDpr,
-                double(clip.right - clip.left) * sourceDpr,
-                double(clip.bottom - clip.top) * sourceDpr);
+    QRectF from(clip.x() * sourceDpr, clip.y() * sourceDpr, clip.width() * sourceDpr,
+                clip.height() * sourceDpr);
     const QImage *pixels = &source.m_image;
     QImage overlapping;
     if (pixels->constBits() == target->constBits()) {
@@ -601,6 +620,10 @@ void PictureBox::clearVideoFrame()
 
 void PictureBox::presentNow()
 {
+    // The whole box is painted now, including any change still waiting for its frame.
+    m_frameTimer->stop();
+    m_changed = QRegion();
+    m_sinceFlush.start();
     repaint();
 }
 
@@ -622,9 +645,9 @@ void PictureBox::paintEvent(QPaintEvent *event)
             painter.fillRect(rect, m_backColor);
         const QRect part = rect & extent;
         if (!part.isEmpty())
-            painter.drawImage(QRectF(part), visible,
-                              QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr,
-                                     part.height() * dpr));
+            painter.drawImage(
+                QRectF(part), visible,
+                QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
     }
     if (!m_videoFrame.isNull() && event->region().intersects(m_videoRect)) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
