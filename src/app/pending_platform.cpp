@@ -1,0 +1,214 @@
+// FIXME: temporary stand-ins for platform services that are still being written. They do
+// just enough for the program to link and run; delete each part when the real one is merged.
+
+#include "app/pending_platform.h"
+
+#include "platform/picturebox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStorageInfo>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+ProcessRecorder *g_processRecorder = nullptr;
+QSystemTrayIcon *g_tray = nullptr;
+double dpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+} // namespace
+
+double TwipsPerPixelX() { return 1440.0 / dpi(); }
+double TwipsPerPixelY() { return 1440.0 / dpi(); }
+QSize primaryScreenPixels()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+QScreen *secondScreen()
+{
+    for (QScreen *screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            return screen;
+    return nullptr;
+}
+int twipsToPixelsX(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixelX())); }
+int twipsToPixelsY(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixelY())); }
+double pixelsToTwipsX(int pixels) { return pixels * TwipsPerPixelX(); }
+double pixelsToTwipsY(int pixels) { return pixels * TwipsPerPixelY(); }
+void placeTwips(QWidget *widget, double left, double top, double width, double height)
+{
+    widget->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), twipsToPixelsX(width),
+                        twipsToPixelsY(height));
+}
+
+QString programFilePath() { return QCoreApplication::applicationFilePath(); }
+ProcessRecorder::ProcessRecorder() { g_processRecorder = this; }
+ProcessRecorder::~ProcessRecorder() { g_processRecorder = nullptr; }
+void restartProgram(const QString &parameters)
+{
+    if (g_processRecorder) {
+        g_processRecorder->m_restarts.append(parameters);
+        return;
+    }
+    QProcess::startDetached(programFilePath(), {parameters});
+    endProcess(0);
+}
+void endProcess(int code)
+{
+    if (g_processRecorder) {
+        g_processRecorder->m_ends.append(code);
+        return;
+    }
+    std::exit(code);
+}
+
+void showTrayIcon(QWidget *window, const QIcon &icon, const QString &tip)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (!g_tray)
+        g_tray = new QSystemTrayIcon(icon, window);
+    g_tray->setToolTip(tip);
+    g_tray->show();
+}
+void hideTrayIcon()
+{
+    if (g_tray)
+        g_tray->hide();
+}
+
+QString GetPrivateProfileString(const QString &section, const QString &key,
+                                const QString &defaultValue, int bufferSize,
+                                const QString &iniPath)
+{
+    const QSettings ini(iniPath, QSettings::IniFormat);
+    return ini.value(section + "/" + key, defaultValue).toString().left(bufferSize - 1);
+}
+bool WritePrivateProfileString(const QString &section, const QString &key,
+                               const QString &value, const QString &iniPath)
+{
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.setValue(section + "/" + key, value);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
+{
+    QDir dir(folder);
+    dir.setNameFilters(patterns.split(';', Qt::SkipEmptyParts));
+    QDir::Filters filters = QDir::Files;
+    if (includeHidden)
+        filters |= QDir::Hidden;
+    dir.setFilter(filters);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    return dir.entryList();
+}
+QStringList listSubfolders(const QString &folder)
+{
+    QDir dir(folder);
+    dir.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    return dir.entryList();
+}
+QString Volume::displayText() const
+{
+    return label.isEmpty() ? rootPath : rootPath + " [" + label + "]";
+}
+QList<Volume> listVolumes()
+{
+    QList<Volume> volumes;
+    for (const QStorageInfo &info : QStorageInfo::mountedVolumes())
+        volumes.append({info.rootPath(), info.name()});
+    return volumes;
+}
+QString volumeOf(const QString &path) { return QStorageInfo(path).rootPath(); }
+
+// PictureBox: the members the show uses, drawn into the persistent image only.
+void PictureBox::setLeft(double twips) { Move(twips, m_top, m_width, m_height); }
+void PictureBox::setTop(double twips) { Move(m_left, twips, m_width, m_height); }
+void PictureBox::setWidth(double twips) { Move(m_left, m_top, twips, m_height); }
+void PictureBox::setHeight(double twips) { Move(m_left, m_top, m_width, twips); }
+void PictureBox::Move(double left, double top, double width, double height)
+{
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    placeTwips(this, left, top, width, height);
+    const QSize size(twipsToPixelsX(width), twipsToPixelsY(height));
+    if (m_image.size() != size) {
+        QImage grown(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        grown.fill(m_backColor);
+        QPainter painter(&grown);
+        painter.drawImage(0, 0, m_image);
+        m_image = grown;
+    }
+}
+void PictureBox::setAutoRedraw(bool on) { m_autoRedraw = on; }
+void PictureBox::setAutoSize(bool on) { m_autoSize = on; }
+void PictureBox::setBackColor(const QColor &color)
+{
+    m_backColor = color;
+    Cls();
+}
+void PictureBox::setForeColor(const QColor &color) { m_foreColor = color; }
+void PictureBox::Cls()
+{
+    if (m_image.isNull())
+        m_image = QImage(QSize(1, 1), QImage::Format_RGB32);
+    m_image.fill(m_backColor);
+    QPainter(&m_image).drawImage(0, 0, m_picture);
+    update();
+}
+void PictureBox::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    m_pictureSize = picture.size();
+    Cls();
+}
+QImage PictureBox::Image() const { return m_image; }
+bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
+{
+    QImageReader reader(path);
+    const QSize natural = reader.size();
+    if (decodeLimit.isValid() && natural.isValid())
+        reader.setScaledSize(natural.scaled(decodeLimit, Qt::KeepAspectRatio));
+    const QImage picture = reader.read();
+    m_picture = picture;
+    m_pictureSize = picture.isNull() ? QSize() : natural;
+    if (m_autoSize && !picture.isNull())
+        Move(m_left, m_top, pixelsToTwipsX(natural.width()), pixelsToTwipsY(natural.height()));
+    return !picture.isNull();
+}
+void PictureBox::PaintPicture(const QImage &picture, double x, double y, double width,
+                              double height)
+{
+    QPainter painter(&m_image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(x / TwipsPerPixelX(), y / TwipsPerPixelY(),
+                             width / TwipsPerPixelX(), height / TwipsPerPixelY()),
+                      picture);
+    update();
+}
+void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source,
+                        int sourceX, int sourceY)
+{
+    QPainter painter(&m_image);
+    painter.drawImage(QPoint(x, y), source.m_image, QRect(sourceX, sourceY, width, height));
+    update();
+}
+void PictureBox::presentNow() { repaint(); }
