@@ -23,10 +23,13 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 class PictureBox : public QWidget
 {
@@ -62,6 +65,8 @@ public:
     [[nodiscard]] bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 
+    // Setting the back colour erases the drawing, as Cls does: the box shows the new colour
+    // with the Picture at its top-left corner.
     [[nodiscard]] QColor BackColor() const { return m_backColor; }
     void setBackColor(const QColor &color);
     [[nodiscard]] QColor ForeColor() const { return m_foreColor; }
@@ -103,17 +108,26 @@ public:
     void setFontSize(double points);
     void setFontBold(bool bold);
     void setFontName(const QString &family);
+    [[nodiscard]] double FontSize() const { return m_font.pointSizeF(); }
+    [[nodiscard]] bool FontBold() const { return m_font.bold(); }
+    [[nodiscard]] QString FontName() const { return m_font.family(); }
     void Print(const QString &text);
     [[nodiscard]] double TextWidth(const QString &text) const;
     [[nodiscard]] double TextHeight(const QString &text) const;
 
-    // A line, or with `box` a rectangle (filled with `fill`), from (x1, y1) to (x2, y2) in twips.
+    // A line, or with `box` a rectangle (filled with `fill`), from (x1, y1) to (x2, y2) in twips,
+    // both end points included. Afterwards CurrentX/CurrentY is (x2, y2), as in the classic Line.
     void Line(double x1, double y1, double x2, double y2, const QColor &color, bool box = false,
               bool fill = false);
 
     // Block transfers in logical pixels, onto this box from `source`'s persistent image.
     // Both clip to the source picture: the part of the source rectangle outside the image is
     // not drawn and the destination shrinks in proportion. Zero or negative sizes draw nothing.
+    // The stretch mode is this (the destination) box's: ColorOnColor repeats or drops whole
+    // pixels and never blends, Smooth filters. With AutoRedraw off the result goes to the
+    // screen layer; either way the box repaints the changed rectangle at the next event
+    // processing. A source rectangle far larger than the image (say 15 times the screen width)
+    // costs only the clipped part.
     enum class StretchMode { Smooth, ColorOnColor };
     void setStretchMode(StretchMode mode) { m_stretchMode = mode; }
     [[nodiscard]] StretchMode stretchMode() const { return m_stretchMode; }
@@ -139,6 +153,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Materialises the persistent image, at least as large as the box: the buffer only ever
+    // grows, so boxes that effects shrink and grow keep their content. False when there is
+    // nothing to draw into (an empty box, or the buffer could not be allocated).
+    [[nodiscard]] bool ensureImage() const;
+    // The buffer that drawing goes to (persistent image or screen layer), or nullptr.
+    [[nodiscard]] QImage *drawingTarget();
+    // Replaces the drawing by the back colour and the Picture, without painting anything yet.
+    void resetDrawing();
+    void applyGeometry();
+    void fitToPicture();
+    [[nodiscard]] QSize deviceSize() const;
+    void paintPending(QPainter &painter, const QRect &rect) const;
+    void blockTransfer(const QRect &dest, const PictureBox &source, const QRect &sourceRect,
+                       bool smooth);
+    void changed(const QRectF &logical);
+
     // Implementation details are the .cpp file's business; members are declared here so the
     // class stays a plain widget.
     int m_hWnd = 0;
@@ -156,7 +186,13 @@ private:
     StretchMode m_stretchMode = StretchMode::Smooth;
     QImage m_picture;
     QSize m_pictureSize;
+    // m_image holds the persistent image once m_imageValid is set; before that the persistent
+    // image is, by definition, the back colour with the Picture at the top-left corner. It
+    // may be larger than the box. m_screen is the screen layer while AutoRedraw is off; while
+    // it is null the screen shows the persistent image.
     mutable QImage m_image;
+    mutable bool m_imageValid = false;
+    QFont m_font{QStringLiteral("MS Sans Serif")};
     QImage m_screen;
     QImage m_videoFrame;
     QRect m_videoRect;
