@@ -3,8 +3,6 @@
 
 #include "app/pending_platform.h"
 
-#include "platform/picturebox.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -136,79 +134,3 @@ QList<Volume> listVolumes()
     return volumes;
 }
 QString volumeOf(const QString &path) { return QStorageInfo(path).rootPath(); }
-
-// PictureBox: the members the show uses, drawn into the persistent image only.
-void PictureBox::setLeft(double twips) { Move(twips, m_top, m_width, m_height); }
-void PictureBox::setTop(double twips) { Move(m_left, twips, m_width, m_height); }
-void PictureBox::setWidth(double twips) { Move(m_left, m_top, twips, m_height); }
-void PictureBox::setHeight(double twips) { Move(m_left, m_top, m_width, twips); }
-void PictureBox::Move(double left, double top, double width, double height)
-{
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
-    placeTwips(this, left, top, width, height);
-    const QSize size(twipsToPixelsX(width), twipsToPixelsY(height));
-    if (m_image.size() != size) {
-        QImage grown(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-        grown.fill(m_backColor);
-        QPainter painter(&grown);
-        painter.drawImage(0, 0, m_image);
-        m_image = grown;
-    }
-}
-void PictureBox::setAutoRedraw(bool on) { m_autoRedraw = on; }
-void PictureBox::setAutoSize(bool on) { m_autoSize = on; }
-void PictureBox::setBackColor(const QColor &color)
-{
-    m_backColor = color;
-    Cls();
-}
-void PictureBox::setForeColor(const QColor &color) { m_foreColor = color; }
-void PictureBox::Cls()
-{
-    if (m_image.isNull())
-        m_image = QImage(QSize(1, 1), QImage::Format_RGB32);
-    m_image.fill(m_backColor);
-    QPainter(&m_image).drawImage(0, 0, m_picture);
-    update();
-}
-void PictureBox::setPicture(const QImage &picture)
-{
-    m_picture = picture;
-    m_pictureSize = picture.size();
-    Cls();
-}
-QImage PictureBox::Image() const { return m_image; }
-bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
-{
-    QImageReader reader(path);
-    const QSize natural = reader.size();
-    if (decodeLimit.isValid() && natural.isValid())
-        reader.setScaledSize(natural.scaled(decodeLimit, Qt::KeepAspectRatio));
-    const QImage picture = reader.read();
-    m_picture = picture;
-    m_pictureSize = picture.isNull() ? QSize() : natural;
-    if (m_autoSize && !picture.isNull())
-        Move(m_left, m_top, pixelsToTwipsX(natural.width()), pixelsToTwipsY(natural.height()));
-    return !picture.isNull();
-}
-void PictureBox::PaintPicture(const QImage &picture, double x, double y, double width,
-                              double height)
-{
-    QPainter painter(&m_image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(x / TwipsPerPixelX(), y / TwipsPerPixelY(),
-                             width / TwipsPerPixelX(), height / TwipsPerPixelY()),
-                      picture);
-    update();
-}
-void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source,
-                        int sourceX, int sourceY)
-{
-    QPainter painter(&m_image);
-    painter.drawImage(QPoint(x, y), source.m_image, QRect(sourceX, sourceY, width, height));
-    update();
-}
-void PictureBox::presentNow() { repaint(); }

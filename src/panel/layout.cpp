@@ -7,13 +7,18 @@
 #include <QFont>
 #include <QIcon>
 
+#include <type_traits>
+
 namespace {
 
 template <typename Control>
 Control *placed(Control *control, double left, double top, double width, double height,
                 const QString &tip = {})
 {
-    placeTwips(control, left, top, width, height);
+    if constexpr (std::is_base_of_v<PictureBox, Control>)
+        control->Move(left, top, width, height);
+    else
+        placeTwips(control, left, top, width, height);
     control->setToolTip(tip);
     return control;
 }
