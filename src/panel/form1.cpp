@@ -4,7 +4,7 @@
 #include "app/pending_platform.h"
 #include "edit/form3.h"
 #include "platform/events.h"
-#include "show/captions.h"
+#include "meta/settingstext.h"
 #include "show/screensaver.h"
 
 #include <QApplication>

@@ -3,19 +3,12 @@
 // issues: no metadata file is read yet, so a picture brings no subtitle, pause, effect, music
 // request or date line.
 
-#include "show/captions.h"
+#include "meta/settingstext.h"
 
 #include "app/pending_platform.h"
 #include "panel/form1.h"
 
 #include <QFontMetrics>
-
-QString FileTitle(const QString &path)
-{
-    const QString name = path.mid(path.lastIndexOf('/') + 1);
-    const qsizetype dot = name.indexOf('.');
-    return dot < 0 ? name : name.left(dot);
-}
 
 void Form1::ApplyPictureEntry(int mode)
 {
