@@ -4,14 +4,11 @@
 #include "app/pending_platform.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <QSettings>
-#include <QStorageInfo>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -87,50 +84,3 @@ void hideTrayIcon()
     if (g_tray)
         g_tray->hide();
 }
-
-QString GetPrivateProfileString(const QString &section, const QString &key,
-                                const QString &defaultValue, int bufferSize,
-                                const QString &iniPath)
-{
-    const QSettings ini(iniPath, QSettings::IniFormat);
-    return ini.value(section + "/" + key, defaultValue).toString().left(bufferSize - 1);
-}
-bool WritePrivateProfileString(const QString &section, const QString &key,
-                               const QString &value, const QString &iniPath)
-{
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.setValue(section + "/" + key, value);
-    ini.sync();
-    return ini.status() == QSettings::NoError;
-}
-
-QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
-{
-    QDir dir(folder);
-    dir.setNameFilters(patterns.split(';', Qt::SkipEmptyParts));
-    QDir::Filters filters = QDir::Files;
-    if (includeHidden)
-        filters |= QDir::Hidden;
-    dir.setFilter(filters);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    return dir.entryList();
-}
-QStringList listSubfolders(const QString &folder)
-{
-    QDir dir(folder);
-    dir.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    return dir.entryList();
-}
-QString Volume::displayText() const
-{
-    return label.isEmpty() ? rootPath : rootPath + " [" + label + "]";
-}
-QList<Volume> listVolumes()
-{
-    QList<Volume> volumes;
-    for (const QStorageInfo &info : QStorageInfo::mountedVolumes())
-        volumes.append({info.rootPath(), info.name()});
-    return volumes;
-}
-QString volumeOf(const QString &path) { return QStorageInfo(path).rootPath(); }

@@ -1,7 +1,7 @@
 #pragma once
 
 // FIXME: temporary declarations of platform services that are still being written
-// (screen, process, tray, profile, files). Each block is replaced by the real header of
+// (screen, process, tray). Each block is replaced by the real header of
 // src/platform/ as soon as it is merged, and this file is deleted with pending_platform.cpp.
 
 #include <QIcon>
@@ -50,22 +50,5 @@ public:
 void showTrayIcon(QWidget *window, const QIcon &icon, const QString &tip);
 void hideTrayIcon();
 
-// profile.h
-[[nodiscard]] QString GetPrivateProfileString(const QString &section, const QString &key,
-                                              const QString &defaultValue, int bufferSize,
-                                              const QString &iniPath);
-[[nodiscard]] bool WritePrivateProfileString(const QString &section, const QString &key,
-                                             const QString &value, const QString &iniPath);
-
-// files.h
-[[nodiscard]] QStringList listFiles(const QString &folder, const QString &patterns,
-                                    bool includeHidden);
-[[nodiscard]] QStringList listSubfolders(const QString &folder);
-struct Volume
-{
-    QString rootPath;
-    QString label;
-    [[nodiscard]] QString displayText() const;
-};
-[[nodiscard]] QList<Volume> listVolumes();
-[[nodiscard]] QString volumeOf(const QString &path);
+#include "platform/files.h"
+#include "platform/profile.h"
