@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -41,6 +43,9 @@ double twipsPerPixelY()
 
 // The pacing of repaints after drawing: about one display frame.
 constexpr qint64 kFrameMs = 16;
+
+// The side of a tile of the repaint grid, in logical pixels.
+constexpr int kTile = 64;
 
 // Pixel values beyond what a widget can be; keeps the rounding of absurd twips well defined.
 constexpr double kPixelLimit = 16777215.0;
@@ -424,11 +429,20 @@ void PictureBox::changed(const QRectF &logical)
     const QRect dirty = logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
     if (dirty.isEmpty())
         return;
-    m_changed += dirty;
-    // Many scattered pieces are repainted as their bounding rectangle, which keeps adding
-    // to the region cheap.
-    if (m_changed.rectCount() > 32)
-        m_changed = m_changed.boundingRect();
+    const int columns = (width() + kTile - 1) / kTile;
+    const int rows = (height() + kTile - 1) / kTile;
+    if (columns != m_tileColumns || rows != m_tileRows) {
+        // The box changed its size since the last marks: what was marked is repainted whole.
+        m_dirtyTiles.assign(std::size_t(columns) * std::size_t(rows), m_anyDirty ? 1 : 0);
+        m_tileColumns = columns;
+        m_tileRows = rows;
+    }
+    const int right = dirty.right() / kTile;
+    for (int row = dirty.top() / kTile; row <= dirty.bottom() / kTile; ++row) {
+        quint8 *tiles = m_dirtyTiles.data() + std::size_t(row) * std::size_t(columns);
+        std::fill(tiles + dirty.left() / kTile, tiles + right + 1, quint8(1));
+    }
+    m_anyDirty = true;
     if (m_frameTimer->isActive())
         return;
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
@@ -440,8 +454,28 @@ void PictureBox::changed(const QRectF &logical)
 
 void PictureBox::flushChanges()
 {
-    update(m_changed);
-    m_changed = QRegion();
+    if (m_anyDirty) {
+        // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
+        std::vector<QRect> runs;
+        for (int row = 0; row < m_tileRows; ++row) {
+            const quint8 *tiles = m_dirtyTiles.data() + std::size_t(row) * std::size_t(m_tileColumns);
+            for (int column = 0; column < m_tileColumns;) {
+                if (!tiles[column]) {
+                    ++column;
+                    continue;
+                }
+                const int first = column;
+                while (column < m_tileColumns && tiles[column])
+                    ++column;
+                runs.emplace_back(first * kTile, row * kTile, (column - first) * kTile, kTile);
+            }
+        }
+        QRegion region;
+        region.setRects(runs.data(), int(runs.size()));
+        update(region & rect());
+        std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
+        m_anyDirty = false;
+    }
     m_sinceFlush.start();
 }
 
@@ -548,56 +582,126 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor &
 void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
                         int sourceY)
 {
-    blockTransfer(QRectF(x, y, width, height), source, QRectF(sourceX, sourceY, width, height),
-                  false);
+    const Transfer transfer{x, y, width, height, sourceX, sourceY, width, height, false};
+    BlockTransfers(source, std::span(&transfer, 1));
 }
 
 void PictureBox::StretchBlt(int x, int y, int width, int height, const PictureBox &source,
                             int sourceX, int sourceY, int sourceWidth, int sourceHeight)
 {
-    blockTransfer(QRectF(x, y, width, height), source,
-                  QRectF(sourceX, sourceY, sourceWidth, sourceHeight),
-                  m_stretchMode == StretchMode::Smooth);
+    const Transfer transfer{x,      y,       width,       height,      sourceX,
+                            sourceY, sourceWidth, sourceHeight, true};
+    BlockTransfers(source, std::span(&transfer, 1));
 }
 
-void PictureBox::blockTransfer(const QRectF &dest, const PictureBox &source,
-                               const QRectF &sourceRect, bool smooth)
+namespace {
+
+// A transfer clipped to its source picture: the destination in logical pixels (shrunk in
+// proportion to what the clipping took from the source) and the source in its device pixels.
+struct ClippedTransfer
 {
-    if (dest.width() <= 0 || dest.height() <= 0 || sourceRect.width() <= 0 ||
-        sourceRect.height() <= 0 || !source.ensureImage())
-        return;
-    const QRectF clip = sourceRect & QRectF(QPointF(0, 0), QSizeF(source.size()));
+    QRectF to;
+    QRectF from;
+};
+
+std::optional<ClippedTransfer> clipTransfer(const PictureBox::Transfer &t, QSize sourceSize,
+                                            qreal sourceDpr)
+{
+    const int sourceWidth = t.stretch ? t.sourceWidth : t.width;
+    const int sourceHeight = t.stretch ? t.sourceHeight : t.height;
+    if (t.width <= 0 || t.height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
+        return std::nullopt;
+    // QRectF holds any int position and size without overflow.
+    const QRectF dest(t.x, t.y, t.width, t.height);
+    const QRectF sourceRect(t.sourceX, t.sourceY, sourceWidth, sourceHeight);
+    const QRectF clip = sourceRect & QRectF(QPointF(0, 0), QSizeF(sourceSize));
     if (clip.isEmpty())
-        return;
-    // The destination shrinks in proportion to what the clipping took from the source.
+        return std::nullopt;
     const double kx = dest.width() / sourceRect.width();
     const double ky = dest.height() / sourceRect.height();
     const QRectF to(dest.x() + (clip.x() - sourceRect.x()) * kx,
                     dest.y() + (clip.y() - sourceRect.y()) * ky, clip.width() * kx,
                     clip.height() * ky);
+    const QRectF from(clip.x() * sourceDpr, clip.y() * sourceDpr, clip.width() * sourceDpr,
+                      clip.height() * sourceDpr);
+    return ClippedTransfer{to, from};
+}
+
+bool isWhole(const QRectF &r)
+{
+    return r.x() == std::floor(r.x()) && r.y() == std::floor(r.y()) &&
+           r.width() == std::floor(r.width()) && r.height() == std::floor(r.height());
+}
+
+// Copies `from` (device pixels of `source`) to `to` (device pixels of `target`, the same size)
+// row by row, clipped to the target. Both images are 32 bits per pixel and distinct.
+void copyRows(QImage &target, const QRect &to, const QImage &source, const QRect &from)
+{
+    const QRect inside = to & target.rect();
+    if (inside.isEmpty())
+        return;
+    const QPoint offset = from.topLeft() - to.topLeft();
+    const QRect read = inside.translated(offset) & source.rect();
+    if (read.isEmpty())
+        return;
+    const QRect write = read.translated(-offset);
+    const std::size_t bytes = std::size_t(write.width()) * 4;
+    for (int row = 0; row < write.height(); ++row)
+        std::memcpy(target.scanLine(write.y() + row) + std::size_t(write.x()) * 4,
+                    source.constScanLine(read.y() + row) + std::size_t(read.x()) * 4, bytes);
+}
+
+} // namespace
+
+void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transfer> transfers)
+{
+    if (transfers.empty() || !source.ensureImage())
+        return;
     QImage *target = drawingTarget();
     if (!target)
         return;
+    // Detached now, so that a screen layer still sharing the persistent image is written on
+    // its own and the source pixels read below stay put.
+    (void)target->bits();
     const qreal sourceDpr = source.m_image.devicePixelRatio();
-    QRectF from(clip.x() * sourceDpr, clip.y() * sourceDpr, clip.width() * sourceDpr,
-                clip.height() * sourceDpr);
-    const QImage *pixels = &source.m_image;
-    QImage overlapping;
-    if (pixels->constBits() == target->constBits()) {
-        // A copy within one buffer reads from a snapshot of the source rectangle.
-        overlapping = pixels->copy(from.toAlignedRect());
-        from = QRectF(overlapping.rect());
-        pixels = &overlapping;
+    const qreal targetDpr = target->devicePixelRatio();
+    const bool sameBuffer = source.m_image.constBits() == target->constBits();
+    const bool rowsFit = !sameBuffer && sourceDpr == targetDpr && target->depth() == 32 &&
+                         source.m_image.depth() == 32;
+    std::optional<QPainter> painter;
+    for (const Transfer &transfer : transfers) {
+        const std::optional<ClippedTransfer> clipped =
+            clipTransfer(transfer, source.size(), sourceDpr);
+        if (!clipped)
+            continue;
+        const QRectF aligned = alignToDevice(clipped->to, targetDpr);
+        if (aligned.isEmpty())
+            continue;
+        const QRectF deviceTo(aligned.x() * targetDpr, aligned.y() * targetDpr,
+                              aligned.width() * targetDpr, aligned.height() * targetDpr);
+        if (rowsFit && deviceTo.size() == clipped->from.size() && isWhole(clipped->from) &&
+            isWhole(deviceTo)) {
+            copyRows(*target, deviceTo.toRect(), source.m_image, clipped->from.toRect());
+        } else {
+            const QImage *pixels = &source.m_image;
+            QRectF from = clipped->from;
+            QImage overlapping;
+            if (sameBuffer) {
+                // A copy within one buffer reads from a snapshot of the source rectangle.
+                overlapping = pixels->copy(from.toAlignedRect());
+                from = QRectF(overlapping.rect());
+                pixels = &overlapping;
+            }
+            if (!painter) {
+                painter.emplace(target);
+                painter->setCompositionMode(QPainter::CompositionMode_Source);
+            }
+            painter->setRenderHint(QPainter::SmoothPixmapTransform,
+                                   transfer.stretch && m_stretchMode == StretchMode::Smooth);
+            painter->drawImage(aligned, *pixels, from);
+        }
+        changed(aligned);
     }
-    const QRectF aligned = alignToDevice(to, target->devicePixelRatio());
-    if (aligned.isEmpty())
-        return;
-    QPainter painter(target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    painter.drawImage(aligned, *pixels, from);
-    painter.end();
-    changed(aligned);
 }
 
 // Video layer and painting.
@@ -622,7 +726,8 @@ void PictureBox::presentNow()
 {
     // The whole box is painted now, including any change still waiting for its frame.
     m_frameTimer->stop();
-    m_changed = QRegion();
+    std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
+    m_anyDirty = false;
     m_sinceFlush.start();
     repaint();
 }

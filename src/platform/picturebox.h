@@ -35,6 +35,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <span>
+#include <vector>
+
 class QPainter;
 class QTimer;
 
@@ -148,6 +151,25 @@ public:
     void StretchBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
                     int sourceY, int sourceWidth, int sourceHeight);
 
+    // One block transfer of BlockTransfers: a BitBlt (stretch false; the source rectangle then
+    // has the destination's size and sourceWidth and sourceHeight are ignored) or a StretchBlt.
+    struct Transfer
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        int sourceX = 0;
+        int sourceY = 0;
+        int sourceWidth = 0;
+        int sourceHeight = 0;
+        bool stretch = false;
+    };
+    // Several block transfers from `source` in one pass, in order, each drawn exactly as the
+    // single call would draw it. Plain copies between buffers of the same resolution move
+    // whole rows of pixels; the painter is opened only for the transfers that scale.
+    void BlockTransfers(const PictureBox &source, std::span<const Transfer> transfers);
+
     // The custom mouse pointer of the box (MousePointer = custom with MouseIcon).
     void setMouseIcon(const QCursor &cursor) { setCursor(cursor); }
 
@@ -179,9 +201,6 @@ private:
     void fitToPicture();
     [[nodiscard]] QSize deviceSize() const;
     void paintPending(QPainter &painter, const QRect &rect) const;
-    // Rectangles in logical pixels; QRectF holds any int position and size without overflow.
-    void blockTransfer(const QRectF &dest, const PictureBox &source, const QRectF &sourceRect,
-                       bool smooth);
     // Marks a drawn rectangle for repainting, paced as described at the top.
     void changed(const QRectF &logical);
     void flushChanges();
@@ -212,7 +231,13 @@ private:
     QFont m_font{QStringLiteral("MS Sans Serif")};
     QImage m_screen;
     QTimer *m_frameTimer = nullptr;
-    QRegion m_changed;
+    // The parts to repaint with the next frame, as a grid of tiles (kTile logical pixels
+    // square, row by row over the box): marking is constant time however many pieces a loop
+    // draws, and the repaint covers only the tiles they touched.
+    std::vector<quint8> m_dirtyTiles;
+    int m_tileColumns = 0;
+    int m_tileRows = 0;
+    bool m_anyDirty = false;
     QElapsedTimer m_sinceFlush;
     QImage m_videoFrame;
     QRect m_videoRect;

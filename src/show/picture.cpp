@@ -1,10 +1,11 @@
-// Picture preparation and the transition.
-// FIXME: the transition is minimal until the effects issue: every change is a cut, paced by
-// one step of Timer2, whatever effect letter is chosen; the pointer images are stock shapes.
+// Picture preparation and the frame of every transition: set-up, effect choice, the effect
+// itself (show/transition.h), the advance of EffectNo and the common finish.
 
 #include "app/pending_platform.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "show/pointers.h"
+#include "show/transition.h"
 
 void Form1::PreparePicture(PictureBox *target)
 {
@@ -33,28 +34,36 @@ bool Form1::RunTransition(quint64 generation)
 {
     Pic3->show();
     Pic3->raise();
-    Pic2->setMouseIcon(QCursor(Qt::SizeAllCursor));
+    Pic2->setMouseIcon(cursorResource101());
     Timer2->setInterval(10);
     if (EffectChoice != 0)
         EffectNo = EffectChoice - 1;
     if (Check1->Value() != 1)
         EffectNo = 0;
     ShowInfoLine();
-    // One paced step: wait for the pacing timer, "draw" (the full-size buffer already covers
-    // the screen), arm the timer again.
-    waitWhile([&] { return isCurrent(generation) && Timer2->Enabled(); });
-    if (!isCurrent(generation))
-        return false;
-    Timer2->setEnabled(true);
-    waitWhile([&] { return isCurrent(generation) && Timer2->Enabled(); });
-    if (!isCurrent(generation))
+    const bool copyEffect = isCopyEffect(EffectNo);
+    if (copyEffect) {
+        // The copies go straight to the screen; the hidden buffer stays their source.
+        Pic2->setAutoRedraw(false);
+        Pic3->hide();
+        Pic2->setStretchMode(PictureBox::StretchMode::ColorOnColor);
+    }
+    const QSize screen(twipsToPixelsX(ShowWidth), twipsToPixelsY(ShowHeight));
+    const EffectFrame frame = effectFrame(ShowWidth, ShowHeight, screen.width(), screen.height());
+    if (!runEffect(EffectNo, frame, {Pic1, Pic2, Pic3}, *Timer2,
+                   [this, generation] { return isCurrent(generation); }))
         return false;
     EffectNo = (EffectNo + 1) % 26;
-    Pic3->Move(0, 0, ShowWidth, ShowHeight);
-    Pic2->Move(0, 0, ShowWidth, Pic2->Height());
-    Pic2->hide();
-    if (!letEventsRun(generation))
-        return false;
+    Pic3->Move(Pic3->Left(), Pic3->Top(), ShowWidth, ShowHeight);
+    Pic2->Move(Pic2->Left(), 0, ShowWidth, Pic2->Height());
+    Pic3->setTop(0);
+    if (copyEffect) {
+        Pic2->setAutoRedraw(true);
+    } else {
+        Pic2->hide();
+        if (!letEventsRun(generation))
+            return false;
+    }
     Pic2->setPicture(Pic3->Image());
     return true;
 }

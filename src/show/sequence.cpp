@@ -5,6 +5,7 @@
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
+#include "show/pointers.h"
 #include "show/screensaver.h"
 
 #include <QCursor>
@@ -88,8 +89,8 @@ void Form1::Start_Click()
              Pic3, Drive1, Dir1, File1, Label1, Pic2, ENDE, IntS, IntT, Label2, Frame1})
         control->hide();
     Pic2->setToolTip({});
-    Pic2->setMouseIcon(QCursor(Qt::SizeAllCursor));
-    Pic3->setMouseIcon(QCursor(Qt::SizeAllCursor));
+    Pic2->setMouseIcon(iconResource101());
+    Pic3->setMouseIcon(iconResource101());
     for (QAbstractButton *button : m_surface->findChildren<QAbstractButton *>())
         button->hide();
     QPalette black = m_surface->palette();
@@ -214,7 +215,7 @@ bool Form1::showPicture(quint64 generation)
     Pic2->show();
     Pic3->hide();
     Pic2->setFocus();
-    Pic2->setMouseIcon(QCursor(Qt::ArrowCursor));
+    Pic2->setMouseIcon(iconResource101());
     if (Timer1->Enabled()) {
         SwitchPointer(0);
         if (!isCurrent(generation))

@@ -1,0 +1,116 @@
+// The drawing of the transition effects: the geometry comes from show/effectgeometry.h, this
+// file carries it out on the picture boxes with the pacing of Timer2.
+
+#include "show/transition.h"
+
+#include "platform/events.h"
+#include "platform/picturebox.h"
+#include "platform/timer.h"
+
+#include <span>
+
+namespace {
+
+// Sets the fields of `geometry` that the step names, in one placement of the box.
+void place(PictureBox *box, const BoxGeometry &geometry)
+{
+    if (geometry.isEmpty())
+        return;
+    box->Move(geometry.left.value_or(box->Left()), geometry.top.value_or(box->Top()),
+              geometry.width.value_or(box->Width()), geometry.height.value_or(box->Height()));
+}
+
+PictureBox::Transfer transferOf(const BlitOp &op)
+{
+    return {op.x,
+            op.y,
+            op.width,
+            op.height,
+            op.sourceX,
+            op.sourceY,
+            op.sourceWidth,
+            op.sourceHeight,
+            op.kind == BlitOp::Kind::Stretch};
+}
+
+} // namespace
+
+EffectFrame effectFrame(int showWidth, int showHeight, int screenWidth, int screenHeight)
+{
+    return {showWidth, showHeight, float(screenWidth), float(screenHeight)};
+}
+
+void beginEffect(const EffectPlan &plan, const EffectBoxes &boxes)
+{
+    if (plan.copyPic3ImageToPic1)
+        boxes.Pic1->setPicture(boxes.Pic3->Image());
+    place(boxes.Pic3, plan.start);
+}
+
+bool drawEffectStep(const EffectStep &step, const EffectBoxes &boxes,
+                    const std::function<bool()> &stillCurrent)
+{
+    place(boxes.Pic2, step.pic2);
+    place(boxes.Pic3, step.pic3);
+    if (step.zoomPic1IntoPic3)
+        boxes.Pic3->PaintPicture(boxes.Pic1->Picture(), 0, 0, boxes.Pic3->ScaleWidth(),
+                                 boxes.Pic3->ScaleHeight());
+    if (step.eventsAfterEachOp) {
+        // Events run in between, and a handler among them may start drawing of its own: the
+        // step keeps nothing of its own outside the loop.
+        for (const BlitOp &op : step.ops) {
+            const PictureBox::Transfer transfer = transferOf(op);
+            boxes.Pic2->BlockTransfers(*boxes.Pic3, std::span(&transfer, 1));
+            DoEvents();
+            if (!stillCurrent())
+                return false;
+        }
+        return true;
+    }
+    if (!step.ops.empty()) {
+        std::vector<PictureBox::Transfer> transfers;
+        transfers.reserve(step.ops.size());
+        for (const BlitOp &op : step.ops)
+            transfers.push_back(transferOf(op));
+        boxes.Pic2->BlockTransfers(*boxes.Pic3, transfers);
+    }
+    return true;
+}
+
+void finishEffect(const EffectPlan &plan, const EffectBoxes &boxes)
+{
+    place(boxes.Pic2, plan.finish);
+}
+
+bool runEffect(int effectNo, const EffectFrame &frame, const EffectBoxes &boxes, Timer &timer2,
+               const std::function<bool()> &stillCurrent)
+{
+    const EffectPlan plan = effectPlan(effectNo, frame);
+    timer2.setInterval(plan.timerIntervalMs);
+    beginEffect(plan, boxes);
+    EffectStep step;
+    for (int n = 0; n < plan.stepCount; ++n) {
+        waitWhile([&] { return timer2.Enabled() && stillCurrent(); });
+        if (!stillCurrent())
+            return false;
+        effectStep(effectNo, n, frame, step);
+        if (!drawEffectStep(step, boxes, stillCurrent))
+            return false;
+        timer2.setInterval(step.timerIntervalMs);
+        timer2.setEnabled(true);
+    }
+    finishEffect(plan, boxes);
+    return true;
+}
+
+int idealEffectMs(int effectNo, const EffectFrame &frame)
+{
+    const EffectPlan plan = effectPlan(effectNo, frame);
+    int total = 0;
+    EffectStep step;
+    for (int n = 0; n < plan.stepCount; ++n) {
+        effectStep(effectNo, n, frame, step);
+        total += step.timerIntervalMs;
+    }
+    return total;
+}
