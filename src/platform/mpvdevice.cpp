@@ -44,9 +44,18 @@ void logMessage(const mpv_event_log_message &message)
     const QString line =
         QStringLiteral("%1: %2: %3")
             .arg(QString::fromUtf8(message.level), QString::fromUtf8(message.prefix), text);
-    const bool error = message.log_level <= MPV_LOG_LEVEL_ERROR &&
-                       !text.contains(QLatin1String("too many threads"));
-    qCWarning(lcMedia, "%s", qPrintable(line));
+    // Two known notices are harmless: the MPEG-1 decoder uses fewer threads than asked for,
+    // and the null audio driver of tests complains about a pause that comes while the sound
+    // is starting (its own bookkeeping; real drivers do not check it).
+    const QByteArray prefix(message.prefix);
+    if (text.contains(QLatin1String("too many threads")) ||
+        (prefix == "ao/null" && text.startsWith(QLatin1String("illegal state"))))
+        return;
+    const bool error = message.log_level <= MPV_LOG_LEVEL_ERROR;
+    if (error)
+        qCWarning(lcMedia, "%s", qPrintable(line));
+    else
+        qCDebug(lcMedia, "%s", qPrintable(line));
     std::lock_guard lock(logBook().mutex);
     logBook().lines.append(line);
     if (error)
@@ -76,8 +85,10 @@ QImage screenshot(mpv_handle *handle)
 {
     const char *args[] = {"screenshot-raw", "video", nullptr};
     mpv_node result;
-    if (mpv_command_ret(handle, args, &result) < 0)
+    if (const int error = mpv_command_ret(handle, args, &result); error < 0) {
+        qCDebug(lcMedia, "screenshot-raw: %s", mpv_error_string(error));
         return {};
+    }
     QImage image;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         qint64 w = 0, h = 0, stride = 0;
@@ -444,7 +455,7 @@ void MpvDevice::close()
 void MpvDevice::setFlag(const char *name, bool value)
 {
     int flag = value ? 1 : 0;
-    mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_FLAG, &flag);
+    mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvDevice::play(qint64 fromMs)
@@ -452,7 +463,7 @@ void MpvDevice::play(qint64 fromMs)
     if (fromMs >= 0) {
         const QByteArray seconds = QByteArray::number(double(fromMs) / 1000, 'f', 3);
         const char *args[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
-        mpv_command_async(m_handle, 0, args);
+        mpv_command(m_handle, args);
     }
     setFlag("pause", false);
 }
@@ -470,7 +481,7 @@ void MpvDevice::setMuted(bool muted)
 void MpvDevice::setVolume(int volume)
 {
     double value = std::clamp(volume, 0, 1000) / 10.0;
-    mpv_set_property_async(m_handle, 0, "volume", MPV_FORMAT_DOUBLE, &value);
+    mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
 qint64 MpvDevice::positionMs()
@@ -501,7 +512,14 @@ bool MpvDevice::paintCurrentFrame(PictureBox *box)
 {
     if (!m_hasVideo || !box)
         return false;
-    const QImage frame = screenshot(m_handle);
+    // The screenshot is the frame at its own size; the rendered frame (at the window's size)
+    // stands in when libmpv cannot give one.
+    QImage frame = screenshot(m_handle);
+    if (frame.isNull() && m_renderer) {
+        const RenderedFrame rendered = m_renderer->latest();
+        if (rendered.generation == m_generation)
+            frame = rendered.image;
+    }
     if (frame.isNull())
         return false;
     const double tx = twipsPerPixel(true), ty = twipsPerPixel(false);
