@@ -583,5 +583,8 @@ MpvDeviceState MpvDevice::state()
     if (mpv_get_property(m_handle, "mute", MPV_FORMAT_FLAG, &flag) >= 0)
         s.muted = flag;
     mpv_get_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &s.volume);
+    int64_t dropped = 0;
+    if (mpv_get_property(m_handle, "frame-drop-count", MPV_FORMAT_INT64, &dropped) >= 0)
+        s.framesDropped = dropped;
     return s;
 }

@@ -44,6 +44,7 @@ struct MpvDeviceState
     quint64 framesOffered = 0;
     quint64 framesRendered = 0;
     quint64 framesPresented = 0;
+    qint64 framesDropped = 0; // libmpv's frame-drop-count: frames its output dropped as late
 };
 
 class MpvDevice : public QObject
