@@ -4,7 +4,7 @@
 FOTOREEL_PACKAGES=(
     cmake g++ make pkg-config qt6-base-dev libmpv-dev
     fonts-comic-neue fonts-liberation2
-    ffmpeg xvfb xauth xdotool xclip x11-apps imagemagick dbus
+    ffmpeg xvfb xauth xdotool xclip x11-apps imagemagick dbus bindfs
 )
 
 fotoreel_install_missing() {

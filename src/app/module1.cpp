@@ -6,6 +6,32 @@
 
 QString AppDir;
 QString SetName;
+QString EditorPath;
+int ListPos = 0;
+int SecondScreen = 0;
+QString PictureFolder;
+QStringList MusicList;
+int MusicIndex = 0;
+
+namespace {
+QString g_commandLine;
+}
+
+QString CommandLine()
+{
+    return g_commandLine;
+}
+
+void setCommandLine(const QString &text)
+{
+    g_commandLine = text;
+}
+
+QString SettingsFile()
+{
+    // FIXME: the settings issue decides where the file lives when AppDir cannot be written.
+    return AppDir + "Fotoreel.ini";
+}
 
 void Main()
 {
@@ -13,5 +39,6 @@ void Main()
     if (!AppDir.endsWith('/'))
         AppDir += '/';
     SetName = "Set1";
+    setCommandLine(QCoreApplication::arguments().mid(1).join(' '));
     Form1::instance().Form_Load();
 }

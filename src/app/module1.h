@@ -1,13 +1,50 @@
 #pragma once
 
-// The program's module of globals and its entry.
+// The program's module of globals, its entry, and the routines shared by several windows:
+// the parameter string, quitting, restarting and the notification-area icon.
 
 #include <QString>
+#include <QStringList>
 
 // Program directory, always ending in "/".
 extern QString AppDir;
 // Current settings section: "Set" followed by a digit 1 to 4.
 extern QString SetName;
+// The external image editor; "" when its file does not exist.
+extern QString EditorPath;
+// Position of the selected file in File1; travels in the command line as "L=".
+extern int ListPos;
+// The state of the check box Screen2, kept outside Form1 so that it survives its reload.
+extern int SecondScreen;
+// The picture folder with a trailing "/", set when a show or the overview starts.
+extern QString PictureFolder;
+// The background music play list and the index of the next title.
+extern QStringList MusicList;
+extern int MusicIndex;
+
+// The parameter text: the program's arguments joined by single blanks. Main() sets it from
+// the process; tests set it before loading the window.
+[[nodiscard]] QString CommandLine();
+void setCommandLine(const QString &text);
+
+// The settings file.
+[[nodiscard]] QString SettingsFile();
 
 // The program's entry after the application object exists: sets the globals and loads Form1.
 void Main();
+
+// The parameter string of the panel's current state: folder, " P=", " D=", " E=", " V=",
+// " M=" and, when a set button is selected, " S=".
+[[nodiscard]] QString BuildParams();
+
+// Stops both media devices, leaves the restart command line (without its list position) on
+// the clipboard and ends the program. Under a test's ProcessRecorder it returns; callers
+// return right after it.
+void QuitProgram();
+
+// Starts the program file anew with BuildParams() and " L=" ListPos and ends this process.
+// Under a test's ProcessRecorder it returns; callers return right after it.
+void RestartProgram();
+
+void AddTrayIcon();
+void RemoveTrayIcon();

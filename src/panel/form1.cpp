@@ -1,18 +1,166 @@
 #include "panel/form1.h"
 
+#include "app/module1.h"
+#include "app/pending_platform.h"
+#include "edit/form3.h"
+#include "platform/events.h"
+#include "meta/settingstext.h"
+#include "show/screensaver.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QIcon>
+
 Form1 &Form1::instance()
 {
+    // Parented to nothing and never deleted before the process ends: handlers up the stack
+    // may use it until the very last moment.
     static auto *form = new Form1;
     return *form;
 }
 
-Form1::Form1()
+Form1::Form1() : m_screenSaver(std::make_unique<ScreenSaverInhibitor>())
 {
     setWindowTitle("Fotoreel");
+    setWindowIcon(QIcon(":/fotoreel.svg"));
+    Timer1 = new Timer(this);
+    Timer2 = new Timer(this);
+    Timer3 = new Timer(this);
+    Timer4 = new Timer(this);
+    Timer5 = new Timer(this);
+    Timer1->onTick([this] { Timer1_Timer(); });
+    Timer2->onTick([this] { Timer2_Timer(); });
+    Timer3->onTick([this] { Timer3_Timer(); });
+    Timer4->onTick([this] { Timer4_Timer(); });
+    Timer5->onTick([this] { Timer5_Timer(); });
+    resetTimers();
+    qApp->installEventFilter(this);
+    buildControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::resetTimers()
+{
+    const std::pair<Timer *, int> design[] = {
+        {Timer1, 10000}, {Timer2, 10}, {Timer3, 4000}, {Timer4, 0}, {Timer5, 2000}};
+    for (const auto &[timer, interval] : design) {
+        timer->setEnabled(false);
+        timer->setInterval(interval);
+    }
+}
+
+void Form1::buildControls()
+{
+    auto *surface = new QWidget(this);
+    surface->setGeometry(rect());
+    surface->setAutoFillBackground(true);
+    m_surface = surface;
+    buildPanelControls(surface);
+    buildShowControls(surface);
+    connectHandlers();
+    surface->show();
+}
+
+void Form1::Reload()
+{
+    leaveShowWindow();
+    if (m_surface) {
+        m_surface->hide();
+        m_surface->deleteLater();
+    }
+    ++m_generation;
+    m_leaving = false;
+    resetTimers();
+    buildControls();
+    Form_Load();
+}
+
+bool Form1::letEventsRun(quint64 generation)
+{
+    DoEvents();
+    return isCurrent(generation);
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    if (m_surface)
+        m_surface->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Closing the window from the desktop ends the program as the quit image does.
+    event->ignore();
+    QuitProgram();
+}
+
+bool Form1::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QWidget::event(event);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return handleKey(watched, static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return handleMouse(watched, event);
+    default:
+        return false;
+    }
 }
 
 void Form1::Form_Load()
 {
-    resize(555, 285);
+    MusicVolume = 200;
+    const QString parameters = CommandLine();
+    MakePanelRegion();
+    ShowPos = 0;
     show();
+    DoEvents();
+
+    EditorPath = GetPrivateProfileString("Prog", "Name", "/usr/bin/gimp", 80, SettingsFile());
+    if (!EditorPath.isEmpty() && QFileInfo(EditorPath).isFile()) {
+        Form3::instance().Mauf->setText("«" + FileTitle(EditorPath) + "» starten");
+        Form3::instance().Mauf->setEnabled(true);
+    } else {
+        EditorPath.clear();
+    }
+
+    if (!parameters.isEmpty()) {
+        ApplyCommandLine(parameters);
+    } else {
+        LoadSettingsSet();
+        const int n = SetName.right(1).toInt();
+        if (n >= 1 && n <= 4)
+            Option1[n - 1]->setValue(true);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        const QString folder = GetPrivateProfileString("Set" + QString::number(i), "Dir", "",
+                                                       80, SettingsFile());
+        Option1[i - 1]->setToolTip(FileTitle(folder));
+    }
+    AddTrayIcon();
+    CTRL->setEnabled(true);
+    Screen2->setValue(SecondScreen);
+    // The show starts at once only when the program starts: after a show the user returns
+    // to the panel, not into the next show.
+    const bool runNow = m_firstLoad && parameters.contains("R=1");
+    m_firstLoad = false;
+    if (runNow)
+        Run_Click();
+}
+
+void Form1::Form_Activate()
+{
+    UpdateFileCount();
+    SwitchPointer(1);
 }

@@ -1,17 +1,205 @@
 #pragma once
 
 // Form1: the control panel, and the show surface while a show runs.
+//
+// One object lives for the whole process (instance()). Its member functions are defined in the
+// files of the subsystem they belong to: the load sequence and the panel in panel/, the
+// command line in app/, the show, its keys and its mouse in show/.
+//
+// Close and open again. Returning from a show "closes and opens" the window: Reload() throws
+// the controls away, builds them anew in their design state, resets the timers to theirs and
+// runs Form_Load again. The object itself and its show-state members stay.
+//
+// Re-entrancy. Long handlers (the show tick, the transition, the end screen) let events run,
+// so other handlers run inside them, and one of those may reload the window, quit or restart.
+// Every such handler takes the generation() when it starts and asks isCurrent(generation)
+// after each wait; once that is false the window it worked on is gone (or the program is
+// leaving) and the handler returns at once, touching no control. Controls of a reloaded
+// window are deleted only when control is back in the outermost event loop, so a pointer
+// read before the wait stays valid until the handler has returned. Timers are never deleted:
+// they may be inside their own tick.
 
+#include "panel/controls.h"
+#include "platform/picturebox.h"
+#include "platform/timer.h"
+
+#include <QList>
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
+
+class ScreenSaverInhibitor;
+
+// Restarting a timer: off, the new interval, on; the next tick comes one interval later.
+void restartTimer(Timer *timer, int interval);
 
 class Form1 : public QWidget
 {
     Q_OBJECT
 public:
     static Form1 &instance();
+    ~Form1() override;
 
+    // --- Load sequence and panel (panel/form1.cpp, panel/panel.cpp, app/) -----------------
     void Form_Load();
+    void Form_Activate();
+    // Closes the window and opens it again: new controls in design state, then Form_Load.
+    void Reload();
+    void MakePanelRegion();
+    void UpdateFileCount();
+    void LoadSettingsSet();
+    void Option1_MouseDown(int index);
+    // Applies a non-empty parameter text to the panel (the markers S=, folder, P=, D=, E=,
+    // V=, M=, L=); an item that the controls cannot take is left out.
+    void ApplyCommandLine(const QString &text);
+    void IntS_Change();
+    void IntT_Change();
+    void Screen2_Click();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void ENDE_Click();
+
+    // --- The show (show/) -----------------------------------------------------------------
+    void Start_Click();
+    void Run_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer5_Timer();
+    void StopShow();
+    void SwitchPointer(int mode);
+    void ApplyPictureEntry(int mode);
+    void ShowInfoLine();
+    void OpenVideo();
+    void StartVideoTiming();
+    void FreezeVideoFrame();
+    void FadeToVideoSound();
+    void FadeToMusic();
+
+    // --- Keys and mouse (show/keys.cpp) ---------------------------------------------------
+    void Form_KeyPress(int keyAscii);
+    void Form_KeyDown(int keyCode, int shift);
+    void Pic2_MouseDown(int button);
+    void EOT_MouseDown(int button);
+    void Pic3_Click();
+    void Pic3_MouseMove();
+    void Form_MouseMove();
+
+    // --- Re-entrancy ----------------------------------------------------------------------
+    [[nodiscard]] quint64 generation() const { return m_generation; }
+    [[nodiscard]] bool isCurrent(quint64 generation) const
+    {
+        return generation == m_generation && !m_leaving;
+    }
+    // Called by quitting and restarting: every outer handler stops at its next check.
+    void markLeaving() { m_leaving = true; }
+    // Lets pending events run; false when the window was reloaded or the program is leaving.
+    [[nodiscard]] bool letEventsRun(quint64 generation);
+
+    // --- Controls, rebuilt by every reload ------------------------------------------------
+    Label *Label1 = nullptr;
+    PictureBox *Pic1 = nullptr;
+    PictureBox *Pic2 = nullptr;
+    PictureBox *Pic3 = nullptr;
+    DriveListBox *Drive1 = nullptr;
+    DirListBox *Dir1 = nullptr;
+    FileListBox *File1 = nullptr;
+    FileListBox *File2 = nullptr;
+    QList<OptionButton *> Typ;
+    ScrollBar *IntS = nullptr;
+    TextBox *IntT = nullptr;
+    Label *Label2 = nullptr;
+    CheckBox *Check1 = nullptr;
+    CheckBox *ShowFN = nullptr;
+    CheckBox *LoopC = nullptr;
+    CheckBox *MUTE = nullptr;
+    CheckBox *Musik = nullptr;
+    CheckBox *Screen2 = nullptr;
+    CommandButton *Help = nullptr;
+    CommandButton *CTRL = nullptr;
+    CommandButton *Start = nullptr;
+    CommandButton *Run = nullptr;
+    Frame *Frame1 = nullptr;
+    QList<OptionButton *> Option1;
+    CommandButton *SAVE = nullptr;
+    Image *ENDE = nullptr;
+    TextBox *UT = nullptr;
+    TextBox *EOT = nullptr;
+    TextBox *Text1 = nullptr;
+
+    // --- Timers: kept across reloads, set back to their design state ----------------------
+    Timer *Timer1 = nullptr;
+    Timer *Timer2 = nullptr;
+    Timer *Timer3 = nullptr;
+    Timer *Timer4 = nullptr;
+    Timer *Timer5 = nullptr;
+
+    // --- Show state, kept across reloads --------------------------------------------------
+    // Widths and heights in twips; int because a 4K screen has more twips than 16 bits hold.
+    int ShowWidth = 0;
+    int ShowHeight = 0;
+    int ShowPos = 0;
+    int EffectNo = 0;
+    int EffectChoice = 0;
+    int Paused = 0;
+    QString CurrentFile;
+    int IsVideo = 0;
+    int MusicVolume = 200;
+    int StopRequest = 0;
+    int ShowEnded = 0;
+    int ShowState = 0;
+    int EndPhase = 0;
+    int PointerHidden = 0;
+    long MusicEndTime = 0;
+    QString MusicRequest;
+    QString SavedDrive;
+    QString SavedFolder;
+    int PreviewW = 0;
+    int PreviewH = 0;
+    int PreviewLeft = 0;
+    int PreviewTop = 0;
+
+    // Panel size in twips.
+    static constexpr double PanelWidth = 8535;
+    static constexpr double PanelHeight = 4275;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     Form1();
+    void buildControls();
+    void buildPanelControls(QWidget *surface);
+    void buildShowControls(QWidget *surface);
+    void connectHandlers();
+    void resetTimers();
+    bool handleKey(QObject *watched, QKeyEvent *key);
+    bool handleMouse(QObject *watched, QEvent *event);
+
+    // show/sequence.cpp
+    void enterShowWindow();
+    void leaveShowWindow();
+    [[nodiscard]] QScreen *showScreen() const;
+    [[nodiscard]] QPoint showCentre() const;
+    [[nodiscard]] bool showPicture(quint64 generation);
+    [[nodiscard]] bool showVideo();
+    // show/picture.cpp: the picture preparation and the transition.
+    void PreparePicture(PictureBox *target);
+    [[nodiscard]] bool RunTransition(quint64 generation);
+    // show/endscreen.cpp
+    void RunEndScreen(quint64 generation);
+
+    QPointer<QWidget> m_surface;
+    quint64 m_generation = 0;
+    bool m_leaving = false;
+    bool m_inStopShow = false;
+    bool m_firstLoad = true;
+    QRect m_panelGeometry;
+    std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
 };

@@ -1,11 +1,658 @@
 #include "platform/picturebox.h"
 
-// FIXME: only the skeleton; the drawing operations follow.
+#include "platform/handles.h"
 
-PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
 
-PictureBox::~PictureBox() = default;
+#include <algorithm>
+#include <cmath>
 
-void PictureBox::paintEvent(QPaintEvent *) {}
+namespace {
 
-void PictureBox::resizeEvent(QResizeEvent *) {}
+// FIXME: take the factors from platform/screen.h (TwipsPerPixelX/Y) once it exists.
+double screenDpiX()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+double screenDpiY()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+double twipsPerPixelX()
+{
+    return 1440.0 / screenDpiX();
+}
+
+double twipsPerPixelY()
+{
+    return 1440.0 / screenDpiY();
+}
+
+// The pacing of repaints after drawing: about one display frame.
+constexpr qint64 kFrameMs = 16;
+
+// Pixel values beyond what a widget can be; keeps the rounding of absurd twips well defined.
+constexpr double kPixelLimit = 16777215.0;
+
+int toWholePixels(double pixels)
+{
+    return qRound(std::clamp(pixels, -kPixelLimit, kPixelLimit));
+}
+
+// A picture is decoded at most to this many pixels: the image reader refuses anything above
+// its allocation limit, so larger pictures come out reduced instead of failing to load.
+qint64 decodeBudget()
+{
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    const qint64 ceiling = 60'000'000;
+    return limitBytes > 0 ? std::min(ceiling, limitBytes * 9 / 10 / 4) : ceiling;
+}
+
+// A logical rectangle snapped to whole device pixels, so that drawing never produces
+// half-covered (blended) edge pixels.
+QRectF alignToDevice(const QRectF &logical, qreal dpr)
+{
+    const auto snap = [dpr](double v) {
+        return std::round(std::clamp(v * dpr, -kPixelLimit, kPixelLimit)) / dpr;
+    };
+    const double left = snap(logical.left());
+    const double top = snap(logical.top());
+    return {left, top, snap(logical.right()) - left, snap(logical.bottom()) - top};
+}
+
+// The size a picture of `natural` size is decoded to under `limit` (empty: no limit).
+QSize decodeTarget(QSize natural, QSize limit)
+{
+    QSize target = natural;
+    if (!limit.isEmpty() && (natural.width() > limit.width() || natural.height() > limit.height()))
+        target = natural.scaled(limit, Qt::KeepAspectRatio);
+    const qint64 pixels = qint64(target.width()) * target.height();
+    if (pixels > decodeBudget()) {
+        const double shrink = std::sqrt(double(decodeBudget()) / double(pixels));
+        target = QSize(int(target.width() * shrink), int(target.height() * shrink));
+    }
+    return target.expandedTo(QSize(1, 1));
+}
+
+// The JPEG decoder scales cheaply by exactly 1/2, 1/4 or 1/8 (other factors are slower than
+// a full decode). Returns the smallest such size that covers `target` within the budget, else
+// the largest one within it.
+QSize dctScaledSize(QSize stored, QSize target)
+{
+    QSize fallback((stored.width() + 7) / 8, (stored.height() + 7) / 8);
+    for (const int denominator : {8, 4, 2, 1}) {
+        const QSize scaled((stored.width() + denominator - 1) / denominator,
+                           (stored.height() + denominator - 1) / denominator);
+        if (qint64(scaled.width()) * scaled.height() > decodeBudget())
+            break;
+        fallback = scaled;
+        if (scaled.width() >= target.width() && scaled.height() >= target.height())
+            break;
+    }
+    return fallback;
+}
+
+// Reads a picture file, bounded by `limit` (display orientation). Returns a null image on
+// any failure; `natural` receives the file's size in display orientation.
+QImage readPicture(const QString &path, QSize limit, QSize *natural)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isEmpty())
+        return {};
+    // EXIF orientations 5 to 8 turn the picture by 90 degrees, but the reader's sizes are
+    // those of the stored (unturned) picture.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    *natural = turned ? stored.transposed() : stored;
+    const QSize target = decodeTarget(*natural, limit);
+    if (target != *natural) {
+        const QSize storedTarget = turned ? target.transposed() : target;
+        reader.setScaledSize(reader.format() == "jpeg" ? dctScaledSize(stored, storedTarget)
+                                                       : storedTarget);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    // Only ever reduce: a DCT scale kept within the budget may come out below the target.
+    if (image.width() > target.width() || image.height() > target.height())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+void setScreenResolution(QImage &image)
+{
+    image.setDotsPerMeterX(qRound(screenDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(screenDpiY() / 0.0254));
+}
+
+} // namespace
+
+PictureBox::PictureBox(QWidget *parent)
+    : QWidget(parent), m_hWnd(registerHandle(this)), m_hDC(registerHandle(this)),
+      m_frameTimer(new QTimer(this))
+{
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_frameTimer, &QTimer::timeout, this, &PictureBox::flushChanges);
+    // paintEvent covers every pixel itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_font.setPointSizeF(8.25);
+}
+
+PictureBox::~PictureBox()
+{
+    unregisterHandle(m_hWnd);
+    unregisterHandle(m_hDC);
+}
+
+PictureBox *PictureBox::fromHandle(int handle)
+{
+    return lookupHandle(handle);
+}
+
+// Geometry.
+
+void PictureBox::setLeft(double twips)
+{
+    m_left = twips;
+    applyGeometry();
+}
+
+void PictureBox::setTop(double twips)
+{
+    m_top = twips;
+    applyGeometry();
+}
+
+void PictureBox::setWidth(double twips)
+{
+    m_width = twips;
+    applyGeometry();
+}
+
+void PictureBox::setHeight(double twips)
+{
+    m_height = twips;
+    applyGeometry();
+}
+
+void PictureBox::Move(double left, double top, double width, double height)
+{
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    applyGeometry();
+}
+
+void PictureBox::applyGeometry()
+{
+    const double tx = twipsPerPixelX();
+    const double ty = twipsPerPixelY();
+    setGeometry(toWholePixels(m_left / tx), toWholePixels(m_top / ty),
+                std::max(0, toWholePixels(m_width / tx)),
+                std::max(0, toWholePixels(m_height / ty)));
+}
+
+void PictureBox::fitToPicture()
+{
+    if (!m_autoSize || m_pictureSize.isEmpty())
+        return;
+    m_width = m_pictureSize.width() * twipsPerPixelX();
+    m_height = m_pictureSize.height() * twipsPerPixelY();
+    applyGeometry();
+}
+
+QSize PictureBox::deviceSize() const
+{
+    const qreal dpr = devicePixelRatioF();
+    return {int(std::ceil(width() * dpr - 1e-6)), int(std::ceil(height() * dpr - 1e-6))};
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    // A drawn box that grows gets its larger buffer now, so that painting only copies.
+    if (m_imageValid)
+        (void)ensureImage();
+    QWidget::resizeEvent(event);
+}
+
+// Properties.
+
+void PictureBox::setAutoRedraw(bool on)
+{
+    if (on == m_autoRedraw)
+        return;
+    m_autoRedraw = on;
+    // Either way the screen shows the persistent image again: when switching off, the screen
+    // layer starts as (a shared copy of) it; when switching on, the screen layer is dropped.
+    m_screen = QImage();
+    update();
+}
+
+void PictureBox::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    fitToPicture();
+}
+
+void PictureBox::setBackColor(const QColor &color)
+{
+    // The persistent drawing goes as well, even with AutoRedraw off.
+    m_backColor = color;
+    resetDrawing();
+    m_currentX = 0;
+    m_currentY = 0;
+}
+
+void PictureBox::setForeColor(const QColor &color)
+{
+    m_foreColor = color;
+}
+
+void PictureBox::setFontSize(double points)
+{
+    if (points > 0)
+        m_font.setPointSizeF(points);
+}
+
+void PictureBox::setFontBold(bool bold)
+{
+    m_font.setBold(bold);
+}
+
+void PictureBox::setFontName(const QString &family)
+{
+    m_font.setFamily(family);
+}
+
+// The persistent image.
+
+void PictureBox::resetDrawing()
+{
+    m_imageValid = false;
+    // A buffer someone else still shares is let go rather than overwritten, which would copy
+    // it first.
+    if (!m_image.isDetached())
+        m_image = QImage();
+    m_screen = QImage();
+    update();
+}
+
+void PictureBox::Cls()
+{
+    if (m_autoRedraw) {
+        resetDrawing();
+    } else {
+        // Drawing that went straight to the screen goes; the persistent image stays.
+        m_screen = QImage();
+        update();
+    }
+    m_currentX = 0;
+    m_currentY = 0;
+}
+
+void PictureBox::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    m_pictureSize = picture.isNull() ? QSize() : picture.deviceIndependentSize().toSize();
+    resetDrawing();
+    fitToPicture();
+}
+
+bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
+{
+    QSize natural;
+    const qreal dpr = devicePixelRatioF();
+    const QSize limit(int(std::ceil(decodeLimit.width() * dpr - 1e-6)),
+                      int(std::ceil(decodeLimit.height() * dpr - 1e-6)));
+    m_picture = readPicture(path, decodeLimit.isEmpty() ? QSize() : limit, &natural);
+    m_pictureSize = m_picture.isNull() ? QSize() : natural;
+    resetDrawing();
+    fitToPicture();
+    return !m_picture.isNull();
+}
+
+void PictureBox::paintPending(QPainter &painter, const QRect &rect) const
+{
+    painter.fillRect(rect, m_backColor);
+    if (m_picture.isNull())
+        return;
+    const QRectF placed(QPointF(0, 0), QSizeF(m_pictureSize));
+    if (!placed.intersects(rect))
+        return;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          m_picture.deviceIndependentSize() != placed.size());
+    painter.drawImage(placed, m_picture);
+    painter.restore();
+}
+
+bool PictureBox::ensureImage() const
+{
+    const QSize need = deviceSize();
+    const QSize have = m_image.size();
+    if (m_image.isNull() || have.width() < need.width() || have.height() < need.height()) {
+        const QSize capacity = need.expandedTo(have);
+        if (capacity.isEmpty())
+            return false;
+        QImage grown(capacity, QImage::Format_RGB32);
+        if (grown.isNull())
+            return false;
+        grown.setDevicePixelRatio(devicePixelRatioF());
+        setScreenResolution(grown);
+        if (m_imageValid) {
+            grown.fill(m_backColor);
+            QPainter painter(&grown);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPointF(0, 0), m_image);
+        }
+        m_image = std::move(grown);
+    }
+    if (!m_imageValid) {
+        m_image.fill(m_backColor);
+        QPainter painter(&m_image);
+        paintPending(painter, QRect(QPoint(0, 0), m_image.deviceIndependentSize().toSize()));
+        m_imageValid = true;
+    }
+    return true;
+}
+
+QImage *PictureBox::drawingTarget()
+{
+    if (!ensureImage())
+        return nullptr;
+    if (m_autoRedraw)
+        return &m_image;
+    if (m_screen.isNull()) {
+        // Shared until the first stroke, which copies it once.
+        m_screen = m_image;
+    } else if (m_screen.width() < m_image.width() || m_screen.height() < m_image.height()) {
+        QImage grown = m_image.copy();
+        QPainter painter(&grown);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), m_screen);
+        painter.end();
+        m_screen = std::move(grown);
+    }
+    return &m_screen;
+}
+
+QImage PictureBox::Image() const
+{
+    if (!ensureImage())
+        return {};
+    const QSize need = deviceSize();
+    if (m_image.size() == need)
+        return m_image;
+    return m_image.copy(QRect(QPoint(0, 0), need));
+}
+
+bool PictureBox::SavePicture(const QString &path) const
+{
+    const QImage image = Image();
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&file, "BMP")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void PictureBox::changed(const QRectF &logical)
+{
+    const QRect dirty = logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+    if (dirty.isEmpty())
+        return;
+    m_changed += dirty;
+    // Many scattered pieces are repainted as their bounding rectangle, which keeps adding
+    // to the region cheap.
+    if (m_changed.rectCount() > 32)
+        m_changed = m_changed.boundingRect();
+    if (m_frameTimer->isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
+    if (since >= kFrameMs)
+        flushChanges();
+    else
+        m_frameTimer->start(int(kFrameMs - since));
+}
+
+void PictureBox::flushChanges()
+{
+    update(m_changed);
+    m_changed = QRegion();
+    m_sinceFlush.start();
+}
+
+// Drawing.
+
+void PictureBox::PaintPicture(const QImage &picture, double x, double y, double width,
+                              double height)
+{
+    if (picture.isNull() || !(width > 0) || !(height > 0))
+        return;
+    QImage *target = drawingTarget();
+    if (!target)
+        return;
+    const qreal dpr = target->devicePixelRatio();
+    const QRectF dest = alignToDevice(QRectF(x / twipsPerPixelX(), y / twipsPerPixelY(),
+                                             width / twipsPerPixelX(), height / twipsPerPixelY()),
+                                      dpr);
+    if (dest.isEmpty())
+        return;
+    QPainter painter(target);
+    const QSizeF deviceDest = dest.size() * dpr;
+    if (deviceDest.width() * 2 < picture.width() || deviceDest.height() * 2 < picture.height()) {
+        // The painter filters bilinearly, which turns strong reductions grainy; scale these
+        // properly first (the result is no larger than the picture).
+        const QImage reduced = picture.scaled(deviceDest.toSize().expandedTo(QSize(1, 1)),
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(dest, reduced);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(dest, picture, QRectF(picture.rect()));
+    }
+    painter.end();
+    changed(dest);
+}
+
+void PictureBox::Print(const QString &text)
+{
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    const QStringList lines = plain.split(QLatin1Char('\n'));
+    const QFontMetricsF metrics(m_font, this);
+    double x = m_currentX / twipsPerPixelX();
+    double y = m_currentY / twipsPerPixelY();
+    if (QImage *target = drawingTarget()) {
+        QPainter painter(target);
+        painter.setFont(m_font);
+        painter.setPen(m_foreColor);
+        for (const QString &line : lines) {
+            const QPointF origin(x, y + metrics.ascent());
+            painter.drawText(origin, line);
+            changed(metrics.boundingRect(line).translated(origin).adjusted(-2, -2, 2, 2));
+            x = 0;
+            y += metrics.height();
+        }
+    }
+    m_currentX = 0;
+    m_currentY += lines.size() * metrics.height() * twipsPerPixelY();
+}
+
+double PictureBox::TextWidth(const QString &text) const
+{
+    const QFontMetricsF metrics(m_font, this);
+    double widest = 0;
+    for (const QString &line : QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest * twipsPerPixelX();
+}
+
+double PictureBox::TextHeight(const QString &text) const
+{
+    const QFontMetricsF metrics(m_font, this);
+    return (text.count(QLatin1Char('\n')) + 1) * metrics.height() * twipsPerPixelY();
+}
+
+void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor &color, bool box,
+                      bool fill)
+{
+    m_currentX = x2;
+    m_currentY = y2;
+    QImage *target = drawingTarget();
+    if (!target)
+        return;
+    const double tx = twipsPerPixelX();
+    const double ty = twipsPerPixelY();
+    const QPoint from(toWholePixels(x1 / tx), toWholePixels(y1 / ty));
+    const QPoint to(toWholePixels(x2 / tx), toWholePixels(y2 / ty));
+    // Both end points belong to the figure.
+    const QRect covered = QRect(from, to).normalized();
+    QPainter painter(target);
+    if (box && fill) {
+        painter.fillRect(covered, color);
+    } else if (box) {
+        painter.setPen(QPen(color, 1));
+        painter.drawRect(covered.adjusted(0, 0, -1, -1));
+    } else {
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(from, to);
+        painter.drawPoint(to);
+    }
+    painter.end();
+    changed(covered);
+}
+
+void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
+                        int sourceY)
+{
+    blockTransfer(QRectF(x, y, width, height), source, QRectF(sourceX, sourceY, width, height),
+                  false);
+}
+
+void PictureBox::StretchBlt(int x, int y, int width, int height, const PictureBox &source,
+                            int sourceX, int sourceY, int sourceWidth, int sourceHeight)
+{
+    blockTransfer(QRectF(x, y, width, height), source,
+                  QRectF(sourceX, sourceY, sourceWidth, sourceHeight),
+                  m_stretchMode == StretchMode::Smooth);
+}
+
+void PictureBox::blockTransfer(const QRectF &dest, const PictureBox &source,
+                               const QRectF &sourceRect, bool smooth)
+{
+    if (dest.width() <= 0 || dest.height() <= 0 || sourceRect.width() <= 0 ||
+        sourceRect.height() <= 0 || !source.ensureImage())
+        return;
+    const QRectF clip = sourceRect & QRectF(QPointF(0, 0), QSizeF(source.size()));
+    if (clip.isEmpty())
+        return;
+    // The destination shrinks in proportion to what the clipping took from the source.
+    const double kx = dest.width() / sourceRect.width();
+    const double ky = dest.height() / sourceRect.height();
+    const QRectF to(dest.x() + (clip.x() - sourceRect.x()) * kx,
+                    dest.y() + (clip.y() - sourceRect.y()) * ky, clip.width() * kx,
+                    clip.height() * ky);
+    QImage *target = drawingTarget();
+    if (!target)
+        return;
+    const qreal sourceDpr = source.m_image.devicePixelRatio();
+    QRectF from(clip.x() * sourceDpr, clip.y() * sourceDpr, clip.width() * sourceDpr,
+                clip.height() * sourceDpr);
+    const QImage *pixels = &source.m_image;
+    QImage overlapping;
+    if (pixels->constBits() == target->constBits()) {
+        // A copy within one buffer reads from a snapshot of the source rectangle.
+        overlapping = pixels->copy(from.toAlignedRect());
+        from = QRectF(overlapping.rect());
+        pixels = &overlapping;
+    }
+    const QRectF aligned = alignToDevice(to, target->devicePixelRatio());
+    if (aligned.isEmpty())
+        return;
+    QPainter painter(target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.drawImage(aligned, *pixels, from);
+    painter.end();
+    changed(aligned);
+}
+
+// Video layer and painting.
+
+void PictureBox::setVideoFrame(const QImage &frame, const QRect &rect)
+{
+    if (rect != m_videoRect)
+        update(m_videoRect);
+    m_videoFrame = frame;
+    m_videoRect = rect;
+    update(rect);
+}
+
+void PictureBox::clearVideoFrame()
+{
+    update(m_videoRect);
+    m_videoFrame = QImage();
+    m_videoRect = QRect();
+}
+
+void PictureBox::presentNow()
+{
+    // The whole box is painted now, including any change still waiting for its frame.
+    m_frameTimer->stop();
+    m_changed = QRegion();
+    m_sinceFlush.start();
+    repaint();
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const bool screenLayer = !m_autoRedraw && !m_screen.isNull();
+    const QImage &visible = screenLayer ? m_screen : m_image;
+    const bool pending = !screenLayer && !m_imageValid;
+    const QRect extent(QPoint(0, 0), visible.deviceIndependentSize().toSize());
+    const qreal dpr = visible.devicePixelRatio();
+    for (const QRect &rect : event->region()) {
+        if (pending) {
+            paintPending(painter, rect);
+            continue;
+        }
+        if (!extent.contains(rect))
+            painter.fillRect(rect, m_backColor);
+        const QRect part = rect & extent;
+        if (!part.isEmpty())
+            painter.drawImage(
+                QRectF(part), visible,
+                QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+    }
+    if (!m_videoFrame.isNull() && event->region().intersects(m_videoRect)) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                              m_videoFrame.deviceIndependentSize() != QSizeF(m_videoRect.size()));
+        painter.drawImage(QRectF(m_videoRect), m_videoFrame);
+    }
+}

@@ -20,13 +20,23 @@
 //     layer (platform/mci.h) while a video plays in this box. It is never part of `Image()`.
 //
 // No drawing happens in paintEvent: it only copies the dirty part of the visible buffer.
+// Repaints after drawing are paced to the display's rate: the first change after a quiet
+// spell is painted at the next event processing, further changes within the same frame
+// (about 16 ms) together at the end of it. Loops that draw hundreds of small pieces with
+// DoEvents in between therefore cost one screen update per frame, not one per piece.
 
 #include <QColor>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
+class QTimer;
 
 class PictureBox : public QWidget
 {
@@ -62,6 +72,8 @@ public:
     [[nodiscard]] bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 
+    // Setting the back colour erases the drawing, as Cls does: the box shows the new colour
+    // with the Picture at its top-left corner.
     [[nodiscard]] QColor BackColor() const { return m_backColor; }
     void setBackColor(const QColor &color);
     [[nodiscard]] QColor ForeColor() const { return m_foreColor; }
@@ -80,10 +92,15 @@ public:
     [[nodiscard]] QImage Image() const;
 
     // Loads a JPG or BMP file as the Picture. `decodeLimit` (logical pixels; empty = none)
-    // bounds the decoded size, keeping the aspect, so a 20000 x 20000 file costs only what the
-    // target needs; the file's natural size stays available from PictureSize(). A missing,
-    // empty or damaged file leaves an empty Picture and returns false. With AutoSize on the
-    // box takes the picture's natural size.
+    // bounds the decoded size (times devicePixelRatio, so drawing stays sharp), keeping the
+    // aspect, so a 20000 x 20000 file costs only what the target needs: Picture() is then the
+    // reduced image, while the file's natural size stays
+    // available from PictureSize(). Even without a limit a picture beyond the image reader's
+    // allocation limit is decoded reduced rather than refused. EXIF orientation is applied
+    // (sizes are those of the picture as shown). A missing, empty or unreadable file leaves
+    // an empty Picture and returns false; a file cut short in its picture data loads what it
+    // holds, as viewers show it. With AutoSize on the box takes the natural size. No buffer
+    // of the box's size is made here, so a hidden loader box may be huge.
     [[nodiscard]] bool LoadPicture(const QString &path, QSize decodeLimit = {});
     // Natural size in pixels of the last picture loaded or set; empty when there is none.
     [[nodiscard]] QSize PictureSize() const { return m_pictureSize; }
@@ -103,17 +120,26 @@ public:
     void setFontSize(double points);
     void setFontBold(bool bold);
     void setFontName(const QString &family);
+    [[nodiscard]] double FontSize() const { return m_font.pointSizeF(); }
+    [[nodiscard]] bool FontBold() const { return m_font.bold(); }
+    [[nodiscard]] QString FontName() const { return m_font.family(); }
     void Print(const QString &text);
     [[nodiscard]] double TextWidth(const QString &text) const;
     [[nodiscard]] double TextHeight(const QString &text) const;
 
-    // A line, or with `box` a rectangle (filled with `fill`), from (x1, y1) to (x2, y2) in twips.
+    // A line, or with `box` a rectangle (filled with `fill`), from (x1, y1) to (x2, y2) in twips,
+    // both end points included. Afterwards CurrentX/CurrentY is (x2, y2), as in the classic Line.
     void Line(double x1, double y1, double x2, double y2, const QColor &color, bool box = false,
               bool fill = false);
 
     // Block transfers in logical pixels, onto this box from `source`'s persistent image.
     // Both clip to the source picture: the part of the source rectangle outside the image is
     // not drawn and the destination shrinks in proportion. Zero or negative sizes draw nothing.
+    // The stretch mode is this (the destination) box's: ColorOnColor repeats or drops whole
+    // pixels and never blends, Smooth filters. With AutoRedraw off the result goes to the
+    // screen layer; either way the changed rectangle is repainted with the next display frame
+    // (see the top). A source rectangle far larger than the image (say 15 times the screen
+    // width) costs only the clipped part. `source` may be this box.
     enum class StretchMode { Smooth, ColorOnColor };
     void setStretchMode(StretchMode mode) { m_stretchMode = mode; }
     [[nodiscard]] StretchMode stretchMode() const { return m_stretchMode; }
@@ -126,7 +152,9 @@ public:
     void setMouseIcon(const QCursor &cursor) { setCursor(cursor); }
 
     // The video layer, for the media layer: `frame` is shown above everything inside
-    // `rect` (logical pixels) until clearVideoFrame().
+    // `rect` (logical pixels, scaled smoothly if the sizes differ) until clearVideoFrame().
+    // The box keeps a shallow copy and reads it when painting on the window thread, so the
+    // pixels must stay valid and unchanged until the next setVideoFrame or clearVideoFrame.
     void setVideoFrame(const QImage &frame, const QRect &rect);
     void clearVideoFrame();
     [[nodiscard]] bool hasVideoFrame() const { return !m_videoFrame.isNull(); }
@@ -139,6 +167,25 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Materialises the persistent image, at least as large as the box: the buffer only ever
+    // grows, so boxes that effects shrink and grow keep their content. False when there is
+    // nothing to draw into (an empty box, or the buffer could not be allocated).
+    [[nodiscard]] bool ensureImage() const;
+    // The buffer that drawing goes to (persistent image or screen layer), or nullptr.
+    [[nodiscard]] QImage *drawingTarget();
+    // Replaces the drawing by the back colour and the Picture, without painting anything yet.
+    void resetDrawing();
+    void applyGeometry();
+    void fitToPicture();
+    [[nodiscard]] QSize deviceSize() const;
+    void paintPending(QPainter &painter, const QRect &rect) const;
+    // Rectangles in logical pixels; QRectF holds any int position and size without overflow.
+    void blockTransfer(const QRectF &dest, const PictureBox &source, const QRectF &sourceRect,
+                       bool smooth);
+    // Marks a drawn rectangle for repainting, paced as described at the top.
+    void changed(const QRectF &logical);
+    void flushChanges();
+
     // Implementation details are the .cpp file's business; members are declared here so the
     // class stays a plain widget.
     int m_hWnd = 0;
@@ -156,8 +203,17 @@ private:
     StretchMode m_stretchMode = StretchMode::Smooth;
     QImage m_picture;
     QSize m_pictureSize;
+    // m_image holds the persistent image once m_imageValid is set; before that the persistent
+    // image is, by definition, the back colour with the Picture at the top-left corner. It
+    // may be larger than the box. m_screen is the screen layer while AutoRedraw is off; while
+    // it is null the screen shows the persistent image.
     mutable QImage m_image;
+    mutable bool m_imageValid = false;
+    QFont m_font{QStringLiteral("MS Sans Serif")};
     QImage m_screen;
+    QTimer *m_frameTimer = nullptr;
+    QRegion m_changed;
+    QElapsedTimer m_sinceFlush;
     QImage m_videoFrame;
     QRect m_videoRect;
 };

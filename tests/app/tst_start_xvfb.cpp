@@ -1,40 +1,202 @@
-// Starts the real program under Xvfb and checks that its window "Fotoreel" appears.
+// Starts the real program under Xvfb: its window appears; a show given on the command line
+// covers the screen, ESC brings the panel back, a key on the end screen starts a new process
+// with the same folder; and the waiting show costs no CPU.
 
+#include "support/fixtures.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <csignal>
+#include <unistd.h>
 
 class StartTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void windowAppears();
+    void showCoversScreenAndEscReturnsToPanel();
+    void keyOnEndScreenRestarts();
+    void waitingShowUsesNoCpu();
+
+private:
+    void start(QProcess &program, const QString &parameters, double waitScale = 1.0);
+    QTemporaryDir folder;
 };
 
-static QString findWindow(const QString &title)
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-    xdotool.waitForFinished(5000);
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString waitForWindow()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        const QString window =
+            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).section('\n', 0, 0);
+        if (!window.isEmpty())
+            return window;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+QImage screenshot(const QString &name)
+{
+    const QString path = QDir::temp().filePath(name);
+    run("import", {"-window", "root", path});
+    return QImage(path);
+}
+
+QSize windowSize(const QString &window)
+{
+    const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window});
+    QSize size;
+    for (const QString &line : shape.split('\n')) {
+        if (line.startsWith("WIDTH="))
+            size.setWidth(line.mid(6).toInt());
+        if (line.startsWith("HEIGHT="))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+// Command lines of the running processes that contain `text`, with their pids.
+QList<QPair<int, QString>> processesWith(const QString &text)
+{
+    QList<QPair<int, QString>> found;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        QFile file("/proc/" + entry + "/cmdline");
+        if (!ok || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString commandLine = QString::fromUtf8(file.readAll()).replace(QChar(0), ' ');
+        if (commandLine.contains(text))
+            found.append({pid, commandLine});
+    }
+    return found;
+}
+
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(stat.readAll());
+    const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+void stop(QProcess &program)
+{
+    program.kill();
+    program.waitForFinished(5000);
+}
+
+} // namespace
+
+void StartTest::initTestCase()
+{
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(writeTestJpeg(folder.filePath(QString("%1.jpg").arg(i)), QSize(400, 300),
+                              QColor(220, 30, 30)));
+}
+
+void StartTest::start(QProcess &program, const QString &parameters, double waitScale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FOTOREEL_WAIT_SCALE", QString::number(waitScale));
+    program.setProcessEnvironment(environment);
+    program.start(FOTOREEL_BINARY, parameters.isEmpty() ? QStringList{} : QStringList{parameters});
+    QVERIFY(program.waitForStarted(5000));
 }
 
 void StartTest::windowAppears()
 {
     QProcess program;
-    program.start(FOTOREEL_BINARY, {});
-    QVERIFY(program.waitForStarted(5000));
-    QString window;
+    start(program, {});
+    const QString window = waitForWindow();
+    stop(program);
+    QVERIFY2(!window.isEmpty(), "no visible window titled Fotoreel");
+}
+
+void StartTest::showCoversScreenAndEscReturnsToPanel()
+{
+    QProcess program;
+    start(program, folder.path() + " P=1 E=0 R=1");
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QThread::msleep(700);
+    const QImage shot = screenshot("fotoreel-show.png");
+    QCOMPARE(shot.size(), QSize(1920, 1080));
+    // A 4:3 picture on the 16:9 screen: full height, black bars left and right.
+    for (const QPoint p : {QPoint(960, 540), QPoint(960, 3), QPoint(960, 1076)}) {
+        const QColor c = shot.pixelColor(p);
+        QVERIFY2(c.red() > 180 && c.green() < 80 && c.blue() < 80,
+                 qPrintable(QString("not the picture at %1,%2").arg(p.x()).arg(p.y())));
+    }
+    for (const QPoint p : {QPoint(3, 3), QPoint(1916, 1076)})
+        QCOMPARE(shot.pixelColor(p), QColor(Qt::black));
+    run("xdotool", {"windowfocus", "--sync", window, "key", "Escape"});
+    QThread::msleep(800);
+    const QString panel = waitForWindow();
+    QVERIFY(!panel.isEmpty());
+    const QSize size = windowSize(panel);
+    QVERIFY2(size.width() < 1000 && size.height() < 600, "the panel did not come back");
+    QCOMPARE(program.state(), QProcess::Running);
+    stop(program);
+}
+
+void StartTest::keyOnEndScreenRestarts()
+{
+    QProcess program;
+    start(program, folder.path() + " P=1 E=0 R=1", 0.2);
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QThread::msleep(6000);
+    run("xdotool", {"windowfocus", "--sync", window, "key", "x"});
+    QList<QPair<int, QString>> restarted;
     QElapsedTimer clock;
     clock.start();
-    while (window.isEmpty() && clock.elapsed() < 10000) {
+    while (restarted.isEmpty() && clock.elapsed() < 10000) {
         QThread::msleep(100);
-        window = findWindow("Fotoreel");
+        restarted = processesWith(folder.path() + " P=1 D=0 E=0 V=1 M=1 L=");
     }
-    program.kill();
-    program.waitForFinished(5000);
-    QVERIFY2(!window.isEmpty(), "no visible window titled Fotoreel");
+    QVERIFY(program.waitForFinished(5000));
+    for (const auto &[pid, commandLine] : restarted)
+        ::kill(pid, SIGKILL);
+    QCOMPARE(restarted.size(), 1);
+    QVERIFY(restarted.first().second.startsWith(FOTOREEL_BINARY));
+}
+
+void StartTest::waitingShowUsesNoCpu()
+{
+    QProcess program;
+    start(program, folder.path() + " P=30 E=0 R=1");
+    QVERIFY(!waitForWindow().isEmpty());
+    QThread::msleep(1500);
+    const qint64 before = cpuTicks(program.processId());
+    QThread::msleep(5000);
+    const qint64 after = cpuTicks(program.processId());
+    stop(program);
+    const double percent = 100.0 * (after - before) / sysconf(_SC_CLK_TCK) / 5.0;
+    qInfo("CPU between two ticks: %.2f %% of one core", percent);
+    QVERIFY(before >= 0);
+    QVERIFY(percent < 2.0);
 }
 
 QTEST_GUILESS_MAIN(StartTest)

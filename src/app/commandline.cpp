@@ -1,0 +1,114 @@
+// The parameter string: written by BuildParams, read back by the load sequence.
+
+#include "app/module1.h"
+#include "app/pending_platform.h"
+#include "panel/form1.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The leading decimal number of a text, as the classic Val reads it (blanks before it
+// allowed, a sign, digits, one decimal point); nothing when the text starts with no number.
+std::optional<double> leadingNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < text.size() && text[i].isDigit(); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i].isDigit(); ++i)
+            ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    return text.mid(start, i - start).toDouble();
+}
+
+// The value of a one-character marker when it is a digit within [low, high].
+std::optional<int> digitAfter(const QString &text, const QString &marker, int low, int high)
+{
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0 || at + marker.size() >= text.size())
+        return std::nullopt;
+    const QChar c = text[at + marker.size()];
+    if (!c.isDigit() || c.digitValue() < low || c.digitValue() > high)
+        return std::nullopt;
+    return c.digitValue();
+}
+
+// The folder: from the first "/" up to the blank and the one-letter key before the first "="
+// that follows it, or to the end of the text.
+QString folderOf(const QString &text)
+{
+    const qsizetype slash = text.indexOf('/');
+    if (slash < 0)
+        return {};
+    const qsizetype equals = text.indexOf('=', slash);
+    if (equals < 0)
+        return text.mid(slash);
+    return equals - 2 > slash ? text.mid(slash, equals - 2 - slash) : QString();
+}
+
+} // namespace
+
+void Form1::ApplyCommandLine(const QString &text)
+{
+    if (const auto set = digitAfter(text, "S=", 1, 4)) {
+        Option1_MouseDown(*set - 1);
+        Option1[*set - 1]->setValue(true);
+    }
+    QString folder = folderOf(text);
+    if (!QFileInfo(folder).isDir())
+        folder = folder.trimmed();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        Drive1->setDrive(QFileInfo(folder).absoluteFilePath());
+        (void)Dir1->setPath(folder);
+    }
+    if (const qsizetype at = text.indexOf("P="); at >= 0) {
+        const auto value = leadingNumber(text.mid(at + 2, 2));
+        const long seconds = value ? std::lround(*value) : 0;
+        if (seconds >= 1 && seconds <= 60) {
+            IntT->setText(QString::number(seconds));
+            (void)IntS->setValue(61 - static_cast<int>(seconds));
+        }
+    }
+    const std::pair<QString, CheckBox *> boxes[] = {
+        {"D=", ShowFN}, {"E=", LoopC}, {"V=", MUTE}, {"M=", Musik}};
+    for (const auto &[marker, box] : boxes)
+        if (const auto value = digitAfter(text, marker, 0, 2))
+            box->setValue(*value);
+    if (const qsizetype at = text.indexOf("L="); at >= 0 && File1->ListCount() > 0) {
+        qsizetype end = at + 2;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        bool ok = false;
+        const int position = text.mid(at + 2, end - at - 2).toInt(&ok);
+        if (ok && position < File1->ListCount()) {
+            ListPos = position;
+            File1->setListIndex(ListPos);
+        }
+    }
+}
+
+QString BuildParams()
+{
+    const Form1 &form = Form1::instance();
+    QString params = form.Dir1->Path() + " P=" + form.IntT->Text() +
+                     " D=" + QString::number(form.ShowFN->Value()) +
+                     " E=" + QString::number(form.LoopC->Value()) +
+                     " V=" + QString::number(form.MUTE->Value()) +
+                     " M=" + QString::number(form.Musik->Value());
+    for (int i = 0; i < 4; ++i)
+        if (form.Option1[i]->Value())
+            params += " S=" + QString::number(i + 1);
+    return params;
+}

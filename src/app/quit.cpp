@@ -1,0 +1,38 @@
+// Leaving the program: quitting, restarting, and the notification-area icon.
+
+#include "app/module1.h"
+#include "app/pending_platform.h"
+#include "panel/form1.h"
+#include "platform/clipboard.h"
+#include "platform/mci.h"
+
+void QuitProgram()
+{
+    mciSendString("stop VIDEO");
+    mciSendString("close VIDEO");
+    mciSendString("stop AUDIO");
+    mciSendString("close AUDIO");
+    const QString commandLine = programFilePath() + " " + BuildParams();
+    RemoveTrayIcon();
+    (void)setLastingClipboardText(commandLine);
+    Form1::instance().markLeaving();
+    endProcess(0);
+}
+
+void RestartProgram()
+{
+    const QString parameters = BuildParams() + " L=" + QString::number(ListPos);
+    Form1::instance().markLeaving();
+    restartProgram(parameters);
+}
+
+void AddTrayIcon()
+{
+    Form1 &form = Form1::instance();
+    showTrayIcon(&form, form.windowIcon(), "Fotoreel");
+}
+
+void RemoveTrayIcon()
+{
+    hideTrayIcon();
+}

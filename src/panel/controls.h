@@ -1,0 +1,170 @@
+#pragma once
+
+// Small stand-ins for the classic form controls the main window is built from. They carry the
+// properties the program reads and writes (Value, Text, Caption, Path, List(i), ...) and call
+// one handler per event. Geometry is set in twips with placeTwips().
+//
+// Handlers run for changes made by the program as well as by the user, as the classic
+// controls report every change of their value; setting the value a control already has runs
+// no handler.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <functional>
+
+// Mouse buttons as the handlers receive them: 1 left, 2 right, 4 middle.
+[[nodiscard]] int vbButton(Qt::MouseButton button);
+
+// A check box with the values 0 (off), 1 (on) and 2 (grey). A click by the user toggles
+// between 0 and 1; a grey box becomes 1.
+class CheckBox : public QCheckBox
+{
+    Q_OBJECT
+public:
+    CheckBox(const QString &caption, QWidget *parent);
+    [[nodiscard]] int Value() const;
+    // Values outside 0 to 2 are refused (false) and change nothing.
+    bool setValue(int value);
+    std::function<void()> onClick;
+
+protected:
+    void nextCheckState() override;
+};
+
+// A vertical scroll bar from Min (top) to Max (bottom). A value outside that range is refused
+// and the bar keeps its value.
+class ScrollBar : public QScrollBar
+{
+    Q_OBJECT
+public:
+    ScrollBar(int min, int max, int value, QWidget *parent);
+    [[nodiscard]] int Value() const { return value(); }
+    bool setValue(int value);
+    std::function<void()> onChange;
+};
+
+class TextBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget *parent);
+    [[nodiscard]] QString Text() const { return text(); }
+    void setText(const QString &text) { QLineEdit::setText(text); }
+    std::function<void()> onChange;
+};
+
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    Label(const QString &caption, QWidget *parent) : QLabel(caption, parent) {}
+    [[nodiscard]] QString Caption() const { return text(); }
+    void setCaption(const QString &caption) { setText(caption); }
+};
+
+class OptionButton : public QRadioButton
+{
+    Q_OBJECT
+public:
+    OptionButton(const QString &caption, QWidget *parent) : QRadioButton(caption, parent) {}
+    [[nodiscard]] bool Value() const { return isChecked(); }
+    void setValue(bool on) { setChecked(on); }
+    // Called on a mouse press, before the button changes its selection.
+    std::function<void(int button)> onMouseDown;
+    std::function<void()> onClick;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+class CommandButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    CommandButton(const QString &caption, QWidget *parent);
+    std::function<void()> onClick;
+};
+
+class Frame : public QGroupBox
+{
+    Q_OBJECT
+public:
+    Frame(const QString &caption, QWidget *parent) : QGroupBox(caption, parent) {}
+};
+
+// An image control: a picture that reports clicks.
+class Image : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit Image(QWidget *parent) : QLabel(parent) {}
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// The drive list: one entry per mounted volume, its text the volume's display text.
+class DriveListBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DriveListBox(QWidget *parent);
+    // The current entry's text (the mount path, maybe followed by " [label]").
+    [[nodiscard]] QString Drive() const { return currentText(); }
+    // Selects the volume whose mount path `drive` starts with; false when there is none.
+    bool setDrive(const QString &drive);
+    std::function<void()> onChange;
+};
+
+// The folder list: the subfolders of Path.
+class DirListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit DirListBox(QWidget *parent);
+    [[nodiscard]] QString Path() const { return m_path; }
+    // Opens the folder; false, and the list keeps its folder, when it does not exist.
+    [[nodiscard]] bool setPath(const QString &path);
+    [[nodiscard]] int ListCount() const { return count(); }
+    // Full path of the i-th subfolder.
+    [[nodiscard]] QString List(int i) const;
+    std::function<void()> onChange;
+
+private:
+    QString m_path;
+};
+
+// The file list: the files of Path matching Pattern ("*.jpg;*.mpg"), without hidden files,
+// sorted by name.
+class FileListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    FileListBox(const QString &pattern, QWidget *parent);
+    [[nodiscard]] QString Path() const { return m_path; }
+    void setPath(const QString &path);
+    [[nodiscard]] QString Pattern() const { return m_pattern; }
+    void setPattern(const QString &pattern);
+    // Reads the folder again.
+    void Refresh();
+    [[nodiscard]] int ListCount() const { return count(); }
+    // The i-th file name; "" outside the list.
+    [[nodiscard]] QString List(int i) const;
+    [[nodiscard]] int ListIndex() const { return currentRow(); }
+    // Selects entry i and runs onClick; an index outside the list is refused.
+    bool setListIndex(int i);
+    std::function<void()> onClick;
+
+private:
+    QString m_path;
+    QString m_pattern;
+};

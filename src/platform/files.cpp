@@ -1,0 +1,521 @@
+#include "platform/files.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSet>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString hiddenListName = QStringLiteral(".hidden");
+
+// ---- results ----------------------------------------------------------------------------
+
+QString describeError(int error)
+{
+    switch (error) {
+    case EEXIST:
+        return QStringLiteral("Eine Datei mit diesem Namen ist schon vorhanden.");
+    case ENOENT:
+        return QStringLiteral("Datei oder Ordner nicht gefunden.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Zugriff verweigert.");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei.");
+    case EXDEV:
+        return QStringLiteral("Das Ziel liegt auf einem anderen Datenträger.");
+    case ENAMETOOLONG:
+        return QStringLiteral("Der Name ist zu lang.");
+    case ENOTDIR:
+        return QStringLiteral("Ein Teil des Pfades ist kein Ordner.");
+    case EISDIR:
+        return QStringLiteral("Das ist ein Ordner, keine Datei.");
+    case ENOTEMPTY:
+        return QStringLiteral("Der Ordner ist nicht leer.");
+    case EBUSY:
+        return QStringLiteral("Die Datei ist in Gebrauch.");
+    case EINVAL:
+        return QStringLiteral("Ungültiger Name.");
+    case EIO:
+        return QStringLiteral("Lese- oder Schreibfehler auf dem Datenträger.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+FileResult failure(int error)
+{
+    return FileResult{false, error, describeError(error)};
+}
+
+FileResult success()
+{
+    return FileResult{};
+}
+
+// ---- sorting and names ------------------------------------------------------------------
+
+void sortNames(QStringList &names)
+{
+    QCollator collator(QLocale::system());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+// The folder and the name of a path; a trailing "/" names the folder itself.
+QString folderOf(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).absolutePath();
+}
+
+QString nameOf(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
+
+bool startsWithDot(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+// ---- the .hidden list -------------------------------------------------------------------
+
+// The lines of a folder's .hidden as raw bytes: the names in it need not be valid UTF-8.
+QList<QByteArray> hiddenListLines(const QString &folder)
+{
+    QFile file(joinPath(folder, hiddenListName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray withoutCarriageReturn(QByteArray line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+QSet<QString> hiddenNames(const QString &folder)
+{
+    QSet<QString> names;
+    for (const QByteArray &line : hiddenListLines(folder))
+        names.insert(QFile::decodeName(withoutCarriageReturn(line)));
+    return names;
+}
+
+bool isListedHidden(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(nameOf(path));
+    if (name.isEmpty())
+        return false;
+    const QList<QByteArray> lines = hiddenListLines(folderOf(path));
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; });
+}
+
+bool writeHiddenList(const QString &folder, const QList<QByteArray> &lines)
+{
+    const QString path = joinPath(folder, hiddenListName);
+    const bool empty = std::all_of(lines.begin(), lines.end(), [](const QByteArray &line) {
+        return withoutCarriageReturn(line).isEmpty();
+    });
+    if (empty)
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QByteArray &line : lines) {
+        if (file.write(line + '\n') != line.size() + 1) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
+}
+
+// Lists `path` in its folder's .hidden or takes it out, touching no other line.
+bool setListedHidden(const QString &path, bool listed)
+{
+    const QString folder = folderOf(path);
+    const QByteArray name = QFile::encodeName(nameOf(path));
+    if (name.isEmpty())
+        return false;
+    QList<QByteArray> lines = hiddenListLines(folder);
+    const auto isName = [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; };
+    const bool present = std::any_of(lines.begin(), lines.end(), isName);
+    if (present == listed)
+        return true;
+    if (listed)
+        lines.append(name);
+    else
+        lines.removeIf(isName);
+    return writeHiddenList(folder, lines);
+}
+
+// ---- renaming ---------------------------------------------------------------------------
+
+bool sameFile(const QByteArray &a, const QByteArray &b)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::lstat(a.constData(), &first) == 0 && ::lstat(b.constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// On a file system without RENAME_NOREPLACE: a hard link cannot replace a file either. Where
+// there are no hard links, a check just before rename() is the best there is.
+FileResult moveByLink(const QByteArray &from, const QByteArray &to)
+{
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return success();
+        const int error = errno;
+        ::unlink(to.constData());
+        return failure(error);
+    }
+    const int error = errno;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS)
+        return failure(error);
+    struct stat target = {};
+    if (::lstat(to.constData(), &target) == 0)
+        return failure(EEXIST);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return failure(errno);
+    return success();
+}
+
+FileResult moveNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return success();
+    const int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
+        return moveByLink(from, to);
+    return failure(error);
+}
+
+// A name that differs only in case is the same entry on a file system that ignores case, so
+// the file goes through a free temporary name first.
+FileResult renameCaseOnly(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString temporary =
+            joinPath(folderOf(from),
+                     QStringLiteral(".rename-%1.tmp")
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const QByteArray middle = QFile::encodeName(temporary);
+        FileResult first = moveNoReplace(source, middle);
+        if (!first.ok && first.errorNumber == EEXIST)
+            continue;
+        if (!first.ok)
+            return first;
+        FileResult second = moveNoReplace(middle, target);
+        if (!second.ok)
+            (void)moveNoReplace(middle, source);
+        return second;
+    }
+    return failure(EEXIST);
+}
+
+bool isCaseOnlyRenameOfOneFile(const QString &from, const QString &to)
+{
+    return folderOf(from) == folderOf(to) && nameOf(from) != nameOf(to) &&
+           nameOf(from).compare(nameOf(to), Qt::CaseInsensitive) == 0 &&
+           sameFile(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+FileResult moveFile(const QString &from, const QString &to)
+{
+    if (isCaseOnlyRenameOfOneFile(from, to))
+        return renameCaseOnly(from, to);
+    return moveNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+// After a rename: the new name is listed exactly when the old one was, the old one no longer.
+bool moveHiddenEntry(const QString &from, const QString &to, bool wasListed)
+{
+    if (folderOf(from) == folderOf(to)) {
+        const QString folder = folderOf(from);
+        const QByteArray oldName = QFile::encodeName(nameOf(from));
+        const QByteArray newName = QFile::encodeName(nameOf(to));
+        QList<QByteArray> lines = hiddenListLines(folder);
+        const qsizetype before = lines.size();
+        lines.removeIf([&](const QByteArray &line) {
+            const QByteArray name = withoutCarriageReturn(line);
+            return name == oldName || name == newName;
+        });
+        if (wasListed && !startsWithDot(nameOf(to)))
+            lines.append(newName);
+        else if (lines.size() == before)
+            return true;
+        return writeHiddenList(folder, lines);
+    }
+    return setListedHidden(to, wasListed && !startsWithDot(nameOf(to))) &&
+           setListedHidden(from, false);
+}
+
+// ---- volumes ----------------------------------------------------------------------------
+
+bool isPseudoFileSystem(const QByteArray &type)
+{
+    static const QSet<QByteArray> pseudo = {
+        "proc",     "sysfs",    "devtmpfs", "devpts",      "tmpfs",       "ramfs",
+        "cgroup",   "cgroup2",  "autofs",   "securityfs",  "debugfs",     "tracefs",
+        "configfs", "fusectl",  "mqueue",   "hugetlbfs",   "pstore",      "bpf",
+        "nsfs",     "efivarfs", "squashfs", "binfmt_misc", "fuse.portal", "fuse.gvfsd-fuse"};
+    return pseudo.contains(type);
+}
+
+bool isUserMountPath(const QString &root)
+{
+    static const QStringList places = {QStringLiteral("/home"), QStringLiteral("/media"),
+                                       QStringLiteral("/mnt"), QStringLiteral("/run/media")};
+    return std::any_of(places.begin(), places.end(), [&](const QString &place) {
+        return root == place || root.startsWith(place + QLatin1Char('/'));
+    });
+}
+
+} // namespace
+
+// ---- lists ------------------------------------------------------------------------------
+
+QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
+{
+    if (folder.isEmpty())
+        return {};
+    QStringList filters = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString &filter : filters)
+        filter = filter.trimmed();
+    filters.removeAll(QString());
+    QDir dir(folder);
+    dir.setNameFilters(filters);
+    dir.setFilter(includeHidden ? QDir::Files | QDir::Hidden : QDir::Files);
+    dir.setSorting(QDir::Unsorted);
+    QStringList names = dir.entryList();
+    if (!includeHidden && !names.isEmpty()) {
+        const QSet<QString> hidden = hiddenNames(folder);
+        if (!hidden.isEmpty())
+            names.removeIf([&](const QString &name) { return hidden.contains(name); });
+    }
+    sortNames(names);
+    return names;
+}
+
+QStringList listSubfolders(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    QDir dir(folder);
+    dir.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Unsorted);
+    QStringList names = dir.entryList();
+    const QSet<QString> hidden = hiddenNames(folder);
+    names.removeIf([&](const QString &name) { return hidden.contains(name); });
+    sortNames(names);
+    return names;
+}
+
+QString cleanFolderPath(const QString &folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+QString parentFolder(const QString &folder)
+{
+    const QString clean = cleanFolderPath(folder);
+    if (clean == QLatin1String("/"))
+        return clean;
+    return QFileInfo(clean).absolutePath();
+}
+
+QStringList folderChain(const QString &folder)
+{
+    QStringList chain;
+    QString current = cleanFolderPath(folder);
+    while (current != QLatin1String("/")) {
+        chain.prepend(current);
+        current = parentFolder(current);
+    }
+    chain.prepend(current);
+    return chain;
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+// ---- volumes ----------------------------------------------------------------------------
+
+QString Volume::displayText() const
+{
+    if (label.isEmpty())
+        return rootPath;
+    return rootPath + QStringLiteral(" [") + label + QLatin1Char(']');
+}
+
+QList<Volume> listVolumes()
+{
+    const QString home = volumeOf(QDir::homePath());
+    QList<Volume> volumes;
+    QSet<QString> seen;
+    for (const QStorageInfo &storage : QStorageInfo::mountedVolumes()) {
+        const QString root = storage.rootPath();
+        if (!storage.isValid() || !storage.isReady() || seen.contains(root))
+            continue;
+        const bool wanted =
+            root == QLatin1String("/") || root == home ||
+            (isUserMountPath(root) && !isPseudoFileSystem(storage.fileSystemType()));
+        if (!wanted)
+            continue;
+        seen.insert(root);
+        volumes.append(Volume{root, storage.name()});
+    }
+    if (!seen.contains(QStringLiteral("/")))
+        volumes.append(Volume{QStringLiteral("/"), QString()});
+    QCollator collator(QLocale::system());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(volumes.begin(), volumes.end(), [&](const Volume &a, const Volume &b) {
+        if ((a.rootPath == QLatin1String("/")) != (b.rootPath == QLatin1String("/")))
+            return a.rootPath == QLatin1String("/");
+        return collator.compare(a.rootPath, b.rootPath) < 0;
+    });
+    return volumes;
+}
+
+QString volumeOf(const QString &path)
+{
+    QString existing = cleanFolderPath(path);
+    while (existing != QLatin1String("/") && !QFileInfo::exists(existing))
+        existing = parentFolder(existing);
+    const QStorageInfo storage(existing);
+    if (!storage.isValid() || storage.rootPath().isEmpty())
+        return QStringLiteral("/");
+    return storage.rootPath();
+}
+
+QString volumeRootFromText(const QString &text)
+{
+    for (const Volume &volume : listVolumes()) {
+        if (volume.displayText() == text)
+            return volume.rootPath;
+    }
+    const qsizetype labelStart = text.lastIndexOf(QStringLiteral(" ["));
+    if (labelStart > 0 && text.endsWith(QLatin1Char(']')))
+        return text.left(labelStart);
+    return text;
+}
+
+// ---- attributes -------------------------------------------------------------------------
+
+bool isHidden(const QString &path)
+{
+    return startsWithDot(nameOf(path)) || isListedHidden(path);
+}
+
+bool setHidden(const QString &path, bool hidden)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (startsWithDot(info.fileName()))
+        return hidden;
+    return setListedHidden(path, hidden);
+}
+
+bool isReadOnly(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+bool setReadOnly(const QString &path, bool readOnly)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    QFileDevice::Permissions permissions = info.permissions();
+    if (readOnly)
+        permissions &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                         QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    else
+        permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    return QFile::setPermissions(path, permissions);
+}
+
+// ---- changes ----------------------------------------------------------------------------
+
+FileResult renameFile(const QString &from, const QString &to)
+{
+    if (QDir::cleanPath(QFileInfo(from).absoluteFilePath()) ==
+        QDir::cleanPath(QFileInfo(to).absoluteFilePath())) {
+        struct stat status = {};
+        return ::lstat(QFile::encodeName(from).constData(), &status) == 0 ? success()
+                                                                          : failure(errno);
+    }
+    const bool wasListed = isListedHidden(from);
+    const bool targetListed = isListedHidden(to);
+    FileResult moved = moveFile(from, to);
+    if (!moved.ok || (!wasListed && !targetListed))
+        return moved;
+    if (moveHiddenEntry(from, to, wasListed))
+        return moved;
+    // A locked file must not come out unlocked under its new name: undo the rename.
+    (void)moveFile(to, from);
+    return FileResult{false, EIO,
+                      QStringLiteral("Die Liste der gesperrten Dateien (.hidden) lässt sich "
+                                     "nicht ändern; die Datei behält ihren Namen.")};
+}
+
+FileResult removeFile(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        return failure(errno);
+    // The entry must not hide a later file of the same name. Deleting needed write access to
+    // the folder, which is all that rewriting .hidden needs.
+    (void)setListedHidden(path, false);
+    return success();
+}
+
+FileResult makeFolder(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        return failure(errno);
+    return success();
+}
+
+FileResult removeFolder(const QString &path)
+{
+    if (::rmdir(QFile::encodeName(path).constData()) != 0)
+        return failure(errno);
+    (void)setListedHidden(path, false);
+    return success();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The file system as the program's lists and edit commands see it.
+//
+// Paths use "/"; a folder path has no trailing "/" except the root "/". All names and lists
+// are compared and sorted without regard to case, like the Windows lists the program was
+// built around, in the collation of the system locale; names that differ only in case keep
+// a fixed order among themselves.
+//
+// Hidden files. A file is hidden when its name starts with "." or is listed in the ".hidden"
+// file of its folder (one name per line, the convention that GNOME and KDE file managers
+// honour). The program locks a picture by hiding it. setHidden() adds or removes one line and
+// keeps every other line of ".hidden" byte for byte; renameFile() and removeFile() keep the
+// list in step with the file, so a renamed file stays hidden, a file renamed onto a name that
+// was listed does not become hidden, and a deleted file leaves no entry behind.
+//
+// Names that are not valid UTF-8 cannot be given to Qt as paths (a QString cannot hold the
+// bytes). Qt's folder listing leaves such entries out, so listFiles() and listSubfolders()
+// never hand out a name that cannot be opened; those files are left alone.
+//
+// Renames never replace a file. Where POSIX rename() silently overwrites an existing target,
+// renameFile() fails with "already exists", as the Windows rename did.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The outcome of a file operation: on failure the system's error number (errno) and a German
+// description for the user.
+struct [[nodiscard]] FileResult
+{
+    bool ok = true;
+    int errorNumber = 0;
+    QString error;
+
+    explicit operator bool() const { return ok; }
+};
+
+// The file names (no folder) of `folder` that match one of `patterns`, sorted. Patterns are
+// wildcards ("*", "?") separated by ";", e.g. "*.jpg;*.mpg", matched without regard to case;
+// an empty pattern list matches every file. Only regular files and links to them are listed,
+// no folders, devices, pipes or broken links; hidden files only with `includeHidden`.
+// An unreadable or missing folder gives an empty list.
+[[nodiscard]] QStringList listFiles(const QString &folder, const QString &patterns,
+                                    bool includeHidden);
+
+// The names of the subfolders of `folder` (links to folders included), sorted; hidden
+// folders are left out. An unreadable or missing folder gives an empty list.
+[[nodiscard]] QStringList listSubfolders(const QString &folder);
+
+// `folder` made absolute and clean: no "." or ".." parts, no trailing "/" except for "/".
+[[nodiscard]] QString cleanFolderPath(const QString &folder);
+// The folder that holds `folder`; the root is its own parent.
+[[nodiscard]] QString parentFolder(const QString &folder);
+// The folders from the root down to `folder`: "/", "/home", "/home/anna" for "/home/anna".
+[[nodiscard]] QStringList folderChain(const QString &folder);
+// `folder` + "/" + `name`, without doubling the "/" of the root.
+[[nodiscard]] QString joinPath(const QString &folder, const QString &name);
+
+// A mounted volume as the drive list shows it.
+struct Volume
+{
+    QString rootPath; // the mount path, e.g. "/" or "/media/anna/KAMERA"
+    QString label;    // the volume label, may be empty
+
+    // The mount path, followed by " [label]" when the volume has a label.
+    [[nodiscard]] QString displayText() const;
+};
+
+// The volumes a user keeps files on: "/", the volume of the home folder, a separate /home,
+// and whatever is mounted under /media, /mnt and /run/media, all ready to use. System and
+// pseudo file systems (/proc, /sys, /run, /dev, tmpfs and the like) are left out. "/" comes
+// first, the others follow sorted by mount path.
+[[nodiscard]] QList<Volume> listVolumes();
+// The mount path of the volume that holds `path` (or its nearest existing parent); "/" when
+// nothing better is known.
+[[nodiscard]] QString volumeOf(const QString &path);
+// The mount path named by a drive list text: the entry of listVolumes() with that display
+// text, else the text without a trailing " [label]".
+[[nodiscard]] QString volumeRootFromText(const QString &text);
+
+// Whether `path` is hidden: its name starts with "." or is listed in its folder's ".hidden".
+[[nodiscard]] bool isHidden(const QString &path);
+// Lists or unlists the existing file `path` in its folder's ".hidden". A name starting with
+// "." stays hidden whatever is asked: setHidden(path, false) returns false for it. ".hidden"
+// is written atomically and removed when its last name goes. Returns false when the file does
+// not exist or ".hidden" cannot be written.
+[[nodiscard]] bool setHidden(const QString &path, bool hidden);
+
+// Read-only means that the owner has no write permission.
+[[nodiscard]] bool isReadOnly(const QString &path);
+// Read-only removes every write permission; clearing it gives the owner write permission
+// back. Returns false when the permissions cannot be changed (or the file does not exist).
+[[nodiscard]] bool setReadOnly(const QString &path, bool readOnly);
+
+// Renames or moves the file `from` to `to`, never replacing an existing file: an existing
+// `to` fails with "already exists" (EEXIST) and both files stay as they were. A rename that
+// changes only the case of the name works also on file systems that ignore case. The file's
+// place in ".hidden" moves with it (see above); if ".hidden" cannot be written, the rename is
+// undone and the result says so.
+FileResult renameFile(const QString &from, const QString &to);
+// Deletes the file `path` (not a folder) and its entry in ".hidden". A read-only file is
+// deleted too, as the program clears its attributes before it deletes.
+FileResult removeFile(const QString &path);
+// Creates the folder `path`; its parent must exist. An existing folder is an error.
+FileResult makeFolder(const QString &path);
+// Removes the empty folder `path` and its entry in its parent's ".hidden".
+FileResult removeFolder(const QString &path);

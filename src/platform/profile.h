@@ -1,0 +1,37 @@
+#pragma once
+
+// Profile strings: the settings file in INI form.
+//
+// The file is plain INI text: section lines "[name]", then lines "key=value". It is text in
+// the system code page (platform/textfile.h): read in UTF-8 or Windows-1252, written with
+// CR LF line ends. The functions keep the semantics of the Windows profile-string calls:
+//
+// - Section and key names are compared without regard to case, after blanks at both ends
+//   are removed; the first matching section and, in it, the first matching key count.
+// - A value is the text after the first "=", with blanks at both ends removed and one pair
+//   of enclosing quotes (" or ') dropped.
+// - Lines starting with ";" are comments; lines before the first section and lines without
+//   "=" hold no keys.
+// - A read never fails: a missing file, section or key gives the default.
+// - A write changes one key: an existing key's line is replaced, a new key goes after the
+//   last key of its section, a new section is added at the end of the file, a missing file
+//   is created. Every other line (sections, keys, comments, blank lines, their order) stays.
+//   The file is replaced atomically (temporary file in the same folder, then a rename), so a
+//   crash never leaves half a settings file.
+
+#include <QString>
+
+// The value of `key` in `section` of the file `iniPath`, else `defaultValue`; either is cut
+// to at most bufferSize - 1 characters (nothing for a bufferSize below 2), as a value read
+// into a buffer of that size would be.
+[[nodiscard]] QString GetPrivateProfileString(const QString &section, const QString &key,
+                                              const QString &defaultValue, int bufferSize,
+                                              const QString &iniPath);
+
+// Sets `key` in `section` of the file `iniPath` to `value`. Returns false, and leaves the
+// file as it was, when the file cannot be read or written, or when a name or the value
+// cannot be stored as one INI line: an empty section or key, a line break anywhere, "]" in
+// the section, "=" in the key or a key starting with "[" or ";". (A folder name may hold a
+// line break; written as is, it would add keys of its own to the file.)
+[[nodiscard]] bool WritePrivateProfileString(const QString &section, const QString &key,
+                                             const QString &value, const QString &iniPath);

@@ -1,0 +1,147 @@
+// The command line read by the load sequence, and BuildParams written back from the panel.
+
+#include "support/form1fixture.h"
+
+#include <QDir>
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void markers_data();
+    void markers();
+    void buildParams_data();
+    void buildParams();
+    void roundTrip();
+    void tooltipsWithoutSet();
+
+private:
+    std::unique_ptr<Form1Fixture> f;
+    QString folder;
+};
+
+void CommandLineTest::initTestCase()
+{
+    f = std::make_unique<Form1Fixture>();
+    // A folder with blanks and umlauts, holding 14 pictures, and a settings file with sets.
+    folder = f->pictures.path() + "/Meine Bilder ä ö";
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < 14; ++i)
+        QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i + 10), QSize(8, 6), Qt::red));
+    const QString ini = SettingsFile();
+    QVERIFY(WritePrivateProfileString("Set2", "Dir", folder, ini));
+    QVERIFY(WritePrivateProfileString("Set2", "Delay", "9", ini));
+    QVERIFY(WritePrivateProfileString("Set2", "Loop", "1", ini));
+    QVERIFY(WritePrivateProfileString("Set3", "Dir", "/tmp/Urlaub", ini));
+}
+
+// Columns: the parameter text (FOLDER stands for the picture folder) and what the panel then
+// shows: folder, IntT, IntS, ShowFN, LoopC, MUTE, Musik, ListPos, selected set (-1 none).
+void CommandLineTest::markers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("inFolder");
+    QTest::addColumn<QString>("intT");
+    QTest::addColumn<int>("intS");
+    QTest::addColumn<QList<int>>("boxes");
+    QTest::addColumn<int>("listPos");
+    QTest::addColumn<int>("set");
+    const QList<int> design{0, 0, 1, 1};
+    QTest::newRow("full") << "FOLDER P=7 D=1 E=1 V=0 M=2 L=12" << true << "7" << 54
+                          << QList<int>{1, 1, 0, 2} << 12 << -1;
+    QTest::newRow("R=1 alone") << "R=1" << false << "5" << 56 << design << 0 << -1;
+    QTest::newRow("any order") << "E=1 P=3 FOLDER D=1" << true << "3" << 58
+                               << QList<int>{1, 1, 1, 1} << 0 << -1;
+    QTest::newRow("repeated: first counts") << "FOLDER P=8 P=2 D=1 D=0" << true << "8" << 53
+                                            << QList<int>{1, 0, 1, 1} << 0 << -1;
+    QTest::newRow("set first, items override") << "S=2 P=4" << true << "4" << 57
+                                               << QList<int>{0, 1, 1, 1} << 0 << 1;
+    QTest::newRow("bad values ignored") << "/no/such/folder P=ab D=x E=7 S=9 L=-5" << false
+                                        << "5" << 56 << design << 0 << -1;
+    QTest::newRow("P=0") << "FOLDER P=0" << true << "5" << 56 << design << 0 << -1;
+    QTest::newRow("P=99") << "FOLDER P=99" << true << "5" << 56 << design << 0 << -1;
+    QTest::newRow("L beyond the list") << "FOLDER L=99999" << true << "5" << 56 << design << 0
+                                       << -1;
+    QTest::newRow("pause 60") << "FOLDER P=60" << true << "60" << 1 << design << 0 << -1;
+}
+
+void CommandLineTest::markers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, inFolder);
+    QFETCH(QString, intT);
+    QFETCH(int, intS);
+    QFETCH(QList<int>, boxes);
+    QFETCH(int, listPos);
+    QFETCH(int, set);
+    ListPos = 0;
+    const QString start = QDir::homePath();
+    Form1 &form = f->load(start + " P=5");
+    QCOMPARE(form.Dir1->Path(), start);
+    form.Reload(); // design state with the folder above, then the line under test
+    setCommandLine(text.replace("FOLDER", folder));
+    form.Reload();
+    QCOMPARE(form.Dir1->Path() == folder, inFolder);
+    QCOMPARE(form.IntT->Text(), intT);
+    QCOMPARE(form.IntS->Value(), intS);
+    QCOMPARE((QList<int>{form.ShowFN->Value(), form.LoopC->Value(), form.MUTE->Value(),
+                         form.Musik->Value()}),
+             boxes);
+    QCOMPARE(ListPos, listPos);
+    if (listPos > 0)
+        QCOMPARE(form.File1->ListIndex(), listPos);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(form.Option1[i]->Value(), i == set);
+    QVERIFY(form.isVisible());
+}
+
+void CommandLineTest::buildParams_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("options") << "FOLDER P=5 D=1 E=0 V=1 M=1" << "FOLDER P=5 D=1 E=0 V=1 M=1";
+    QTest::newRow("set 2") << "S=2 FOLDER P=12" << "FOLDER P=12 D=0 E=1 V=1 M=1 S=2";
+    QTest::newRow("grey boxes") << "FOLDER P=1 D=2 M=2" << "FOLDER P=1 D=2 E=0 V=1 M=2";
+}
+
+void CommandLineTest::buildParams()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    f->load(text.replace("FOLDER", folder));
+    QCOMPARE(BuildParams(), expected.replace("FOLDER", folder));
+}
+
+void CommandLineTest::roundTrip()
+{
+    Form1 &form = f->load(folder + " P=13 D=1 E=1 V=0 M=2 S=3");
+    (void)form.Dir1->setPath(folder);
+    form.File1->setListIndex(4);
+    const QString params = BuildParams() + " L=" + QString::number(ListPos);
+    const auto panel = [&form] {
+        return QStringList{form.Dir1->Path(), form.IntT->Text(),
+                           QString::number(form.IntS->Value()),
+                           QString::number(form.ShowFN->Value()),
+                           QString::number(form.LoopC->Value()),
+                           QString::number(form.MUTE->Value()),
+                           QString::number(form.Musik->Value()),
+                           QString::number(form.File1->ListIndex())};
+    };
+    const QStringList before = panel();
+    f->load(params);
+    QCOMPARE(panel(), before);
+    QCOMPARE(BuildParams(), params.left(params.indexOf(" L=")));
+}
+
+void CommandLineTest::tooltipsWithoutSet()
+{
+    Form1 &form = f->load(folder + " P=5");
+    QCOMPARE(form.Option1[0]->toolTip(), QString());
+    QCOMPARE(form.Option1[1]->toolTip(), QString("Meine Bilder ä ö"));
+    QCOMPARE(form.Option1[2]->toolTip(), QString("Urlaub"));
+    QCOMPARE(form.Option1[3]->toolTip(), QString());
+}
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

@@ -1,0 +1,428 @@
+// File and folder lists, volumes, the Hidden and Read-only attributes, renaming that never
+// replaces a file, and deleting.
+
+#include "platform/files.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class FilesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listsFiles_data();
+    void listsFiles();
+    void sortsWithoutCase();
+    void unreadableFolderGivesEmptyList();
+    void leavesOutNamesThatAreNotUtf8();
+    void listsTenThousandFilesQuickly();
+    void listsSubfolders();
+    void folderPaths_data();
+    void folderPaths();
+    void listsUserVolumes();
+    void hiddenRoundTripKeepsOtherLines();
+    void dotNamesStayHidden();
+    void readOnly();
+    void renameNeverReplaces();
+    void renameChangesCase();
+    void renameKeepsHiddenState_data();
+    void renameKeepsHiddenState();
+    void renameReportsMissingFile();
+    void renameWithoutNoReplaceSupport();
+    void removeFileCleansHiddenList();
+    void folders();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+static bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+static QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A fresh folder inside the test's temporary folder.
+static QString freshFolder(const QTemporaryDir &root, const char *name)
+{
+    const QString path = root.filePath(QString::fromLatin1(name));
+    QDir(path).removeRecursively();
+    return QDir().mkpath(path) ? path : QString();
+}
+
+void FilesTest::listsFiles_data()
+{
+    QTest::addColumn<QString>("patterns");
+    QTest::addColumn<bool>("includeHidden");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("pictures and videos")
+        << "*.jpg;*.mpg" << false << QStringList{"A.jpg", "b.JPG", "c.mpg", "d.MPG"};
+    QTest::newRow("with hidden")
+        << "*.jpg;*.mpg" << true
+        << QStringList{".g.jpg", "A.jpg", "b.JPG", "c.mpg", "d.MPG", "h.jpg"};
+    QTest::newRow("pattern case ignored") << "*.JPG" << false << QStringList{"A.jpg", "b.JPG"};
+    QTest::newRow("blanks around patterns")
+        << " *.mpg ; " << false << QStringList{"c.mpg", "d.MPG"};
+    QTest::newRow("music") << "*.mp3" << false << QStringList{"e.mp3"};
+    QTest::newRow("no pattern: every visible file")
+        << "" << false << QStringList{"A.jpg", "b.JPG", "c.mpg", "d.MPG", "e.mp3", "f.txt"};
+}
+
+void FilesTest::listsFiles()
+{
+    QFETCH(QString, patterns);
+    QFETCH(bool, includeHidden);
+    QFETCH(QStringList, names);
+    const QString folder = freshFolder(m_dir, "list");
+    for (const char *name :
+         {"b.JPG", "A.jpg", "c.mpg", "d.MPG", "e.mp3", "f.txt", ".g.jpg", "h.jpg"})
+        QVERIFY(writeBytes(folder + "/" + name, "x"));
+    QVERIFY(writeBytes(folder + "/.hidden", "h.jpg\n"));
+    QVERIFY(QDir(folder).mkdir("folder.jpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe.mpg").constData(), 0600), 0);
+    QVERIFY(QFile::link(folder + "/gone.jpg", folder + "/broken.jpg"));
+    QCOMPARE(listFiles(folder, patterns, includeHidden), names);
+}
+
+void FilesTest::sortsWithoutCase()
+{
+    const QString folder = freshFolder(m_dir, "sort");
+    const QStringList names = {"Bild10.jpg", "bild2.jpg", "Bild1.jpg", "a.jpg", "Z.jpg", "_x.jpg"};
+    for (const QString &name : names)
+        QVERIFY(writeBytes(folder + "/" + name, "x"));
+    QCOMPARE(listFiles(folder, "*.jpg", false),
+             QStringList({"_x.jpg", "a.jpg", "Bild1.jpg", "Bild10.jpg", "bild2.jpg", "Z.jpg"}));
+}
+
+void FilesTest::unreadableFolderGivesEmptyList()
+{
+    const QString folder = freshFolder(m_dir, "unreadable");
+    QVERIFY(writeBytes(folder + "/plain.jpg", "x"));
+    QCOMPARE(listFiles(folder + "/missing", "*.jpg", true), QStringList());
+    QCOMPARE(listFiles(folder + "/plain.jpg", "*.jpg", true), QStringList());
+    QCOMPARE(listSubfolders(folder + "/missing"), QStringList());
+    QCOMPARE(listSubfolders(folder + "/plain.jpg"), QStringList());
+}
+
+// A name in another encoding (here Latin-1 "bär.jpg") cannot become a QString path; Qt's
+// listing leaves it out, so that every listed name opens.
+void FilesTest::leavesOutNamesThatAreNotUtf8()
+{
+    const QString folder = freshFolder(m_dir, "latin1");
+    const QByteArray rawFolder = QFile::encodeName(folder);
+    const int fd = ::open((rawFolder + "/b\xE4r.jpg").constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QCOMPARE(::mkdir((rawFolder + "/Gr\xFC\xDF" "e").constData(), 0755), 0);
+    QVERIFY(writeBytes(folder + u"/bär.jpg"_qs, "utf-8"));
+
+    const QStringList names = listFiles(folder, "*.jpg", true);
+    QCOMPARE(names, QStringList{u"bär.jpg"_qs});
+    for (const QString &name : names) {
+        QFile file(joinPath(folder, name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+    }
+    QCOMPARE(listSubfolders(folder), QStringList());
+
+    int entries = 0;
+    DIR *dir = ::opendir(rawFolder.constData());
+    while (const dirent *entry = ::readdir(dir))
+        entries += entry->d_name[0] != '.';
+    ::closedir(dir);
+    QCOMPARE(entries, 3);
+}
+
+void FilesTest::listsTenThousandFilesQuickly()
+{
+    const QString folder = freshFolder(m_dir, "many");
+    const QByteArray rawFolder = QFile::encodeName(folder);
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray name = rawFolder + "/Bild" + QByteArray::number(10000 - i) +
+                                (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".jpg" : ".mpg");
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QVERIFY(writeBytes(folder + "/.hidden", "Bild1.JPG\nBild2.mpg\n"));
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList names = listFiles(folder, "*.jpg;*.mpg", false);
+    const qint64 elapsed = clock.elapsed();
+    qInfo("10000 files listed in %lld ms", elapsed);
+    QCOMPARE(names.size(), 9998);
+    QCOMPARE(names.first(), "Bild10.JPG");
+    QVERIFY(elapsed < 1000);
+}
+
+void FilesTest::listsSubfolders()
+{
+    const QString folder = freshFolder(m_dir, "subfolders");
+    for (const char *name : {"Ziele", "alt", "Urlaub", ".git", "locked"})
+        QVERIFY(QDir(folder).mkdir(name));
+    QVERIFY(writeBytes(folder + "/file", "x"));
+    QVERIFY(writeBytes(folder + "/.hidden", "locked\n"));
+    QVERIFY(QFile::link(folder + "/Urlaub", folder + "/link"));
+    QCOMPARE(listSubfolders(folder), QStringList({"alt", "link", "Urlaub", "Ziele"}));
+}
+
+void FilesTest::folderPaths_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("clean");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QStringList>("chain");
+    QTest::newRow("root") << "/" << "/" << "/" << QStringList{"/"};
+    QTest::newRow("first level") << "/home" << "/home" << "/" << QStringList{"/", "/home"};
+    QTest::newRow("trailing slash and dots")
+        << "/home/anna/../anna/Bilder/" << "/home/anna/Bilder" << "/home/anna"
+        << QStringList{"/", "/home", "/home/anna", "/home/anna/Bilder"};
+}
+
+void FilesTest::folderPaths()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, clean);
+    QFETCH(QString, parent);
+    QFETCH(QStringList, chain);
+    QCOMPARE(cleanFolderPath(folder), clean);
+    QCOMPARE(parentFolder(folder), parent);
+    QCOMPARE(folderChain(folder), chain);
+    QCOMPARE(joinPath(clean, "x.jpg"), clean == "/" ? "/x.jpg" : clean + "/x.jpg");
+}
+
+void FilesTest::listsUserVolumes()
+{
+    const QList<Volume> volumes = listVolumes();
+    QVERIFY(!volumes.isEmpty());
+    QCOMPARE(volumes.first().rootPath, "/");
+    for (const Volume &volume : volumes) {
+        for (const char *system : {"/proc", "/sys", "/dev", "/run/user", "/boot"})
+            QVERIFY2(!volume.rootPath.startsWith(system), qPrintable(volume.rootPath));
+    }
+    const QString home = volumeOf(QDir::homePath());
+    QVERIFY(std::any_of(volumes.begin(), volumes.end(),
+                        [&](const Volume &volume) { return volume.rootPath == home; }));
+
+    const QString root = volumeOf(m_dir.path());
+    QVERIFY(m_dir.path().startsWith(root));
+    QCOMPARE(volumeOf(m_dir.filePath("not/yet/there")), root);
+
+    const Volume camera{"/media/anna/KAMERA", "KAMERA"};
+    QCOMPARE(camera.displayText(), "/media/anna/KAMERA [KAMERA]");
+    QCOMPARE((Volume{"/mnt/usb", ""}.displayText()), "/mnt/usb");
+    QCOMPARE(volumeRootFromText(camera.displayText()), camera.rootPath);
+    QCOMPARE(volumeRootFromText(volumes.first().displayText()), "/");
+}
+
+void FilesTest::hiddenRoundTripKeepsOtherLines()
+{
+    const QString folder = freshFolder(m_dir, "hidden");
+    const QString picture = folder + "/Rom001.jpg";
+    QVERIFY(writeBytes(picture, "x"));
+    const QByteArray others = "other.jpg\nraw-\xFF\xFE\nwindows.jpg\r\n";
+    QVERIFY(writeBytes(folder + "/.hidden", others));
+
+    QVERIFY(!isHidden(picture));
+    QVERIFY(setHidden(picture, true));
+    QVERIFY(setHidden(picture, true));
+    QVERIFY(isHidden(picture));
+    QCOMPARE(readBytes(folder + "/.hidden"), others + "Rom001.jpg\n");
+    QCOMPARE(listFiles(folder, "*.jpg", false), QStringList());
+    QCOMPARE(listFiles(folder, "*.jpg", true), QStringList{"Rom001.jpg"});
+    QVERIFY(isHidden(folder + "/windows.jpg"));
+
+    QVERIFY(setHidden(picture, false));
+    QVERIFY(!isHidden(picture));
+    QCOMPARE(readBytes(folder + "/.hidden"), others);
+
+    // The list goes when its last name goes; a missing file cannot be hidden.
+    QVERIFY(writeBytes(folder + "/.hidden", "Rom001.jpg\n"));
+    QVERIFY(setHidden(picture, false));
+    QVERIFY(!QFile::exists(folder + "/.hidden"));
+    QVERIFY(!setHidden(folder + "/missing.jpg", true));
+}
+
+void FilesTest::dotNamesStayHidden()
+{
+    const QString folder = freshFolder(m_dir, "dot");
+    const QString dotted = folder + "/.secret.jpg";
+    QVERIFY(writeBytes(dotted, "x"));
+    QVERIFY(isHidden(dotted));
+    QVERIFY(setHidden(dotted, true));
+    QVERIFY(!setHidden(dotted, false));
+    QVERIFY(isHidden(dotted));
+    QVERIFY(!QFile::exists(folder + "/.hidden"));
+}
+
+void FilesTest::readOnly()
+{
+    const QString folder = freshFolder(m_dir, "readonly");
+    const QString picture = folder + "/Rom001.jpg";
+    QVERIFY(writeBytes(picture, "x"));
+    QVERIFY(!isReadOnly(picture));
+    QVERIFY(setReadOnly(picture, true));
+    QVERIFY(isReadOnly(picture));
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                          QFileDevice::WriteOther;
+    QCOMPARE(QFile::permissions(picture) & anyWrite, QFileDevice::Permissions());
+    QVERIFY(setReadOnly(picture, false));
+    QVERIFY(!isReadOnly(picture));
+    QVERIFY(!setReadOnly(folder + "/missing.jpg", true));
+    QVERIFY(!isReadOnly(folder + "/missing.jpg"));
+}
+
+void FilesTest::renameNeverReplaces()
+{
+    const QString folder = freshFolder(m_dir, "noreplace");
+    QVERIFY(writeBytes(folder + "/TMP001.jpg", "first"));
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "second"));
+    const FileResult result = renameFile(folder + "/TMP001.jpg", folder + "/Rom001.jpg");
+    QVERIFY(!result);
+    QCOMPARE(result.errorNumber, EEXIST);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(readBytes(folder + "/TMP001.jpg"), QByteArray("first"));
+    QCOMPARE(readBytes(folder + "/Rom001.jpg"), QByteArray("second"));
+
+    QVERIFY(renameFile(folder + "/TMP001.jpg", folder + "/Rom002.jpg"));
+    QCOMPARE(listFiles(folder, "", true), QStringList({"Rom001.jpg", "Rom002.jpg"}));
+    QVERIFY(renameFile(folder + "/Rom002.jpg", folder + "/./Rom002.jpg"));
+}
+
+void FilesTest::renameChangesCase()
+{
+    const QString folder = freshFolder(m_dir, "case");
+    QVERIFY(writeBytes(folder + "/Sommer.JPG", "picture"));
+    QVERIFY(setHidden(folder + "/Sommer.JPG", true));
+    QVERIFY(renameFile(folder + "/Sommer.JPG", folder + "/Sommer.jpg"));
+    QCOMPARE(listFiles(folder, "*.jpg", true), QStringList{"Sommer.jpg"});
+    QCOMPARE(readBytes(folder + "/Sommer.jpg"), QByteArray("picture"));
+    QVERIFY(isHidden(folder + "/Sommer.jpg"));
+    QCOMPARE(readBytes(folder + "/.hidden"), QByteArray("Sommer.jpg\n"));
+}
+
+void FilesTest::renameKeepsHiddenState_data()
+{
+    QTest::addColumn<QString>("hiddenBefore");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("targetHidden");
+    QTest::addColumn<QString>("hiddenAfter");
+    QTest::newRow("hidden stays hidden")
+        << "keep.jpg\nRom001.jpg\n" << "TMP001.jpg" << true << "keep.jpg\nTMP001.jpg\n";
+    QTest::newRow("visible onto a listed name stays visible")
+        << "keep.jpg\nTMP001.jpg\n" << "TMP001.jpg" << false << "keep.jpg\n";
+    QTest::newRow("visible stays visible") << "keep.jpg\n" << "TMP001.jpg" << false << "keep.jpg\n";
+    QTest::newRow("hidden into a subfolder")
+        << "keep.jpg\nRom001.jpg\n" << "Mini/Rom001.jpg" << true << "keep.jpg\n";
+    QTest::newRow("hidden to a dot name") << "Rom001.jpg\n" << ".Rom001.jpg" << true << "";
+}
+
+void FilesTest::renameKeepsHiddenState()
+{
+    QFETCH(QString, hiddenBefore);
+    QFETCH(QString, target);
+    QFETCH(bool, targetHidden);
+    QFETCH(QString, hiddenAfter);
+    const QString folder = freshFolder(m_dir, "hiddenrename");
+    QVERIFY(QDir(folder).mkdir("Mini"));
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "x"));
+    QVERIFY(writeBytes(folder + "/.hidden", hiddenBefore.toUtf8()));
+    const QString to = folder + "/" + target;
+    QVERIFY(renameFile(folder + "/Rom001.jpg", to));
+    QVERIFY(QFile::exists(to));
+    QCOMPARE(isHidden(to), targetHidden);
+    QCOMPARE(QString::fromUtf8(readBytes(folder + "/.hidden")), hiddenAfter);
+    QCOMPARE(QFile::exists(folder + "/.hidden"), !hiddenAfter.isEmpty());
+    const QStringList visible = listFiles(QFileInfo(to).absolutePath(), "*.jpg", false);
+    QCOMPARE(visible.contains(QFileInfo(to).fileName()), !targetHidden);
+}
+
+void FilesTest::renameReportsMissingFile()
+{
+    const QString folder = freshFolder(m_dir, "missing");
+    const FileResult result = renameFile(folder + "/none.jpg", folder + "/Rom001.jpg");
+    QVERIFY(!result);
+    QCOMPARE(result.errorNumber, ENOENT);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "x"));
+    QCOMPARE(renameFile(folder + "/Rom001.jpg", folder + "/nowhere/Rom001.jpg").errorNumber,
+             ENOENT);
+    QVERIFY(QFile::exists(folder + "/Rom001.jpg"));
+}
+
+// Some FUSE file systems reject RENAME_NOREPLACE; bindfs is one. Runs only where bindfs and
+// /dev/fuse are available (Debian package bindfs, as root).
+void FilesTest::renameWithoutNoReplaceSupport()
+{
+    const QString bindfs = QStandardPaths::findExecutable("bindfs");
+    if (bindfs.isEmpty() || !QFile::exists("/dev/fuse") || ::geteuid() != 0)
+        QSKIP("needs bindfs, /dev/fuse and root");
+    const QString source = freshFolder(m_dir, "bindsource");
+    const QString folder = freshFolder(m_dir, "bindmount");
+    QCOMPARE(QProcess::execute(bindfs, {source, folder}), 0);
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {folder}); });
+    QVERIFY(writeBytes(folder + "/TMP001.jpg", "first"));
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "second"));
+    QVERIFY(setHidden(folder + "/TMP001.jpg", true));
+
+    QCOMPARE(renameFile(folder + "/TMP001.jpg", folder + "/Rom001.jpg").errorNumber, EEXIST);
+    QCOMPARE(readBytes(folder + "/Rom001.jpg"), QByteArray("second"));
+    QVERIFY(renameFile(folder + "/TMP001.jpg", folder + "/Rom002.jpg"));
+    QVERIFY(renameFile(folder + "/Rom001.jpg", folder + "/ROM001.jpg"));
+    QCOMPARE(listFiles(folder, "*.jpg", true), QStringList({"ROM001.jpg", "Rom002.jpg"}));
+    QCOMPARE(readBytes(folder + "/Rom002.jpg"), QByteArray("first"));
+    QVERIFY(isHidden(folder + "/Rom002.jpg"));
+}
+
+void FilesTest::removeFileCleansHiddenList()
+{
+    const QString folder = freshFolder(m_dir, "remove");
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "x"));
+    QVERIFY(writeBytes(folder + "/Rom002.jpg", "x"));
+    QVERIFY(setHidden(folder + "/Rom001.jpg", true));
+    QVERIFY(setHidden(folder + "/Rom002.jpg", true));
+    QVERIFY(setReadOnly(folder + "/Rom001.jpg", true));
+    QVERIFY(removeFile(folder + "/Rom001.jpg"));
+    QVERIFY(!QFile::exists(folder + "/Rom001.jpg"));
+    QCOMPARE(readBytes(folder + "/.hidden"), QByteArray("Rom002.jpg\n"));
+
+    QCOMPARE(removeFile(folder + "/Rom001.jpg").errorNumber, ENOENT);
+    QVERIFY(QDir(folder).mkdir("Mini"));
+    QCOMPARE(removeFile(folder + "/Mini").errorNumber, EISDIR);
+}
+
+void FilesTest::folders()
+{
+    const QString folder = freshFolder(m_dir, "folders");
+    QVERIFY(writeBytes(folder + "/plain", "x"));
+    QVERIFY(makeFolder(folder + "/Mini"));
+    QCOMPARE(makeFolder(folder + "/Mini").errorNumber, EEXIST);
+    QCOMPARE(makeFolder(folder + "/plain/Mini").errorNumber, ENOTDIR);
+    QVERIFY(writeBytes(folder + "/Mini/Rom001.bmp", "x"));
+    QCOMPARE(removeFolder(folder + "/Mini").errorNumber, ENOTEMPTY);
+    QVERIFY(removeFile(folder + "/Mini/Rom001.bmp"));
+    QVERIFY(setHidden(folder + "/Mini", true));
+    QVERIFY(writeBytes(folder + "/.hidden", "Mini\nplain\n"));
+    QVERIFY(removeFolder(folder + "/Mini/"));
+    QVERIFY(!QFileInfo::exists(folder + "/Mini"));
+    QCOMPARE(readBytes(folder + "/.hidden"), QByteArray("plain\n"));
+}
+
+QTEST_GUILESS_MAIN(FilesTest)
+#include "tst_files.moc"

@@ -1,0 +1,230 @@
+// The show over a folder of pictures: start, ticks, wrap, pause, end screen, and what a reload,
+// a quit or a restart does to the handlers that are still running.
+
+#include "support/form1fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+class SequenceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void loadShowsSelectedPictureFullScreen();
+    void spaceStartsTimedShow();
+    void ticksStepThroughTheList();
+    void loopWrapsToTheFirstFile();
+    void pausedTickStopsTheTimer();
+    void endScreenRunsItsPhases();
+    void emptyListWithRunDoesNothing();
+    void escDuringTransitionReturnsToPanel();
+    void reloadDuringTransitionLeavesPanelUntouched();
+    void escOnEndScreenQuits();
+    void keyOnEndScreenRestarts();
+    void clickOnEndTextReturnsToPanel();
+    void clickOrMoveAfterEndScreenQuits();
+
+private:
+    Form1 &runningShow(const QString &options = " P=1 E=0");
+    std::unique_ptr<Form1Fixture> f;
+    QString folder;
+};
+
+void SequenceTest::initTestCase()
+{
+    f = std::make_unique<Form1Fixture>();
+    folder = f->makePictures(3);
+    QVERIFY(!folder.isEmpty());
+}
+
+Form1 &SequenceTest::runningShow(const QString &options)
+{
+    Form1 &form = f->load(folder + options);
+    form.Run_Click();
+    return form;
+}
+
+void SequenceTest::loadShowsSelectedPictureFullScreen()
+{
+    Form1 &form = f->load(folder + " P=1 L=1");
+    QCOMPARE(form.File1->ListCount(), 3);
+    form.Start_Click();
+    QCOMPARE(form.ShowState, 1);
+    QCOMPARE(form.ShowPos, 1);
+    QVERIFY(form.Start->isHidden());
+    QVERIFY(!form.Timer1->Enabled());
+    QCOMPARE(form.geometry(), QGuiApplication::primaryScreen()->geometry());
+    QCOMPARE(form.ShowWidth, int(pixelsToTwipsX(form.width())));
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::green));
+    QCOMPARE(form.PointerHidden, 1);
+    QVERIFY(form.CurrentFile.endsWith("/2.jpg"));
+}
+
+void SequenceTest::spaceStartsTimedShow()
+{
+    Form1 &form = runningShow(" P=7");
+    QCOMPARE(form.ShowState, 2);
+    QVERIFY(form.Timer1->Enabled());
+    QCOMPARE(form.Timer1->Interval(), 7000);
+}
+
+void SequenceTest::ticksStepThroughTheList()
+{
+    Form1 &form = runningShow();
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::red));
+    const QColor expected[] = {Qt::green, Qt::blue};
+    for (int i = 0; i < 2; ++i) {
+        form.Timer1->fire();
+        QCOMPARE(form.ShowPos, i + 1);
+        QVERIFY(near(Form1Fixture::centreOf(form.Pic2), expected[i]));
+        QVERIFY(form.Pic2->isVisible());
+        QVERIFY(form.Pic3->isHidden());
+        QCOMPARE(form.Timer1->Interval(), 1000);
+        QVERIFY(form.Timer1->Enabled());
+    }
+    QCOMPARE(form.EffectNo, 2);
+}
+
+void SequenceTest::loopWrapsToTheFirstFile()
+{
+    Form1 &form = runningShow(" P=1 E=1");
+    for (int i = 0; i < 3; ++i)
+        form.Timer1->fire();
+    QCOMPARE(form.ShowPos, 0);
+    QCOMPARE(form.ShowEnded, 0);
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::red));
+}
+
+void SequenceTest::pausedTickStopsTheTimer()
+{
+    Form1 &form = runningShow();
+    form.Paused = 1;
+    form.Timer1->fire();
+    QCOMPARE(form.ShowPos, 1);
+    QVERIFY(!form.Timer1->Enabled());
+}
+
+void SequenceTest::endScreenRunsItsPhases()
+{
+    Form1 &form = runningShow();
+    form.ShowPos = 2;
+    form.Timer1->fire();
+    QCOMPARE(form.ShowPos, 3);
+    QCOMPARE(form.ShowEnded, 1);
+    QCOMPARE(form.EndPhase, 2);
+    QVERIFY(!form.Timer1->Enabled());
+    QVERIFY(!form.Timer5->Enabled());
+    QVERIFY(form.Pic3->isVisible());
+    QVERIFY(form.Pic2->isHidden());
+    QVERIFY(form.EOT->isHidden());
+    QCOMPARE(form.Pic3->BackColor(), QColor(0, 0, 0));
+    // Blue has closed in from both sides on the surface below.
+    const QImage swept = form.Pic2->grab().toImage();
+    QCOMPARE(swept.pixelColor(2, swept.height() / 2), QColor(0, 0, 255));
+    QCOMPARE(swept.pixelColor(swept.width() - 3, swept.height() / 2), QColor(0, 0, 255));
+}
+
+void SequenceTest::emptyListWithRunDoesNothing()
+{
+    QTemporaryDir empty;
+    Form1 &form = f->load(empty.path() + " R=1");
+    form.Run_Click();
+    QCOMPARE(form.ShowState, 0);
+    form.Timer1->fire();
+    QCOMPARE(form.ShowPos, 0);
+    QVERIFY(!form.Start->isHidden());
+    QTest::keyClick(form.IntT, Qt::Key_7);
+    QVERIFY(f->process.restarts().isEmpty());
+    QVERIFY(f->process.ends().isEmpty());
+}
+
+void SequenceTest::escDuringTransitionReturnsToPanel()
+{
+    Form1 &form = runningShow();
+    const quint64 before = form.generation();
+    // The key waits in the queue and arrives inside the transition's pacing wait.
+    QCoreApplication::postEvent(form.Pic2, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                         Qt::NoModifier, "\x1b"));
+    form.Timer1->fire();
+    QCOMPARE(form.generation(), before + 1);
+    QVERIFY(!form.Start->isHidden());
+    QCOMPARE(form.ShowState, 0);
+    QCOMPARE(form.StopRequest, 0);
+    QCOMPARE(f->beeps, 1);
+    QVERIFY(!form.Timer1->Enabled());
+    QVERIFY(f->process.ends().isEmpty());
+    QVERIFY(f->mci.commands().contains("close AUDIO"));
+}
+
+void SequenceTest::reloadDuringTransitionLeavesPanelUntouched()
+{
+    Form1 &form = runningShow();
+    QTimer::singleShot(0, &form, [&form] { form.StopShow(); });
+    form.Timer1->fire();
+    QVERIFY(!form.Start->isHidden());
+    QVERIFY(form.Pic3->isVisible());
+    QCOMPARE(form.Pic2->Left(), 4800.0);
+    QVERIFY(form.Pic2->Picture().isNull());
+    QVERIFY(!form.Timer1->Enabled());
+    QTest::qWait(20);
+}
+
+void SequenceTest::escOnEndScreenQuits()
+{
+    Form1 &form = runningShow();
+    form.ShowPos = 2;
+    QCoreApplication::postEvent(form.Pic2, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                         Qt::NoModifier, "\x1b"));
+    form.Timer1->fire();
+    QCOMPARE(f->process.ends(), QList<int>{0});
+    QCOMPARE(form.EndPhase, 0); // the end screen stopped at once
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             programFilePath() + " " + folder + " P=1 D=0 E=0 V=1 M=1");
+}
+
+void SequenceTest::keyOnEndScreenRestarts()
+{
+    Form1 &form = runningShow();
+    form.ShowPos = 2;
+    QCoreApplication::postEvent(form.Pic2, new QKeyEvent(QEvent::KeyPress, Qt::Key_X,
+                                                         Qt::NoModifier, "x"));
+    form.Timer1->fire();
+    QCOMPARE(f->process.restarts(), QStringList{folder + " P=1 D=0 E=0 V=1 M=1 L=0"});
+    QCOMPARE(form.EndPhase, 0);
+}
+
+void SequenceTest::clickOnEndTextReturnsToPanel()
+{
+    Form1 &form = runningShow();
+    form.ShowPos = 2;
+    QTimer::singleShot(0, &form, [&form] { QTest::mouseClick(form.EOT, Qt::LeftButton); });
+    form.Timer1->fire();
+    QVERIFY(!form.Start->isHidden());
+    QCOMPARE(form.ShowState, 0);
+    QCOMPARE(form.EndPhase, 0);
+    QCOMPARE(form.ShowEnded, 0);
+    QVERIFY(f->process.ends().isEmpty());
+}
+
+void SequenceTest::clickOrMoveAfterEndScreenQuits()
+{
+    Form1 &form = runningShow();
+    form.ShowPos = 2;
+    form.Timer1->fire();
+    QCOMPARE(form.EndPhase, 2);
+    QTest::mouseMove(form.Pic3, QPoint(10, 10));
+    QCOMPARE(f->process.ends().size(), 1);
+
+    Form1 &again = runningShow();
+    again.ShowPos = 2;
+    again.Timer1->fire();
+    QTest::mouseClick(again.Pic3, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(f->process.ends().size(), 1);
+}
+
+QTEST_MAIN(SequenceTest)
+#include "tst_sequence.moc"
