@@ -13,11 +13,16 @@
 
 #include <optional>
 
-enum class MediaAlias { Video, Audio };
+enum class MediaAlias
+{
+    Video,
+    Audio
+};
 
 struct MediaCommand
 {
-    enum class Verb {
+    enum class Verb
+    {
         Open,          // path, parentHandle (0: none)
         Put,           // rect: "put VIDEO window at x y w h"
         SetAudio,      // audioOn: "set A audio all on|off"
@@ -29,8 +34,8 @@ struct MediaCommand
         StatusLength,
         StatusPosition,
         WhereSource,
-        Update,        // handle: "update VIDEO hdc n"
-        SetVolume,     // volume, 0 to 1000
+        Update,    // handle: "update VIDEO hdc n"
+        SetVolume, // volume, 0 to 1000
     };
     Verb verb = Verb::Close;
     MediaAlias alias = MediaAlias::Video;
