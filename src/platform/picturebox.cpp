@@ -9,11 +9,15 @@
 #include <QPaintEvent>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -247,6 +251,7 @@ void PictureBox::setAutoRedraw(bool on)
     // Either way the screen shows the persistent image again: when switching off, the screen
     // layer starts as (a shared copy of) it; when switching on, the screen layer is dropped.
     m_screen = QImage();
+    m_queued.clear();
     update();
 }
 
@@ -296,6 +301,7 @@ void PictureBox::resetDrawing()
     if (!m_image.isDetached())
         m_image = QImage();
     m_screen = QImage();
+    m_queued.clear();
     update();
 }
 
@@ -306,6 +312,7 @@ void PictureBox::Cls()
     } else {
         // Drawing that went straight to the screen goes; the persistent image stays.
         m_screen = QImage();
+        m_queued.clear();
         update();
     }
     m_currentX = 0;
@@ -385,6 +392,12 @@ QImage *PictureBox::drawingTarget()
         return nullptr;
     if (m_autoRedraw)
         return &m_image;
+    runQueuedTransfers();
+    return screenLayer();
+}
+
+QImage *PictureBox::screenLayer()
+{
     if (m_screen.isNull()) {
         // Shared until the first stroke, which copies it once.
         m_screen = m_image;
@@ -443,7 +456,7 @@ void PictureBox::changed(const QRectF &logical)
         std::fill(tiles + dirty.left() / kTile, tiles + right + 1, quint8(1));
     }
     m_anyDirty = true;
-    if (m_frameTimer->isActive())
+    if (m_repaintsHeld || m_frameTimer->isActive())
         return;
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
     if (since >= kFrameMs)
@@ -454,6 +467,7 @@ void PictureBox::changed(const QRectF &logical)
 
 void PictureBox::flushChanges()
 {
+    runQueuedTransfers();
     if (m_anyDirty) {
         // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
         std::vector<QRect> runs;
@@ -477,6 +491,19 @@ void PictureBox::flushChanges()
         m_anyDirty = false;
     }
     m_sinceFlush.start();
+}
+
+void PictureBox::holdRepaints()
+{
+    m_repaintsHeld = true;
+    m_frameTimer->stop();
+}
+
+void PictureBox::presentChanges()
+{
+    m_repaintsHeld = false;
+    m_frameTimer->stop();
+    flushChanges();
 }
 
 // Drawing.
@@ -633,22 +660,115 @@ bool isWhole(const QRectF &r)
            r.width() == std::floor(r.width()) && r.height() == std::floor(r.height());
 }
 
+// Transfers of more pixels than this are spread over threads.
+constexpr qint64 kParallelPixels = 1 << 18;
+
+// Waiting transfers are dropped when a later one of at least this many pixels covers them.
+constexpr qint64 kWorthDropping = 1 << 14;
+
+// Runs work(first, end) over the rows 0 to rows - 1, split into bands on the threads of a
+// pool of our own (never Qt's global one) when there are many pixels; the calling thread
+// takes the first band and returns when all are done.
+void forRowBands(int rows, qint64 pixels, const std::function<void(int, int)> &work)
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
+        return made;
+    }();
+    const int bands = pixels < kParallelPixels
+                          ? 1
+                          : int(std::min<qint64>({pool->maxThreadCount() + 1, rows,
+                                                  pixels / (kParallelPixels / 2)}));
+    if (bands <= 1) {
+        work(0, rows);
+        return;
+    }
+    QSemaphore done;
+    for (int band = 1; band < bands; ++band)
+        pool->start([&, band] {
+            work(rows * band / bands, rows * (band + 1) / bands);
+            done.release();
+        });
+    work(0, rows / bands);
+    done.acquire(bands - 1);
+}
+
 // Copies `from` (device pixels of `source`) to `to` (device pixels of `target`, the same size)
-// row by row, clipped to the target. Both images are 32 bits per pixel and distinct.
+// row by row, clipped to both. Both images are 32 bits per pixel and distinct.
 void copyRows(QImage &target, const QRect &to, const QImage &source, const QRect &from)
 {
-    const QRect inside = to & target.rect();
-    if (inside.isEmpty())
-        return;
     const QPoint offset = from.topLeft() - to.topLeft();
-    const QRect read = inside.translated(offset) & source.rect();
+    const QRect read = (to & target.rect()).translated(offset) & source.rect();
     if (read.isEmpty())
         return;
     const QRect write = read.translated(-offset);
     const std::size_t bytes = std::size_t(write.width()) * 4;
-    for (int row = 0; row < write.height(); ++row)
-        std::memcpy(target.scanLine(write.y() + row) + std::size_t(write.x()) * 4,
-                    source.constScanLine(read.y() + row) + std::size_t(read.x()) * 4, bytes);
+    uchar *targetBits = target.bits();
+    const uchar *sourceBits = source.constBits();
+    const qsizetype targetStride = target.bytesPerLine();
+    const qsizetype sourceStride = source.bytesPerLine();
+    const auto copy = [&](int first, int end) {
+        for (int row = first; row < end; ++row)
+            std::memcpy(targetBits + (write.y() + row) * targetStride + write.x() * 4,
+                        sourceBits + (read.y() + row) * sourceStride + read.x() * 4, bytes);
+    };
+    const qint64 pixels = qint64(write.width()) * write.height();
+    if (pixels < kParallelPixels)
+        copy(0, write.height());
+    else
+        forRowBands(write.height(), pixels, copy);
+}
+
+// Draws `from` (device pixels of `source`) into `to` (device pixels of `target`) repeating or
+// dropping whole pixels, each target pixel taking the source pixel under its centre. Both
+// images are 32 bits per pixel and distinct.
+void scaleNearest(QImage &target, const QRect &to, const QImage &source, const QRectF &from)
+{
+    const QRect inside = to & target.rect();
+    if (inside.isEmpty())
+        return;
+    const double kx = from.width() / to.width();
+    const double ky = from.height() / to.height();
+    const auto sample = [](double position, double low, double high) {
+        return int(std::clamp(std::floor(position), std::ceil(low), std::ceil(high) - 1));
+    };
+    const double lowX = std::max(0.0, from.left());
+    const double highX = std::min(double(source.width()), from.right());
+    const double lowY = std::max(0.0, from.top());
+    const double highY = std::min(double(source.height()), from.bottom());
+    if (highX <= lowX || highY <= lowY)
+        return;
+    std::vector<int> columns(std::size_t(inside.width()));
+    for (int c = 0; c < inside.width(); ++c)
+        columns[std::size_t(c)] =
+            sample(from.x() + (inside.x() + c - to.x() + 0.5) * kx, lowX, highX);
+    forRowBands(inside.height(), qint64(inside.width()) * inside.height(), [&](int first, int end) {
+        int previous = -1;
+        for (int row = first; row < end; ++row) {
+            const int y = inside.y() + row;
+            auto *line = reinterpret_cast<QRgb *>(target.scanLine(y)) + inside.x();
+            const int sourceRow = sample(from.y() + (y - to.y() + 0.5) * ky, lowY, highY);
+            if (sourceRow == previous) {
+                // A repeated row is the row above once more.
+                std::memcpy(line, reinterpret_cast<const QRgb *>(target.constScanLine(y - 1)) +
+                                      inside.x(),
+                            std::size_t(inside.width()) * 4);
+                continue;
+            }
+            const auto *pixels = reinterpret_cast<const QRgb *>(source.constScanLine(sourceRow));
+            for (int c = 0; c < inside.width(); ++c)
+                line[c] = pixels[columns[std::size_t(c)]];
+            previous = sourceRow;
+        }
+    });
+}
+
+// Small transfers that scale keep the painter's own sampling; the large ones of the effects
+// take the threads.
+bool isLargeStretch(const QRect &deviceTo)
+{
+    return qint64(deviceTo.width()) * deviceTo.height() >= kParallelPixels;
 }
 
 } // namespace
@@ -657,6 +777,10 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transf
 {
     if (transfers.empty() || !source.ensureImage())
         return;
+    if (!m_autoRedraw && &source != this) {
+        queueTransfers(source, transfers);
+        return;
+    }
     QImage *target = drawingTarget();
     if (!target)
         return;
@@ -666,8 +790,6 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transf
     const qreal sourceDpr = source.m_image.devicePixelRatio();
     const qreal targetDpr = target->devicePixelRatio();
     const bool sameBuffer = source.m_image.constBits() == target->constBits();
-    const bool rowsFit = !sameBuffer && sourceDpr == targetDpr && target->depth() == 32 &&
-                         source.m_image.depth() == 32;
     std::optional<QPainter> painter;
     for (const Transfer &transfer : transfers) {
         const std::optional<ClippedTransfer> clipped =
@@ -677,31 +799,94 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transf
         const QRectF aligned = alignToDevice(clipped->to, targetDpr);
         if (aligned.isEmpty())
             continue;
-        const QRectF deviceTo(aligned.x() * targetDpr, aligned.y() * targetDpr,
-                              aligned.width() * targetDpr, aligned.height() * targetDpr);
-        if (rowsFit && deviceTo.size() == clipped->from.size() && isWhole(clipped->from) &&
-            isWhole(deviceTo)) {
-            copyRows(*target, deviceTo.toRect(), source.m_image, clipped->from.toRect());
-        } else {
-            const QImage *pixels = &source.m_image;
-            QRectF from = clipped->from;
-            QImage overlapping;
-            if (sameBuffer) {
-                // A copy within one buffer reads from a snapshot of the source rectangle.
-                overlapping = pixels->copy(from.toAlignedRect());
-                from = QRectF(overlapping.rect());
-                pixels = &overlapping;
-            }
-            if (!painter) {
-                painter.emplace(target);
-                painter->setCompositionMode(QPainter::CompositionMode_Source);
-            }
-            painter->setRenderHint(QPainter::SmoothPixmapTransform,
-                                   transfer.stretch && m_stretchMode == StretchMode::Smooth);
-            painter->drawImage(aligned, *pixels, from);
+        QueuedTransfer item{source.m_image,
+                            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr)
+                                .toRect(),
+                            aligned,
+                            clipped->from,
+                            transfer.stretch && m_stretchMode == StretchMode::Smooth};
+        if (sameBuffer) {
+            // A copy within one buffer reads from a snapshot of the source rectangle.
+            item.source = source.m_image.copy(item.from.toAlignedRect());
+            item.from = QRectF(item.source.rect());
         }
+        drawTransfer(*target, painter, item);
         changed(aligned);
     }
+}
+
+void PictureBox::queueTransfers(const PictureBox &source, std::span<const Transfer> transfers)
+{
+    if (!ensureImage())
+        return;
+    const qreal sourceDpr = source.m_image.devicePixelRatio();
+    const qreal targetDpr = m_image.devicePixelRatio();
+    const QRect deviceBounds(QPoint(0, 0), m_image.size());
+    for (const Transfer &transfer : transfers) {
+        const std::optional<ClippedTransfer> clipped =
+            clipTransfer(transfer, source.size(), sourceDpr);
+        if (!clipped)
+            continue;
+        const QRectF aligned = alignToDevice(clipped->to, targetDpr);
+        if (aligned.isEmpty())
+            continue;
+        const QRect deviceTo =
+            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr).toRect();
+        const QRect covers = deviceTo & deviceBounds;
+        if (covers.isEmpty())
+            continue;
+        // The last few waiting transfers are the ones a sweep or a growing box paints over;
+        // small pieces are not worth the search.
+        const bool large = qint64(covers.width()) * covers.height() >= kWorthDropping;
+        const std::size_t look = large ? std::min<std::size_t>(m_queued.size(), 16) : 0;
+        for (std::size_t i = m_queued.size() - look; i < m_queued.size(); ++i)
+            if (covers.contains(m_queued[i].deviceTo & deviceBounds))
+                m_queued[i].dropped = true;
+        m_queued.push_back({source.m_image, deviceTo, aligned, clipped->from,
+                            transfer.stretch && m_stretchMode == StretchMode::Smooth});
+        changed(aligned);
+    }
+}
+
+void PictureBox::runQueuedTransfers()
+{
+    if (m_queued.empty())
+        return;
+    // Taken first: drawing may not come back here, but nothing must see a half-run queue.
+    std::vector<QueuedTransfer> queued;
+    queued.swap(m_queued);
+    if (!ensureImage())
+        return;
+    QImage *target = screenLayer();
+    (void)target->bits();
+    std::optional<QPainter> painter;
+    for (const QueuedTransfer &item : queued)
+        if (!item.dropped)
+            drawTransfer(*target, painter, item);
+    // The vector's storage is kept for the next frame's transfers.
+    queued.clear();
+    if (m_queued.empty())
+        m_queued.swap(queued);
+}
+
+void PictureBox::drawTransfer(QImage &target, std::optional<QPainter> &painter,
+                              const QueuedTransfer &item)
+{
+    const bool sameDepth = target.depth() == 32 && item.source.depth() == 32;
+    if (sameDepth && item.deviceTo.size() == item.from.size() && isWhole(item.from)) {
+        copyRows(target, item.deviceTo, item.source, item.from.toRect());
+        return;
+    }
+    if (sameDepth && !item.smooth && isLargeStretch(item.deviceTo)) {
+        scaleNearest(target, item.deviceTo, item.source, item.from);
+        return;
+    }
+    if (!painter) {
+        painter.emplace(&target);
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, item.smooth);
+    painter->drawImage(item.to, item.source, item.from);
 }
 
 // Video layer and painting.
@@ -725,6 +910,7 @@ void PictureBox::clearVideoFrame()
 void PictureBox::presentNow()
 {
     // The whole box is painted now, including any change still waiting for its frame.
+    runQueuedTransfers();
     m_frameTimer->stop();
     std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
     m_anyDirty = false;
@@ -734,6 +920,8 @@ void PictureBox::presentNow()
 
 void PictureBox::paintEvent(QPaintEvent *event)
 {
+    // A paint before the frame (an expose, a grab) shows the transfers made so far too.
+    runQueuedTransfers();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const bool screenLayer = !m_autoRedraw && !m_screen.isNull();

@@ -35,6 +35,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -167,8 +168,20 @@ public:
     };
     // Several block transfers from `source` in one pass, in order, each drawn exactly as the
     // single call would draw it. Plain copies between buffers of the same resolution move
-    // whole rows of pixels; the painter is opened only for the transfers that scale.
+    // whole rows of pixels; large ones are spread over a few threads.
+    //
+    // With AutoRedraw off the transfers are drawn with the next display frame rather than at
+    // once (the screen cannot show them sooner): they are kept in order, together with the
+    // source pixels as they are now, and a transfer that a later one covers completely is
+    // dropped unseen. Anything that reads or draws the screen layer draws them first.
     void BlockTransfers(const PictureBox &source, std::span<const Transfer> transfers);
+
+    // Repaints on the caller's schedule, for loops that pace their own frames: while held,
+    // drawing marks what changed (and transfers wait) but nothing is repainted.
+    // presentChanges() lifts the hold, draws the waiting transfers and repaints what changed
+    // with the next event processing.
+    void holdRepaints();
+    void presentChanges();
 
     // The custom mouse pointer of the box (MousePointer = custom with MouseIcon).
     void setMouseIcon(const QCursor &cursor) { setCursor(cursor); }
@@ -193,8 +206,17 @@ private:
     // grows, so boxes that effects shrink and grow keep their content. False when there is
     // nothing to draw into (an empty box, or the buffer could not be allocated).
     [[nodiscard]] bool ensureImage() const;
-    // The buffer that drawing goes to (persistent image or screen layer), or nullptr.
+    // The buffer that drawing goes to (persistent image or screen layer, with the transfers
+    // still waiting for it drawn), or nullptr.
     [[nodiscard]] QImage *drawingTarget();
+    // The screen layer, made from the persistent image when there is none yet.
+    [[nodiscard]] QImage *screenLayer();
+    // Draws the transfers waiting for the screen layer, in order.
+    void runQueuedTransfers();
+    void queueTransfers(const PictureBox &source, std::span<const Transfer> transfers);
+    struct QueuedTransfer;
+    static void drawTransfer(QImage &target, std::optional<QPainter> &painter,
+                             const QueuedTransfer &item);
     // Replaces the drawing by the back colour and the Picture, without painting anything yet.
     void resetDrawing();
     void applyGeometry();
@@ -230,6 +252,19 @@ private:
     mutable bool m_imageValid = false;
     QFont m_font{QStringLiteral("MS Sans Serif")};
     QImage m_screen;
+    // Block transfers waiting for the screen layer: the source pixels (shared, so a later
+    // change of the source leaves them as they were), where they go in the screen layer's
+    // device pixels and in logical pixels, where they come from in the source's device pixels.
+    struct QueuedTransfer
+    {
+        QImage source;
+        QRect deviceTo;
+        QRectF to;
+        QRectF from;
+        bool smooth = false;
+        bool dropped = false;
+    };
+    std::vector<QueuedTransfer> m_queued;
     QTimer *m_frameTimer = nullptr;
     // The parts to repaint with the next frame, as a grid of tiles (kTile logical pixels
     // square, row by row over the box): marking is constant time however many pieces a loop
@@ -238,6 +273,7 @@ private:
     int m_tileColumns = 0;
     int m_tileRows = 0;
     bool m_anyDirty = false;
+    bool m_repaintsHeld = false;
     QElapsedTimer m_sinceFlush;
     QImage m_videoFrame;
     QRect m_videoRect;

@@ -7,9 +7,13 @@
 #include "platform/picturebox.h"
 #include "platform/timer.h"
 
+#include <QElapsedTimer>
+
 #include <span>
 
 namespace {
+
+constexpr std::size_t kCopiesPerEventRun = 16;
 
 // Sets the fields of `geometry` that the step names, in one placement of the box.
 void place(PictureBox *box, const BoxGeometry &geometry)
@@ -33,6 +37,43 @@ PictureBox::Transfer transferOf(const BlitOp &op)
             op.kind == BlitOp::Kind::Stretch};
 }
 
+// Repaints of a copy effect come right after its steps, at most about once per display frame,
+// never in the middle of one (the events let run inside "Y" and "Z" would otherwise paint
+// half a ring), and so never at the moment the pacing timer falls due. The hold is lifted
+// when the effect ends, however it ends: the box lives until the handler returns.
+class StepFrames
+{
+public:
+    explicit StepFrames(PictureBox *box) : m_box(box)
+    {
+        if (m_box)
+            m_box->holdRepaints();
+        m_sincePresented.start();
+    }
+    ~StepFrames()
+    {
+        if (m_box)
+            m_box->presentChanges();
+    }
+    StepFrames(const StepFrames &) = delete;
+    StepFrames &operator=(const StepFrames &) = delete;
+
+    // After a step: present now unless the next step still comes within this frame.
+    void stepDrawn(int nextIntervalMs)
+    {
+        if (!m_box || m_sincePresented.elapsed() + nextIntervalMs <= kFrameMs)
+            return;
+        m_box->presentChanges();
+        m_box->holdRepaints();
+        m_sincePresented.start();
+    }
+
+private:
+    static constexpr qint64 kFrameMs = 16;
+    PictureBox *m_box;
+    QElapsedTimer m_sincePresented;
+};
+
 } // namespace
 
 EffectFrame effectFrame(int showWidth, int showHeight, int screenWidth, int screenHeight)
@@ -55,28 +96,28 @@ bool drawEffectStep(const EffectStep &step, const EffectBoxes &boxes,
     if (step.zoomPic1IntoPic3)
         boxes.Pic3->PaintPicture(boxes.Pic1->Picture(), 0, 0, boxes.Pic3->ScaleWidth(),
                                  boxes.Pic3->ScaleHeight());
+    std::vector<PictureBox::Transfer> transfers;
+    transfers.reserve(step.ops.size());
+    for (const BlitOp &op : step.ops)
+        transfers.push_back(transferOf(op));
     if (step.eventsAfterEachOp) {
         // Events run in between, and a handler among them may start drawing of its own: the
-        // step keeps nothing of its own outside the loop.
-        for (const BlitOp &op : step.ops) {
-            const PictureBox::Transfer transfer = transferOf(op);
-            boxes.Pic2->BlockTransfers(*boxes.Pic3, std::span(&transfer, 1));
+        // step keeps nothing but its own transfers across them. A copy costs well under a
+        // microsecond, less than asking the event loop whether anything is pending, so the
+        // events run after every kCopiesPerEventRun copies: an event that arrives is still
+        // handled within some microseconds, right after the copies drawn before it came.
+        const std::span<const PictureBox::Transfer> all(transfers);
+        for (std::size_t first = 0; first < all.size(); first += kCopiesPerEventRun) {
+            boxes.Pic2->BlockTransfers(*boxes.Pic3, all.subspan(first, std::min(kCopiesPerEventRun, all.size() - first)));
             DoEvents();
             if (!stillCurrent())
                 return false;
         }
         return true;
     }
-    if (!step.ops.empty()) {
-        std::vector<PictureBox::Transfer> transfers;
-        transfers.reserve(step.ops.size());
-        for (const BlitOp &op : step.ops)
-            transfers.push_back(transferOf(op));
-        boxes.Pic2->BlockTransfers(*boxes.Pic3, transfers);
-    }
+    boxes.Pic2->BlockTransfers(*boxes.Pic3, transfers);
     return true;
 }
-
 void finishEffect(const EffectPlan &plan, const EffectBoxes &boxes)
 {
     place(boxes.Pic2, plan.finish);
@@ -88,6 +129,7 @@ bool runEffect(int effectNo, const EffectFrame &frame, const EffectBoxes &boxes,
     const EffectPlan plan = effectPlan(effectNo, frame);
     timer2.setInterval(plan.timerIntervalMs);
     beginEffect(plan, boxes);
+    StepFrames frames(isCopyEffect(effectNo) ? boxes.Pic2 : nullptr);
     EffectStep step;
     for (int n = 0; n < plan.stepCount; ++n) {
         waitWhile([&] { return timer2.Enabled() && stillCurrent(); });
@@ -98,6 +140,8 @@ bool runEffect(int effectNo, const EffectFrame &frame, const EffectBoxes &boxes,
             return false;
         timer2.setInterval(step.timerIntervalMs);
         timer2.setEnabled(true);
+        // The pixels reach the screen while the timer runs.
+        frames.stepDrawn(step.timerIntervalMs);
     }
     finishEffect(plan, boxes);
     return true;

@@ -1,0 +1,281 @@
+// The 26 transition effects at 1920 x 1080 and 3840 x 2160 on an X server: steps, the ideal
+// duration (the sum of the Timer2 intervals the steps wait for), the measured duration and
+// their ratio; then the CPU the process used while each effect ran.
+//
+//   effects [LETTERS]                  all effects, or only the letters given ("MNOY")
+//   effects --shot LETTER FILE         one effect at 1920 x 1080 stopped half way, the screen
+//                                      saved as a PNG
+//
+// Without DISPLAY the program starts a private Xvfb of 3840 x 2160 and ends it afterwards.
+
+#include "platform/events.h"
+#include "platform/picturebox.h"
+#include "platform/timer.h"
+#include "show/effectgeometry.h"
+#include "show/transition.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A private X server, started with -displayfd so that it picks a free display itself.
+class PrivateXvfb
+{
+public:
+    bool start(const char *screen)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
+                   "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (m_pid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        std::string display;
+        pollfd readable{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&readable, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            display += c;
+        close(fds[0]);
+        if (display.empty())
+            return false;
+        setenv("DISPLAY", (":" + display).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        return true;
+    }
+    ~PrivateXvfb()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A detailed picture, so that nothing compresses or repeats: bands of colour with noise.
+QImage testPicture(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = 2463534242u + quint32(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = int(state & 31);
+            line[x] = seed == 0 ? qRgb((x / 7) % 200 + noise, 40 + noise, (y / 5) % 200)
+                                : qRgb(30 + noise, (y / 3) % 220, (x / 11) % 220 + noise);
+        }
+    }
+    return image;
+}
+
+// The show surface of one screen size: a frameless window with the three boxes.
+struct Stage
+{
+    explicit Stage(QSize pixels)
+        : size(pixels), oldPicture(testPicture(pixels, 0)), newPicture(testPicture(pixels, 1))
+    {
+        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        window.setGeometry(QRect(QPoint(0, 0), pixels));
+        Pic1 = new PictureBox(&window);
+        Pic2 = new PictureBox(&window);
+        Pic3 = new PictureBox(&window);
+        Pic1->hide();
+        timer2.onTick([this] { timer2.setEnabled(false); });
+        const double tx = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+        const double ty = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+        SW = int(pixels.width() * tx);
+        SH = int(pixels.height() * ty);
+        window.show();
+    }
+
+    // The state before a change: the old picture on Pic2, the new one in Pic3 above it.
+    void setUp(int effectNo)
+    {
+        Pic2->setAutoRedraw(true);
+        Pic2->Move(0, 0, SW, SH);
+        Pic3->Move(0, 0, SW, SH);
+        Pic2->setPicture(oldPicture);
+        Pic3->setPicture(newPicture);
+        Pic2->show();
+        Pic3->hide();
+        settle();
+        Pic3->show();
+        Pic3->raise();
+        if (isCopyEffect(effectNo)) {
+            Pic2->setAutoRedraw(false);
+            Pic3->hide();
+            Pic2->setStretchMode(PictureBox::StretchMode::ColorOnColor);
+        }
+    }
+
+    static void settle()
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 60)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    [[nodiscard]] EffectFrame frame() const
+    {
+        return effectFrame(SW, SH, size.width(), size.height());
+    }
+    [[nodiscard]] EffectBoxes boxes() const { return {Pic1, Pic2, Pic3}; }
+
+    QSize size;
+    QImage oldPicture;
+    QImage newPicture;
+    QWidget window;
+    PictureBox *Pic1 = nullptr;
+    PictureBox *Pic2 = nullptr;
+    PictureBox *Pic3 = nullptr;
+    Timer timer2{nullptr, 10};
+    int SW = 0;
+    int SH = 0;
+};
+
+struct Measured
+{
+    double ms = 0;
+    double cpuCores = 0;
+};
+
+Measured measure(Stage &stage, int effectNo)
+{
+    stage.setUp(effectNo);
+    const EffectFrame frame = stage.frame();
+    const double cpuBefore = cpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = runEffect(effectNo, frame, stage.boxes(), stage.timer2, [] { return true; });
+    // The effect ends when the interval after its last step has passed: the next change
+    // waits for that too.
+    waitWhile([&] { return stage.timer2.Enabled(); });
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const double cpu = cpuMs() - cpuBefore;
+    if (!done)
+        std::fprintf(stderr, "effect %c did not finish\n", effectLetter(effectNo).toLatin1());
+    return {ms, ms >= 1 ? cpu / ms : 0};
+}
+
+int runTable(const QString &letters)
+{
+    const QSize sizes[] = {{1920, 1080}, {3840, 2160}};
+    struct Line
+    {
+        char letter;
+        QSize size;
+        Measured measured;
+    };
+    std::vector<Line> lines;
+    for (const QSize size : sizes) {
+        auto stage = std::make_unique<Stage>(size);
+        for (int effectNo = 0; effectNo < 26; ++effectNo) {
+            const QChar letter = effectLetter(effectNo);
+            if (!letters.isEmpty() && !letters.contains(letter))
+                continue;
+            const EffectFrame frame = stage->frame();
+            const int steps = effectPlan(effectNo, frame).stepCount;
+            const int ideal = idealEffectMs(effectNo, frame);
+            const Measured measured = measure(*stage, effectNo);
+            const double ratio = ideal > 0 ? measured.ms / ideal : 1.0;
+            std::printf("effect %c %dx%d steps=%d ideal_ms=%d measured_ms=%.1f ratio=%.2f\n",
+                        letter.toLatin1(), size.width(), size.height(), steps, ideal,
+                        measured.ms, ratio);
+            std::fflush(stdout);
+            lines.push_back({letter.toLatin1(), size, measured});
+        }
+    }
+    std::printf("\nCPU while each effect ran, in cores (the paced waits sleep):\n");
+    for (const Line &line : lines)
+        std::printf("cpu %c %dx%d cores=%.2f\n", line.letter, line.size.width(),
+                    line.size.height(), line.measured.cpuCores);
+    return 0;
+}
+
+// One effect stopped half way, the screen saved.
+int screenshot(const QString &letter, const QString &file)
+{
+    const int effectNo = letter.isEmpty() ? -1 : letter.at(0).toUpper().unicode() - 'A';
+    if (effectNo < 0 || effectNo > 25)
+        return 2;
+    Stage stage({1920, 1080});
+    stage.setUp(effectNo);
+    const EffectFrame frame = stage.frame();
+    const EffectPlan plan = effectPlan(effectNo, frame);
+    beginEffect(plan, stage.boxes());
+    EffectStep step;
+    for (int n = 0; n < plan.stepCount / 2; ++n) {
+        waitWhile([&] { return stage.timer2.Enabled(); });
+        effectStep(effectNo, n, frame, step);
+        (void)drawEffectStep(step, stage.boxes(), [] { return true; });
+        stage.timer2.setInterval(step.timerIntervalMs);
+        stage.timer2.setEnabled(true);
+    }
+    Stage::settle();
+    const bool saved = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, 0, 0, 1920, 1080)
+                           .save(file, "PNG");
+    return saved ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::unique_ptr<PrivateXvfb> xvfb;
+    if (!std::getenv("DISPLAY")) {
+        xvfb = std::make_unique<PrivateXvfb>();
+        if (!xvfb->start("3840x2160x24")) {
+            std::fprintf(stderr, "could not start Xvfb\n");
+            return 1;
+        }
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        const QStringList args = app.arguments().mid(1);
+        if (args.value(0) == "--shot")
+            result = screenshot(args.value(1), args.value(2));
+        else
+            result = runTable(args.value(0).toUpper());
+    }
+    return result;
+}
