@@ -1,7 +1,9 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +19,32 @@ DialogScript *g_activeScript = nullptr;
 constexpr int ButtonSetMask = 0x7;
 constexpr int IconMask = 0x70;
 constexpr int DefaultButtonMask = 0x300;
+
+// A message box that, for a button set without Cancel, No or OK, ignores Escape and the close
+// button (QMessageBox would pick a button for them on its own).
+class MessageBox : public QMessageBox
+{
+public:
+    MessageBox(QWidget *parent, bool escapable) : QMessageBox(parent), m_escapable(escapable) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!m_escapable && event->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_escapable)
+            QMessageBox::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+private:
+    bool m_escapable = true;
+};
 
 struct ButtonSpec
 {
@@ -98,7 +126,8 @@ QWidget *dialogParent()
 int showMessageBox(const QString &prompt, int buttons, const QString &title)
 {
     const std::vector<ButtonSpec> set = buttonSet(buttons);
-    QPointer<QMessageBox> box = new QMessageBox(dialogParent());
+    const int onEscape = escapeResult(set);
+    QPointer<QMessageBox> box = new MessageBox(dialogParent(), onEscape > 0);
     box->setIcon(messageIcon(buttons));
     box->setWindowTitle(windowTitle(title));
     box->setTextFormat(Qt::PlainText);
@@ -110,8 +139,6 @@ int showMessageBox(const QString &prompt, int buttons, const QString &title)
         results.emplace_back(button, spec.result);
     }
     box->setDefaultButton(results[defaultIndex(buttons, set.size())].first);
-    const int onEscape = escapeResult(set);
-    // Without an escape button, QMessageBox ignores Escape and the close button.
     for (const auto &[button, result] : results) {
         if (result == onEscape)
             box->setEscapeButton(button);
