@@ -21,10 +21,11 @@ const QString HolderArgument = QStringLiteral("--clipboard-holder");
 QString g_holderProgram;
 qint64 g_holderPid = 0;
 
-// Only on X11 does a holder process both work and matter (see the header).
+// Only on X11 does a holder process both work and matter (see the header). Tests that record
+// process starts get none.
 bool needsHolder()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !ProcessRecorder::active();
 }
 
 // An anonymous in-memory file holding `bytes`, or -1. It is closed on exec, so only the

@@ -5,12 +5,14 @@
 // On X11 a quitting program's clipboard content is gone with it. setLastingClipboardText
 // therefore starts the program file detached in a holder mode that owns the text and stays until
 // another program copies something, or for at most ClipboardHolderLifetimeHours; the caller may
-// then end at once. The holder takes the clipboard over 20 to 40 ms after the call; it does not
+// then end at once. The holder takes the clipboard over 20 to 70 ms after the call; it does not
 // lock up anything: it works in "/", writes nothing and has no window.
 //
 // On other platforms the text is set in this process only: the offscreen and minimal platforms
 // have no clipboard outside the process, and on Wayland a process without a focused window cannot
 // take the clipboard, while the desktop's own clipboard keeps the text of a program that quits.
+//
+// While a ProcessRecorder (platform/process.h) lives, no holder is started either.
 //
 // main() hands control to the holder with runClipboardHolderIfRequested().
 

@@ -26,7 +26,8 @@
 
 #include <deque>
 
-enum MsgBoxStyle : int {
+enum MsgBoxStyle : int
+{
     vbOKOnly = 0,
     vbOKCancel = 1,
     vbAbortRetryIgnore = 2,
@@ -44,7 +45,8 @@ enum MsgBoxStyle : int {
     vbDefaultButton3 = 512,
 };
 
-enum MsgBoxResult : int {
+enum MsgBoxResult : int
+{
     vbOK = 1,
     vbCancel = 2,
     vbAbort = 3,
@@ -61,7 +63,11 @@ QString InputBox(const QString &prompt, const QString &title = QString(),
 // What a dialog was asked to show.
 struct DialogRequest
 {
-    enum Kind { Message, Input };
+    enum Kind
+    {
+        Message,
+        Input
+    };
 
     Kind kind = Message;
     QString prompt;

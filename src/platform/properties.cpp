@@ -39,8 +39,10 @@ QString dateText(const QDateTime &time)
 QString sizeText(qint64 bytes)
 {
     const QLocale locale;
-    return locale.formattedDataSize(bytes) + QStringLiteral(" (") + locale.toString(bytes) +
-           QStringLiteral(" Bytes)");
+    const QString rounded = locale.formattedDataSize(bytes, 2, QLocale::DataSizeSIFormat);
+    if (bytes < 1000)
+        return rounded;
+    return rounded + QStringLiteral(" (") + locale.toString(bytes) + QStringLiteral(" Bytes)");
 }
 
 QString pictureSizeText(const QString &path)
@@ -103,11 +105,11 @@ void showOwnDialog(const QString &path, QWidget *parent)
 
 void askFileManager(const QString &path, QWidget *parent)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        FileManagerService, FileManagerPath, FileManagerService,
-        QStringLiteral("ShowItemProperties"));
-    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-                            .toString(QUrl::FullyEncoded);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService,
+                                       QStringLiteral("ShowItemProperties"));
+    const QString uri =
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     call << QStringList{uri} << QString();
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
                                                 parent ? static_cast<QObject *>(parent) : qApp);

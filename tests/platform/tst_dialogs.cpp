@@ -57,8 +57,7 @@ void DialogsTest::scriptedMessageDefaults_data()
     QTest::newRow("yes no") << int(vbYesNo) << int(vbYes);
     QTest::newRow("retry cancel") << int(vbRetryCancel | vbCritical) << int(vbRetry);
     QTest::newRow("yes no, second default") << int(vbYesNo | vbDefaultButton2) << int(vbNo);
-    QTest::newRow("yes no cancel, third") << int(vbYesNoCancel | vbDefaultButton3)
-                                          << int(vbCancel);
+    QTest::newRow("yes no cancel, third") << int(vbYesNoCancel | vbDefaultButton3) << int(vbCancel);
     QTest::newRow("ok only, missing second") << int(vbOKOnly | vbDefaultButton2) << int(vbOK);
 }
 
@@ -109,14 +108,14 @@ void DialogsTest::messageBoxShows_data()
     QTest::addColumn<int>("onEnter");
     QTest::newRow("ok only") << int(vbOKOnly | vbInformation) << QStringList{"OK"} << int(vbOK)
                              << int(vbOK);
-    QTest::newRow("ok cancel") << int(vbOKCancel) << QStringList{"Abbrechen", "OK"}
-                               << int(vbCancel) << int(vbOK);
+    QTest::newRow("ok cancel") << int(vbOKCancel) << QStringList{"Abbrechen", "OK"} << int(vbCancel)
+                               << int(vbOK);
     QTest::newRow("yes no cancel") << int(vbYesNoCancel) << QStringList{"&Ja", "&Nein", "Abbrechen"}
                                    << int(vbCancel) << int(vbYes);
-    QTest::newRow("yes no") << int(vbYesNo | vbQuestion) << QStringList{"&Ja", "&Nein"}
-                            << int(vbNo) << int(vbYes);
-    QTest::newRow("yes no, No default") << int(vbYesNo | vbDefaultButton2)
-                                        << QStringList{"&Ja", "&Nein"} << int(vbNo) << int(vbNo);
+    QTest::newRow("yes no") << int(vbYesNo | vbQuestion) << QStringList{"&Ja", "&Nein"} << int(vbNo)
+                            << int(vbYes);
+    QTest::newRow("yes no, No default")
+        << int(vbYesNo | vbDefaultButton2) << QStringList{"&Ja", "&Nein"} << int(vbNo) << int(vbNo);
     QTest::newRow("retry cancel") << int(vbRetryCancel) << QStringList{"&Wiederholen", "Abbrechen"}
                                   << int(vbCancel) << int(vbRetry);
 }

@@ -63,6 +63,7 @@ void EventsTest::waitWhileSleepsUntilTheConditionChanges()
     const double cpu = cpuMilliseconds() - cpuBefore;
     QVERIFY(clock.elapsed() >= 295);
     QVERIFY2(cpu < 30, qPrintable(QString("a 300 ms wait used %1 ms of CPU").arg(cpu)));
+    qInfo("a 300 ms wait used %.1f ms of CPU", cpu);
 
     clock.restart();
     waitWhile([] { return false; });

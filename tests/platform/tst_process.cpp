@@ -155,7 +155,8 @@ void ProcessTest::startProgramPassesOneArgument_data()
     QTest::addColumn<QString>("arguments");
     QTest::newRow("parameter text") << "/home/a/Meine Bilder P=5 D=1 E=0 V=1 M=1 S=2 L=12"
                                     << "1:/home/a/Meine Bilder P=5 D=1 E=0 V=1 M=1 S=2 L=12";
-    QTest::newRow("leading dash") << "-style x" << "1:-style x";
+    QTest::newRow("leading dash") << "-style x"
+                                  << "1:-style x";
     QTest::newRow("empty") << QString() << "0:";
 }
 
