@@ -70,6 +70,13 @@ public:
     // Exit codes of endProcess calls, in order (normally at most one).
     [[nodiscard]] const QList<int> &ends() const { return m_ends; }
     [[nodiscard]] bool ended() const { return !m_ends.isEmpty(); }
+    // Forgets everything recorded so far, a recorded end included.
+    void clear()
+    {
+        m_starts.clear();
+        m_runs.clear();
+        m_ends.clear();
+    }
 
     // What a recorded runAndWait does in place of the program, e.g. change the file an editor
     // would change; its result is runAndWait's. Without a handler runAndWait returns true.

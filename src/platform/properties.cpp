@@ -1,5 +1,8 @@
 #include "platform/properties.h"
 
+#include "platform/files.h"
+#include "platform/filetimes.h"
+
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -57,25 +60,6 @@ QString pictureSizeText(const QString &path)
     return QStringLiteral("%1 × %2 Pixel").arg(size.width()).arg(size.height());
 }
 
-// A file is hidden when its name starts with "." or is a line of its folder's ".hidden" file,
-// the convention the desktop's file managers follow.
-bool isHiddenFile(const QFileInfo &info)
-{
-    if (info.fileName().startsWith(u'.'))
-        return true;
-    QFile list(info.absoluteDir().filePath(QStringLiteral(".hidden")));
-    if (!list.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray name = info.fileName().toUtf8();
-    while (!list.atEnd()) {
-        QByteArray line = list.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (line == name)
-            return true;
-    }
-    return false;
-}
 
 QLabel *valueLabel(const QString &name, const QString &text, QWidget *parent)
 {
@@ -156,21 +140,21 @@ QDialog *createFilePropertiesDialog(const QString &path, QWidget *parent)
     form->addRow(QStringLiteral("Typ:"),
                  valueLabel("type", QMimeDatabase().mimeTypeForFile(info).comment(), dialog));
     form->addRow(QStringLiteral("Größe:"), valueLabel("size", sizeText(info.size()), dialog));
+    // The same times the program's date commands read and set, taken before the picture size
+    // is read, which would update the last access.
+    const FileTimes times = readFileTimes(path).value_or(FileTimes{});
     const QString pictureSize = pictureSizeText(path);
     if (!pictureSize.isEmpty())
         form->addRow(QStringLiteral("Bildgröße:"), valueLabel("pictureSize", pictureSize, dialog));
-    // FIXME: take the creation time from platform/filetimes.h once it exists, so this window
-    // and the program's date commands agree.
-    const QDateTime created = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
-    form->addRow(QStringLiteral("Erstellt:"), valueLabel("created", dateText(created), dialog));
+    form->addRow(QStringLiteral("Erstellt:"),
+                 valueLabel("created", dateText(times.birthTime), dialog));
     form->addRow(QStringLiteral("Geändert:"),
-                 valueLabel("modified", dateText(info.lastModified()), dialog));
+                 valueLabel("modified", dateText(times.lastWriteTime), dialog));
     form->addRow(QStringLiteral("Letzter Zugriff:"),
-                 valueLabel("accessed", dateText(info.lastRead()), dialog));
+                 valueLabel("accessed", dateText(times.lastAccessTime), dialog));
     auto *attributes = new QHBoxLayout;
-    attributes->addWidget(attributeBox("hidden", "Versteckt", isHiddenFile(info), dialog));
-    attributes->addWidget(attributeBox("readOnly", "Schreibgeschützt",
-                                       !(info.permissions() & QFileDevice::WriteOwner), dialog));
+    attributes->addWidget(attributeBox("hidden", "Versteckt", isHidden(path), dialog));
+    attributes->addWidget(attributeBox("readOnly", "Schreibgeschützt", isReadOnly(path), dialog));
     form->addRow(QStringLiteral("Attribute:"), attributes);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
