@@ -1,0 +1,257 @@
+#include "show/picturedecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegion>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLetterboxBelow = 0.9;
+constexpr double kPillarboxAbove = 1.1;
+// Frames kept for reuse: one on screen, one in the effect buffer, one being prepared. A fresh
+// frame of screen size costs its page faults on every picture.
+constexpr std::size_t kFramePool = 3;
+
+// A file that reports a read error once `cancel` is set, so that a decode nobody waits for
+// any more ends within a few rows instead of running to the end.
+class CancellableFile : public QFile
+{
+public:
+    CancellableFile(const QString &path, const std::atomic<bool> *cancel)
+        : QFile(path), m_cancel(cancel)
+    {
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+            return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool> *m_cancel;
+};
+
+bool isTurned(QImageIOHandler::Transformations transformation)
+{
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// Maps the stored picture of `stored` size onto `target`, upright: mirroring and flipping
+// first, then a quarter turn clockwise, the order in which Qt itself applies the EXIF
+// orientation.
+QTransform uprightTransform(QSize stored, QImageIOHandler::Transformations transformation,
+                            QRect target)
+{
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    QTransform orient(mirror ? -1 : 1, 0, 0, flip ? -1 : 1, mirror ? stored.width() : 0,
+                      flip ? stored.height() : 0);
+    QSize upright = stored;
+    if (isTurned(transformation)) {
+        orient *= QTransform(0, 1, -1, 0, stored.height(), 0);
+        upright.transpose();
+    }
+    const QTransform place =
+        QTransform::fromScale(double(target.width()) / upright.width(),
+                              double(target.height()) / upright.height()) *
+        QTransform::fromTranslate(target.x(), target.y());
+    return orient * place;
+}
+
+void drawUpright(QPainter &painter, const QImage &stored,
+                 QImageIOHandler::Transformations transformation, QRect target)
+{
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(uprightTransform(stored.size(), transformation, target));
+    painter.drawImage(QPointF(0, 0), stored);
+    painter.resetTransform();
+}
+
+// Bilinear filtering skips source pixels beyond a reduction by 2; only then (other formats,
+// or a picture far larger than 8 × the screen) is an area-averaging step put in front.
+QImage shrunkForBilinear(const QImage &stored, QSize neededStored)
+{
+    if (stored.width() <= 2 * neededStored.width() && stored.height() <= 2 * neededStored.height())
+        return stored;
+    return stored.scaled(neededStored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The orientation is applied by our own drawing, so the reader keeps the stored one.
+bool readHeader(QImageReader &reader, PictureHeader *header)
+{
+    reader.setAutoTransform(false);
+    header->storedSize = reader.size();
+    header->transformation = reader.transformation();
+    header->isJpeg = reader.format() == "jpeg";
+    return header->storedSize.isValid() && !header->storedSize.isEmpty();
+}
+
+} // namespace
+
+Placement aspectPlacement(QSize picture, QSize box)
+{
+    Placement placement;
+    if (box.isEmpty())
+        return placement;
+    placement.rect = QRect(QPoint(0, 0), box);
+    if (picture.isEmpty())
+        return placement;
+    const double a = (double(picture.height()) / picture.width()) *
+                     (double(box.width()) / box.height());
+    placement.aspect = a;
+    if (a < kLetterboxBelow) {
+        const int height = std::max(1, int(std::lround(a * box.height())));
+        placement.fit = Placement::Fit::Letterbox;
+        placement.rect = QRect(0, (box.height() - height) / 2, box.width(), height);
+    } else if (a > kPillarboxAbove) {
+        const int width = std::max(1, int(std::lround(box.width() / a)));
+        placement.fit = Placement::Fit::Pillarbox;
+        placement.rect = QRect((box.width() - width) / 2, 0, width, box.height());
+    }
+    return placement;
+}
+
+QSize PictureHeader::uprightSize() const
+{
+    return isTurned(transformation) ? storedSize.transposed() : storedSize;
+}
+
+int dctScaleDenominator(QSize stored, QSize needed)
+{
+    for (const int denominator : {8, 4, 2}) {
+        if (stored.width() / denominator >= needed.width() &&
+            stored.height() / denominator >= needed.height())
+            return denominator;
+    }
+    return 1;
+}
+
+bool readPictureHeader(const QString &path, PictureHeader *header)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return false;
+    QImageReader reader(path);
+    return readHeader(reader, header);
+}
+
+bool PictureDecoder::decode(const QString &path, QSize box, const std::atomic<bool> *cancel,
+                            PictureHeader *header, Placement *placement)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || box.isEmpty())
+        return false;
+    CancellableFile file(path, cancel);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file);
+    if (!readHeader(reader, header))
+        return false;
+    *placement = aspectPlacement(header->uprightSize(), box);
+
+    QSize neededStored = placement->rect.size();
+    if (isTurned(header->transformation))
+        neededStored.transpose();
+    const int denominator = header->isJpeg ? dctScaleDenominator(header->storedSize, neededStored)
+                                           : 1;
+    if (denominator > 1) {
+        // Asking for exactly 1/n of a clip that is a multiple of n makes the reader use that
+        // DCT scale and nothing else: no M/8 factor, no rescaling of the result.
+        const QSize scaled = header->storedSize / denominator;
+        reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
+        reader.setScaledSize(scaled);
+    }
+    const bool decoded = reader.read(&m_decoded);
+    if (!decoded || (cancel && cancel->load()))
+        return false;
+    m_lastDenominator = denominator;
+    return true;
+}
+
+QImage &PictureDecoder::frameBuffer(QSize size)
+{
+    for (QImage &frame : m_frames) {
+        if (frame.size() == size && frame.isDetached()) {
+            // The last other owner dropped it on another thread; see its writes as done.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return frame;
+        }
+    }
+    const auto free = std::find_if(m_frames.begin(), m_frames.end(), [size](const QImage &f) {
+        return f.isDetached() || f.size() != size;
+    });
+    QImage fresh(size, QImage::Format_RGB32);
+    if (free != m_frames.end()) {
+        *free = std::move(fresh);
+        return *free;
+    }
+    if (m_frames.size() < kFramePool) {
+        m_frames.push_back(std::move(fresh));
+        return m_frames.back();
+    }
+    m_frames.erase(m_frames.begin());
+    m_frames.push_back(std::move(fresh));
+    return m_frames.back();
+}
+
+QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr,
+                                    const std::atomic<bool> *cancel)
+{
+    PictureHeader header;
+    Placement placement;
+    if (!decode(path, boxDevicePixels, cancel, &header, &placement))
+        return {};
+    QSize neededStored = placement.rect.size();
+    if (isTurned(header.transformation))
+        neededStored.transpose();
+
+    QImage &frame = frameBuffer(boxDevicePixels);
+    frame.setDevicePixelRatio(1);
+    {
+        QPainter painter(&frame);
+        const QRegion bars = QRegion(frame.rect()).subtracted(placement.rect);
+        for (const QRect &bar : bars)
+            painter.fillRect(bar, Qt::black);
+        drawUpright(painter, shrunkForBilinear(m_decoded, neededStored), header.transformation,
+                    placement.rect);
+    }
+    frame.setDevicePixelRatio(dpr);
+    return frame;
+}
+
+QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
+{
+    PictureHeader header;
+    Placement placement;
+    if (!decode(path, boxDevicePixels, nullptr, &header, &placement))
+        return {};
+    QSize neededStored = placement.rect.size();
+    if (isTurned(header.transformation))
+        neededStored.transpose();
+    QImage picture(placement.rect.size(), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    drawUpright(painter, shrunkForBilinear(m_decoded, neededStored), header.transformation,
+                picture.rect());
+    return picture;
+}
+
+QImage decodeForBox(const QString &path, QSize boxDevicePixels)
+{
+    PictureDecoder decoder;
+    return decoder.decodeForBox(path, boxDevicePixels);
+}
+
+QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr)
+{
+    PictureDecoder decoder;
+    return decoder.prepareFrame(path, boxDevicePixels, dpr);
+}
