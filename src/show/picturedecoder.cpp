@@ -1,5 +1,6 @@
 #include "show/picturedecoder.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -8,6 +9,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -17,28 +19,10 @@ constexpr double kPillarboxAbove = 1.1;
 // Frames kept for reuse: one on screen, one in the effect buffer, one being prepared. A fresh
 // frame of screen size costs its page faults on every picture.
 constexpr std::size_t kFramePool = 3;
-
-// A file that reports a read error once `cancel` is set, so that a decode nobody waits for
-// any more ends within a few rows instead of running to the end.
-class CancellableFile : public QFile
-{
-public:
-    CancellableFile(const QString &path, const std::atomic<bool> *cancel)
-        : QFile(path), m_cancel(cancel)
-    {
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
-            return -1;
-        return QFile::readData(data, maxSize);
-    }
-
-private:
-    const std::atomic<bool> *m_cancel;
-};
+// Files up to this size are read whole and decoded from memory: the JPEG decoder's fast
+// Huffman path needs more input at hand than the reader's 4 KB chunks from a file give it,
+// which costs about a tenth of the decoding time. Larger files are streamed.
+constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
 
 bool isTurned(QImageIOHandler::Transformations transformation)
 {
@@ -144,16 +128,30 @@ bool readPictureHeader(const QString &path, PictureHeader *header)
     return readHeader(reader, header);
 }
 
-bool PictureDecoder::decode(const QString &path, QSize box, const std::atomic<bool> *cancel,
-                            PictureHeader *header, Placement *placement)
+bool PictureDecoder::decode(const QString &path, QSize box, PictureHeader *header,
+                            Placement *placement)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || box.isEmpty())
         return false;
-    CancellableFile file(path, cancel);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QImageReader reader(&file);
+    QBuffer memory;
+    QIODevice *device = &file;
+    if (info.size() <= kDecodeFromMemoryUpTo) {
+        // The buffer is kept between pictures; a shorter read means the file shrank meanwhile.
+        m_fileData.resize(info.size());
+        const qint64 got = file.read(m_fileData.data(), m_fileData.size());
+        if (got <= 0)
+            return false;
+        m_fileData.truncate(got);
+        memory.setBuffer(&m_fileData);
+        if (!memory.open(QIODevice::ReadOnly))
+            return false;
+        device = &memory;
+    }
+    QImageReader reader(device);
     if (!readHeader(reader, header))
         return false;
     *placement = aspectPlacement(header->uprightSize(), box);
@@ -171,7 +169,7 @@ bool PictureDecoder::decode(const QString &path, QSize box, const std::atomic<bo
         reader.setScaledSize(scaled);
     }
     const bool decoded = reader.read(&m_decoded);
-    if (!decoded || (cancel && cancel->load()))
+    if (!decoded)
         return false;
     m_lastDenominator = denominator;
     return true;
@@ -203,12 +201,11 @@ QImage &PictureDecoder::frameBuffer(QSize size)
     return m_frames.back();
 }
 
-QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr,
-                                    const std::atomic<bool> *cancel)
+QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr)
 {
     PictureHeader header;
     Placement placement;
-    if (!decode(path, boxDevicePixels, cancel, &header, &placement))
+    if (!decode(path, boxDevicePixels, &header, &placement))
         return {};
     QSize neededStored = placement.rect.size();
     if (isTurned(header.transformation))
@@ -232,7 +229,7 @@ QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
 {
     PictureHeader header;
     Placement placement;
-    if (!decode(path, boxDevicePixels, nullptr, &header, &placement))
+    if (!decode(path, boxDevicePixels, &header, &placement))
         return {};
     QSize neededStored = placement.rect.size();
     if (isTurned(header.transformation))

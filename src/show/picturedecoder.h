@@ -31,13 +31,13 @@
 // Threads. The free functions are reentrant. A PictureDecoder keeps buffers between pictures
 // and belongs to one thread at a time.
 
+#include <QByteArray>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <vector>
 
 // Where a picture goes in a box by the aspect rule.
@@ -79,11 +79,9 @@ public:
     PictureDecoder &operator=(const PictureDecoder &) = delete;
 
     // The whole box-sized frame: black, with the picture placed by the aspect rule; its
-    // devicePixelRatio is `dpr`. Null when the file cannot be decoded, or when `cancel` became
-    // true meanwhile (then the decode stops early). The frame may be recycled by a later call
-    // once every copy of it handed out has been released.
-    [[nodiscard]] QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr,
-                                      const std::atomic<bool> *cancel = nullptr);
+    // devicePixelRatio is `dpr`. Null when the file cannot be decoded. The frame's memory is
+    // recycled by a later call once every copy of it handed out has been released.
+    [[nodiscard]] QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr);
 
     // The picture alone, upright, at the size of its placement in the box. Null on failure.
     [[nodiscard]] QImage decodeForBox(const QString &path, QSize boxDevicePixels);
@@ -94,11 +92,12 @@ public:
 private:
     // Decodes into m_decoded in stored orientation, covering the placement of the picture in
     // the box; fills `header` and `placement`.
-    [[nodiscard]] bool decode(const QString &path, QSize box, const std::atomic<bool> *cancel,
-                              PictureHeader *header, Placement *placement);
+    [[nodiscard]] bool decode(const QString &path, QSize box, PictureHeader *header,
+                              Placement *placement);
     // A frame of `size` that nobody else holds any more, or a new one.
     [[nodiscard]] QImage &frameBuffer(QSize size);
 
+    QByteArray m_fileData;
     QImage m_decoded;
     std::vector<QImage> m_frames;
     int m_lastDenominator = 0;

@@ -16,7 +16,6 @@ PicturePreparer::~PicturePreparer()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
-        m_cancel = true;
     }
     m_changed.notify_all();
     m_worker->wait();
@@ -38,17 +37,23 @@ PicturePreparer::FileStamp PicturePreparer::stampOf(const QString &path)
 
 bool PicturePreparer::isReadyOrInFlight(const Job &job) const
 {
-    // A cancelled preparation still runs for a moment, but will never deliver.
+    // A dropped preparation still runs to its end, but will never deliver.
     return (m_ready && m_ready->job.sameFrame(job)) ||
-           (m_inFlight && !m_cancel && m_inFlight->sameFrame(job));
+           (m_inFlight && !m_dropInFlight && m_inFlight->sameFrame(job));
+}
+
+void PicturePreparer::dropAllBut(const Job &job)
+{
+    if (m_inFlight && !m_inFlight->sameFrame(job))
+        m_dropInFlight = true;
+    if (m_ready && !m_ready->job.sameFrame(job))
+        m_ready.reset();
+    m_pending.reset();
 }
 
 void PicturePreparer::schedule(Job job)
 {
-    if (m_inFlight && !m_inFlight->sameFrame(job))
-        m_cancel = true;
-    if (m_ready && !m_ready->job.sameFrame(job))
-        m_ready.reset();
+    dropAllBut(job);
     m_pending = std::move(job);
     m_changed.notify_all();
 }
@@ -64,15 +69,18 @@ void PicturePreparer::request(const QString &path, QSize boxDevicePixels, qreal 
 QImage PicturePreparer::take(const QString &path, QSize boxDevicePixels, qreal dpr)
 {
     const Job job{path, boxDevicePixels, dpr, stampOf(path)};
-    std::unique_lock lock(m_mutex);
-    if (!isReadyOrInFlight(job))
-        schedule(job);
-    m_changed.wait(lock, [&] { return m_stopping || (m_ready && m_ready->job.sameFrame(job)); });
-    if (!m_ready)
-        return {};
-    QImage frame = std::move(m_ready->frame);
-    m_ready.reset();
-    return frame;
+    {
+        std::unique_lock lock(m_mutex);
+        if (isReadyOrInFlight(job)) {
+            m_changed.wait(lock, [&] { return m_ready && m_ready->job.sameFrame(job); });
+            QImage frame = std::move(m_ready->frame);
+            m_ready.reset();
+            return frame;
+        }
+        dropAllBut(job);
+    }
+    ++m_preparations;
+    return m_direct.prepareFrame(path, boxDevicePixels, dpr);
 }
 
 void PicturePreparer::run()
@@ -87,13 +95,13 @@ void PicturePreparer::run()
             job = std::move(*m_pending);
             m_pending.reset();
             m_inFlight = job;
-            m_cancel = false;
+            m_dropInFlight = false;
         }
-        QImage frame = m_decoder.prepareFrame(job.path, job.box, job.dpr, &m_cancel);
+        QImage frame = m_decoder.prepareFrame(job.path, job.box, job.dpr);
         ++m_preparations;
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_cancel)
+            if (!m_dropInFlight)
                 m_ready = Result{std::move(job), std::move(frame)};
             m_inFlight.reset();
         }

@@ -10,8 +10,8 @@
 // times), so a picture edited or replaced meanwhile is decoded anew.
 //
 // When take() asks for another picture than the one requested (the user jumped with the
-// arrows or a click), or the file changed, the preparation in flight is cancelled and the
-// needed one is prepared at once; take() then waits for it, as a direct decode would. If the
+// arrows or a click), or the file changed, the needed one is prepared at once on the calling
+// thread, beside whatever the worker still does; the worker's result is then dropped. If the
 // needed one is already in flight, take() waits for it instead of decoding it twice.
 //
 // A file that cannot be decoded gives a null frame (the show shows black for it); nothing here
@@ -19,8 +19,8 @@
 //
 // Threads. request() and take() are called from the owner's thread (the window thread of the
 // show); the preparation runs on the preparer's single worker thread, never on Qt's global
-// thread pool. Nothing busy-waits. The destructor cancels the work in flight and joins the
-// worker.
+// thread pool. Nothing busy-waits. The destructor lets the preparation in flight end (a decode
+// cannot be interrupted; it takes a fraction of a second) and joins the worker.
 
 #include "show/picturedecoder.h"
 
@@ -52,7 +52,7 @@ public:
     // Null when the file cannot be decoded.
     [[nodiscard]] QImage take(const QString &path, QSize boxDevicePixels, qreal dpr);
 
-    // Test hook: how many preparations have run (cancelled ones included).
+    // Test hook: how many preparations have run (dropped ones included).
     [[nodiscard]] int preparationCount() const { return m_preparations.load(); }
 
 private:
@@ -78,18 +78,20 @@ private:
     };
 
     [[nodiscard]] static FileStamp stampOf(const QString &path);
-    // Both with m_mutex held.
+    // All three with m_mutex held.
     [[nodiscard]] bool isReadyOrInFlight(const Job &job) const;
+    void dropAllBut(const Job &job);
     void schedule(Job job);
     void run();
 
-    PictureDecoder m_decoder; // used by the worker only
+    PictureDecoder m_decoder; // the worker's
+    PictureDecoder m_direct;  // the owner thread's, for pictures needed at once
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<Job> m_pending;
     std::optional<Job> m_inFlight;
     std::optional<Result> m_ready;
-    std::atomic<bool> m_cancel = false;
+    bool m_dropInFlight = false;
     std::atomic<int> m_preparations = 0;
     bool m_stopping = false;
     QThread *m_worker = nullptr;
