@@ -233,16 +233,20 @@ int speed(const QString &path, int runs)
         const QSize placed = aspectPlacement(header.uprightSize(), box).rect.size();
         std::printf("screen %d x %d: picture placed at %d x %d, DCT scale 1/%d\n", box.width(),
                     box.height(), placed.width(), placed.height(), denominator);
-        std::printf("  %-40s %9s %9s %9s %9s\n", "", "wall ms", "CPU ms", "/limit", "/libvips");
+        std::printf("  %-40s %9s %9s %9s %9s %9s\n", "", "wall ms", "CPU ms", "best ms", "/limit",
+                    "/libvips");
         for (const QString &name : order) {
             std::vector<double> cpu;
-            for (const Sample &s : samples[name])
+            double best = 1e9;
+            for (const Sample &s : samples[name]) {
                 cpu.push_back(s.cpu);
+                best = std::min(best, s.wall);
+            }
             const double wall = wallOf(name);
             const double limit = samples.count(limitName) ? wall / wallOf(limitName) : 0;
             const double vipsRatio = samples.count(vipsName) ? wall / wallOf(vipsName) : 0;
-            std::printf("  %-40s %9.1f %9.1f %9.3f %9.3f\n", qPrintable(name), wall, median(cpu),
-                        limit, vipsRatio);
+            std::printf("  %-40s %9.1f %9.1f %9.1f %9.3f %9.3f\n", qPrintable(name), wall,
+                        median(cpu), best, limit, vipsRatio);
         }
         std::printf("\n");
     }

@@ -29,47 +29,14 @@ bool isTurned(QImageIOHandler::Transformations transformation)
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// Maps the stored picture of `stored` size onto `target`, upright: mirroring and flipping
-// first, then a quarter turn clockwise, the order in which Qt itself applies the EXIF
-// orientation.
-QTransform uprightTransform(QSize stored, QImageIOHandler::Transformations transformation,
-                            QRect target)
-{
-    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
-    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
-    QTransform orient(mirror ? -1 : 1, 0, 0, flip ? -1 : 1, mirror ? stored.width() : 0,
-                      flip ? stored.height() : 0);
-    QSize upright = stored;
-    if (isTurned(transformation)) {
-        orient *= QTransform(0, 1, -1, 0, stored.height(), 0);
-        upright.transpose();
-    }
-    const QTransform place =
-        QTransform::fromScale(double(target.width()) / upright.width(),
-                              double(target.height()) / upright.height()) *
-        QTransform::fromTranslate(target.x(), target.y());
-    return orient * place;
-}
-
-void drawUpright(QPainter &painter, const QImage &stored,
-                 QImageIOHandler::Transformations transformation, QRect target)
+void drawScaled(QPainter &painter, const QImage &picture, QRect target)
 {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(uprightTransform(stored.size(), transformation, target));
-    painter.drawImage(QPointF(0, 0), stored);
-    painter.resetTransform();
+    painter.drawImage(target, picture);
 }
 
-// Bilinear filtering skips source pixels beyond a reduction by 2; only then (other formats,
-// or a picture far larger than 8 × the screen) is an area-averaging step put in front.
-QImage shrunkForBilinear(const QImage &stored, QSize neededStored)
-{
-    if (stored.width() <= 2 * neededStored.width() && stored.height() <= 2 * neededStored.height())
-        return stored;
-    return stored.scaled(neededStored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-// The orientation is applied by our own drawing, so the reader keeps the stored one.
+// The orientation is applied after decoding (see upright()), so the reader keeps the stored
+// one.
 bool readHeader(QImageReader &reader, PictureHeader *header)
 {
     reader.setAutoTransform(false);
@@ -161,13 +128,16 @@ bool PictureDecoder::decode(const QString &path, QSize box, PictureHeader *heade
         neededStored.transpose();
     const int denominator = header->isJpeg ? dctScaleDenominator(header->storedSize, neededStored)
                                            : 1;
+    const QSize scaled = header->storedSize / denominator;
     if (denominator > 1) {
         // Asking for exactly 1/n of a clip that is a multiple of n makes the reader use that
         // DCT scale and nothing else: no M/8 factor, no rescaling of the result.
-        const QSize scaled = header->storedSize / denominator;
         reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
         reader.setScaledSize(scaled);
     }
+    // A buffer of another size is released before the reader makes the new one, not after.
+    if (m_decoded.size() != scaled)
+        m_decoded = QImage();
     const bool decoded = reader.read(&m_decoded);
     if (!decoded)
         return false;
@@ -201,16 +171,32 @@ QImage &PictureDecoder::frameBuffer(QSize size)
     return m_frames.back();
 }
 
+QImage PictureDecoder::upright(QImageIOHandler::Transformations transformation, QSize needed)
+{
+    // Mirroring first, then a quarter turn clockwise: the order in which Qt applies the EXIF
+    // orientation. Both are Qt's dedicated fast paths (in place, and a cache-friendly
+    // rotation); drawing through a rotated transform instead costs three times as much.
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip)
+        m_decoded = std::move(m_decoded).mirrored(mirror, flip);
+    QImage picture = isTurned(transformation) ? m_decoded.transformed(QTransform().rotate(90))
+                                              : m_decoded;
+    // Bilinear filtering skips source pixels beyond a reduction by 2; only then (other
+    // formats, or a picture far larger than 8 × the screen) does an area-averaging step come
+    // first.
+    if (picture.width() > 2 * needed.width() || picture.height() > 2 * needed.height())
+        picture = picture.scaled(needed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
 QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr)
 {
     PictureHeader header;
     Placement placement;
     if (!decode(path, boxDevicePixels, &header, &placement))
         return {};
-    QSize neededStored = placement.rect.size();
-    if (isTurned(header.transformation))
-        neededStored.transpose();
-
+    const QImage picture = upright(header.transformation, placement.rect.size());
     QImage &frame = frameBuffer(boxDevicePixels);
     frame.setDevicePixelRatio(1);
     {
@@ -218,11 +204,17 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
         const QRegion bars = QRegion(frame.rect()).subtracted(placement.rect);
         for (const QRect &bar : bars)
             painter.fillRect(bar, Qt::black);
-        drawUpright(painter, shrunkForBilinear(m_decoded, neededStored), header.transformation,
-                    placement.rect);
+        drawScaled(painter, picture, placement.rect);
     }
     frame.setDevicePixelRatio(dpr);
     return frame;
+}
+
+void PictureDecoder::releaseBuffers()
+{
+    m_fileData = QByteArray();
+    m_decoded = QImage();
+    m_frames.clear();
 }
 
 QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
@@ -231,13 +223,10 @@ QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
     Placement placement;
     if (!decode(path, boxDevicePixels, &header, &placement))
         return {};
-    QSize neededStored = placement.rect.size();
-    if (isTurned(header.transformation))
-        neededStored.transpose();
+    const QImage source = upright(header.transformation, placement.rect.size());
     QImage picture(placement.rect.size(), QImage::Format_RGB32);
     QPainter painter(&picture);
-    drawUpright(painter, shrunkForBilinear(m_decoded, neededStored), header.transformation,
-                picture.rect());
+    drawScaled(painter, source, picture.rect());
     return picture;
 }
 

@@ -17,8 +17,8 @@
 // Decoding. JPEG files are decoded with the decoder's DCT scaling at the largest exact
 // reduction 1/8, 1/4 or 1/2 whose result still covers the placement (a DCT scale that is not
 // a power of two is slower than a full decode and is never asked for), in the file's stored
-// orientation, then drawn once, turned upright by the EXIF orientation and scaled with bilinear
-// filtering to the placement. Because the reduction is chosen so that the remaining scale
+// orientation, then turned upright by the EXIF orientation and drawn once, scaled with bilinear
+// filtering, to the placement. Because the reduction is chosen so that the remaining scale
 // factor stays below 2, bilinear filtering samples every source pixel. Other formats Qt reads
 // are decoded at full size. At a reduction the last few (at most 7) pixel columns and rows of
 // a size that is not a multiple of the reduction are dropped, so the decoder never rescales.
@@ -86,6 +86,9 @@ public:
     // The picture alone, upright, at the size of its placement in the box. Null on failure.
     [[nodiscard]] QImage decodeForBox(const QString &path, QSize boxDevicePixels);
 
+    // Frees the buffers kept between pictures (frames still held elsewhere live on there).
+    void releaseBuffers();
+
     // The DCT reduction used by the last successful decode (for tests and benchmarks).
     [[nodiscard]] int lastDenominator() const { return m_lastDenominator; }
 
@@ -96,6 +99,8 @@ private:
                               Placement *placement);
     // A frame of `size` that nobody else holds any more, or a new one.
     [[nodiscard]] QImage &frameBuffer(QSize size);
+    // m_decoded turned upright, and brought within twice `needed` where it is larger.
+    [[nodiscard]] QImage upright(QImageIOHandler::Transformations transformation, QSize needed);
 
     QByteArray m_fileData;
     QImage m_decoded;

@@ -71,7 +71,13 @@ QImage PicturePreparer::take(const QString &path, QSize boxDevicePixels, qreal d
     const Job job{path, boxDevicePixels, dpr, stampOf(path)};
     {
         std::unique_lock lock(m_mutex);
-        if (isReadyOrInFlight(job)) {
+        // An idle worker takes the job at once: the same wait, and one set of buffers.
+        bool byWorker = isReadyOrInFlight(job);
+        if (!byWorker && !m_inFlight) {
+            schedule(job);
+            byWorker = true;
+        }
+        if (byWorker) {
             m_changed.wait(lock, [&] { return m_ready && m_ready->job.sameFrame(job); });
             QImage frame = std::move(m_ready->frame);
             m_ready.reset();
@@ -79,8 +85,12 @@ QImage PicturePreparer::take(const QString &path, QSize boxDevicePixels, qreal d
         }
         dropAllBut(job);
     }
+    // The worker is busy with a picture nobody needs now. Its buffers are given back at once:
+    // this happens only when the user jumps, and should not hold memory for the rest of a show.
     ++m_preparations;
-    return m_direct.prepareFrame(path, boxDevicePixels, dpr);
+    QImage frame = m_direct.prepareFrame(path, boxDevicePixels, dpr);
+    m_direct.releaseBuffers();
+    return frame;
 }
 
 void PicturePreparer::run()
