@@ -211,12 +211,12 @@ int speed(const QString &path, int runs)
             if (!vips.isEmpty())
                 add(QStringLiteral("libvips: vips thumbnail"),
                     [&] { return vipsThumbnail(vips, path, box, vipsOut); });
-            add(QStringLiteral("ours: PictureDecoder::prepareFrame"), [&] {
-                return !decoder.prepareFrame(path, box, 1).isNull();
-            });
+            add(QStringLiteral("ours: PictureDecoder::prepareFrame"),
+                [&] { return !decoder.prepareFrame(path, box, 1).isNull(); });
             add(QStringLiteral("ours, fresh buffers: prepareFrame()"),
                 [&] { return !prepareFrame(path, box, 1).isNull(); });
-            add(QStringLiteral("plain scaled QImageReader"), [&] { return plainReader(path, box); });
+            add(QStringLiteral("plain scaled QImageReader"),
+                [&] { return plainReader(path, box); });
         }
         if (!ok) {
             std::fprintf(stderr, "prepare: a candidate failed\n");
@@ -286,9 +286,8 @@ int tickDelay(const QString &path, int runs)
 
 int show(const QString &folder, int count)
 {
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files,
-                                   QDir::Name);
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        {QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) {
         std::fprintf(stderr, "prepare: no JPG files in %s\n", qPrintable(folder));
         return 1;
@@ -338,7 +337,8 @@ int main(int argc, char **argv)
     if (args.size() == 2 && args[0] == QLatin1String("--show"))
         return show(args[1], count);
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: prepare FILE.jpg [--runs N] | prepare --show DIR [--count N]\n");
+        std::fprintf(stderr,
+                     "usage: prepare FILE.jpg [--runs N] | prepare --show DIR [--count N]\n");
         return 2;
     }
     const int result = speed(args[0], runs);

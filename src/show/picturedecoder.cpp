@@ -56,8 +56,8 @@ Placement aspectPlacement(QSize picture, QSize box)
     placement.rect = QRect(QPoint(0, 0), box);
     if (picture.isEmpty())
         return placement;
-    const double a = (double(picture.height()) / picture.width()) *
-                     (double(box.width()) / box.height());
+    const double a =
+        (double(picture.height()) / picture.width()) * (double(box.width()) / box.height());
     placement.aspect = a;
     if (a < kLetterboxBelow) {
         const int height = std::max(1, int(std::lround(a * box.height())));
@@ -126,8 +126,8 @@ bool PictureDecoder::decode(const QString &path, QSize box, PictureHeader *heade
     QSize neededStored = placement->rect.size();
     if (isTurned(header->transformation))
         neededStored.transpose();
-    const int denominator = header->isJpeg ? dctScaleDenominator(header->storedSize, neededStored)
-                                           : 1;
+    const int denominator =
+        header->isJpeg ? dctScaleDenominator(header->storedSize, neededStored) : 1;
     const QSize scaled = header->storedSize / denominator;
     if (denominator > 1) {
         // Asking for exactly 1/n of a clip that is a multiple of n makes the reader use that
@@ -154,21 +154,20 @@ QImage &PictureDecoder::frameBuffer(QSize size)
             return frame;
         }
     }
-    const auto free = std::find_if(m_frames.begin(), m_frames.end(), [size](const QImage &f) {
-        return f.isDetached() || f.size() != size;
+    // The slot of a frame nobody holds or of a stale size, else the oldest. Its old frame is
+    // let go before the new one is made, so the two never need memory at the same time.
+    auto slot = std::find_if(m_frames.begin(), m_frames.end(), [size](const QImage &frame) {
+        return frame.isDetached() || frame.size() != size;
     });
-    QImage fresh(size, QImage::Format_RGB32);
-    if (free != m_frames.end()) {
-        *free = std::move(fresh);
-        return *free;
+    if (slot == m_frames.end() && m_frames.size() < kFramePool) {
+        slot = m_frames.emplace(m_frames.end());
+    } else if (slot == m_frames.end()) {
+        std::rotate(m_frames.begin(), m_frames.begin() + 1, m_frames.end());
+        slot = m_frames.end() - 1;
     }
-    if (m_frames.size() < kFramePool) {
-        m_frames.push_back(std::move(fresh));
-        return m_frames.back();
-    }
-    m_frames.erase(m_frames.begin());
-    m_frames.push_back(std::move(fresh));
-    return m_frames.back();
+    *slot = QImage();
+    *slot = QImage(size, QImage::Format_RGB32);
+    return *slot;
 }
 
 QImage PictureDecoder::upright(QImageIOHandler::Transformations transformation, QSize needed)
@@ -180,8 +179,8 @@ QImage PictureDecoder::upright(QImageIOHandler::Transformations transformation, 
     const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
     if (mirror || flip)
         m_decoded = std::move(m_decoded).mirrored(mirror, flip);
-    QImage picture = isTurned(transformation) ? m_decoded.transformed(QTransform().rotate(90))
-                                              : m_decoded;
+    QImage picture =
+        isTurned(transformation) ? m_decoded.transformed(QTransform().rotate(90)) : m_decoded;
     // Bilinear filtering skips source pixels beyond a reduction by 2; only then (other
     // formats, or a picture far larger than 8 × the screen) does an area-averaging step come
     // first.
@@ -198,6 +197,8 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
         return {};
     const QImage picture = upright(header.transformation, placement.rect.size());
     QImage &frame = frameBuffer(boxDevicePixels);
+    if (frame.isNull())
+        return {};
     frame.setDevicePixelRatio(1);
     {
         QPainter painter(&frame);
@@ -225,6 +226,8 @@ QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
         return {};
     const QImage source = upright(header.transformation, placement.rect.size());
     QImage picture(placement.rect.size(), QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
     QPainter painter(&picture);
     drawScaled(painter, source, picture.rect());
     return picture;

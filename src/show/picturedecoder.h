@@ -43,10 +43,15 @@
 // Where a picture goes in a box by the aspect rule.
 struct Placement
 {
-    enum class Fit { Stretch, Letterbox, Pillarbox };
-    QRect rect;                // inside the box, whole pixels
+    enum class Fit
+    {
+        Stretch,
+        Letterbox,
+        Pillarbox
+    };
+    QRect rect; // inside the box, whole pixels
     Fit fit = Fit::Stretch;
-    double aspect = 1.0;       // the aspect value a
+    double aspect = 1.0; // the aspect value a
 };
 
 // The placement of a picture of `picture` size (upright) in `box`. An empty box gives an empty

@@ -36,10 +36,10 @@ bool writeQuadrantJpeg(const QString &path, QSize size)
 
 bool setExifOrientation(const QString &exiftool, const QString &path, int orientation)
 {
-    const int code = QProcess::execute(exiftool, {QStringLiteral("-q"), QStringLiteral("-m"),
-                                                  QStringLiteral("-overwrite_original"),
-                                                  QStringLiteral("-Orientation#=%1").arg(orientation),
-                                                  path});
+    const int code =
+        QProcess::execute(exiftool, {QStringLiteral("-q"), QStringLiteral("-m"),
+                                     QStringLiteral("-overwrite_original"),
+                                     QStringLiteral("-Orientation#=%1").arg(orientation), path});
     return code == 0;
 }
 
@@ -49,7 +49,10 @@ bool near(QRgb a, QRgb b)
            qAbs(qBlue(a) - qBlue(b)) < 40;
 }
 
-bool isBlack(QRgb c) { return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8; }
+bool isBlack(QRgb c)
+{
+    return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+}
 
 } // namespace
 
@@ -92,29 +95,27 @@ void TestPicturePrep::aspectPlacement_data()
     const QSize box43(1200, 900);
     QTest::newRow("4:3 box, 4:3") << box43 << QSize(4000, 3000) << QRectF(0, 0, 1, 1) << stretch;
     QTest::newRow("4:3 box, 5:4") << box43 << QSize(5000, 4000) << QRectF(0, 0, 1, 1) << stretch;
-    QTest::newRow("4:3 box, 3:2") << box43 << QSize(6000, 4000)
-                                  << QRectF(0, 0.0556, 1, 0.8889) << letter;
-    QTest::newRow("4:3 box, 16:9") << box43 << QSize(1920, 1080) << QRectF(0, 0.125, 1, 0.75)
-                                   << letter;
-    QTest::newRow("4:3 box, 3:4") << box43 << QSize(3000, 4000)
-                                  << QRectF(0.21875, 0, 0.5625, 1) << pillar;
+    QTest::newRow("4:3 box, 3:2") << box43 << QSize(6000, 4000) << QRectF(0, 0.0556, 1, 0.8889)
+                                  << letter;
+    QTest::newRow("4:3 box, 16:9")
+        << box43 << QSize(1920, 1080) << QRectF(0, 0.125, 1, 0.75) << letter;
+    QTest::newRow("4:3 box, 3:4") << box43 << QSize(3000, 4000) << QRectF(0.21875, 0, 0.5625, 1)
+                                  << pillar;
     const QSize box169(1920, 1080);
-    QTest::newRow("16:9 box, 4:3") << box169 << QSize(4000, 3000) << QRectF(0.125, 0, 0.75, 1)
-                                   << pillar;
-    QTest::newRow("16:9 box, 5:4") << box169 << QSize(5000, 4000)
-                                   << QRectF(0.1484, 0, 0.7031, 1) << pillar;
-    QTest::newRow("16:9 box, 3:2") << box169 << QSize(6000, 4000)
-                                   << QRectF(0.0781, 0, 0.8438, 1) << pillar;
-    QTest::newRow("16:9 box, 16:9") << box169 << QSize(3840, 2160) << QRectF(0, 0, 1, 1)
-                                    << stretch;
-    QTest::newRow("16:9 box, 5:3") << box169 << QSize(5000, 3000) << QRectF(0, 0, 1, 1)
-                                   << stretch;
-    QTest::newRow("16:9 box, 16:10") << box169 << QSize(1920, 1200) << QRectF(0.05, 0, 0.9, 1)
-                                     << pillar;
-    QTest::newRow("16:9 box, 3:4") << box169 << QSize(3000, 4000)
-                                   << QRectF(0.2891, 0, 0.4219, 1) << pillar;
-    QTest::newRow("16:9 box, 2:1") << box169 << QSize(4000, 2000)
-                                   << QRectF(0, 0.0556, 1, 0.8889) << letter;
+    QTest::newRow("16:9 box, 4:3")
+        << box169 << QSize(4000, 3000) << QRectF(0.125, 0, 0.75, 1) << pillar;
+    QTest::newRow("16:9 box, 5:4")
+        << box169 << QSize(5000, 4000) << QRectF(0.1484, 0, 0.7031, 1) << pillar;
+    QTest::newRow("16:9 box, 3:2")
+        << box169 << QSize(6000, 4000) << QRectF(0.0781, 0, 0.8438, 1) << pillar;
+    QTest::newRow("16:9 box, 16:9") << box169 << QSize(3840, 2160) << QRectF(0, 0, 1, 1) << stretch;
+    QTest::newRow("16:9 box, 5:3") << box169 << QSize(5000, 3000) << QRectF(0, 0, 1, 1) << stretch;
+    QTest::newRow("16:9 box, 16:10")
+        << box169 << QSize(1920, 1200) << QRectF(0.05, 0, 0.9, 1) << pillar;
+    QTest::newRow("16:9 box, 3:4")
+        << box169 << QSize(3000, 4000) << QRectF(0.2891, 0, 0.4219, 1) << pillar;
+    QTest::newRow("16:9 box, 2:1")
+        << box169 << QSize(4000, 2000) << QRectF(0, 0.0556, 1, 0.8889) << letter;
 }
 
 void TestPicturePrep::aspectPlacement()
@@ -207,10 +208,12 @@ void TestPicturePrep::orientation()
     QCOMPARE(upright.size(), portrait ? QSize(120, 160) : QSize(160, 120));
     const QImage picture = decodeForBox(file, QSize(1920, 1080));
     QCOMPARE(picture.size(), portrait ? QSize(810, 1080) : QSize(1440, 1080));
-    for (const QPointF &at : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75),
-                              QPointF(0.75, 0.75)}) {
-        const QRgb want = upright.pixel(int(at.x() * upright.width()), int(at.y() * upright.height()));
-        const QRgb got = picture.pixel(int(at.x() * picture.width()), int(at.y() * picture.height()));
+    for (const QPointF &at :
+         {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QRgb want =
+            upright.pixel(int(at.x() * upright.width()), int(at.y() * upright.height()));
+        const QRgb got =
+            picture.pixel(int(at.x() * picture.width()), int(at.y() * picture.height()));
         QVERIFY2(near(got, want), qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
     }
 }
