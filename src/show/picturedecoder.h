@@ -28,7 +28,10 @@
 // a message or throws; a partly damaged JPEG gives what the decoder could recover, as picture
 // viewers show it.
 //
-// Threads. The free functions are reentrant. A PictureDecoder keeps buffers between pictures
+// Threads. Everything runs on the calling thread; only the area-averaging step for pictures
+// more than twice the needed size after DCT scaling (other formats, or beyond 1/8) uses
+// QImage::scaled, which may spread over Qt's global thread pool. The free functions are
+// reentrant. A PictureDecoder keeps buffers between pictures
 // and belongs to one thread at a time.
 
 #include <QByteArray>

@@ -85,8 +85,9 @@ QImage PicturePreparer::take(const QString &path, QSize boxDevicePixels, qreal d
         }
         dropAllBut(job);
     }
-    // The worker is busy with a picture nobody needs now. Its buffers are given back at once:
-    // this happens only when the user jumps, and should not hold memory for the rest of a show.
+    // The worker is busy with a picture nobody needs now, so this one is prepared here. The
+    // direct decoder's buffers are given back at once: it serves only jumps, and should not
+    // hold memory for the rest of a show.
     ++m_preparations;
     QImage frame = m_direct.prepareFrame(path, boxDevicePixels, dpr);
     m_direct.releaseBuffers();

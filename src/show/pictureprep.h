@@ -18,9 +18,11 @@
 // shows a message. One frame is kept at most, so a request replaces what was prepared before.
 //
 // Threads. request() and take() are called from the owner's thread (the window thread of the
-// show); the preparation runs on the preparer's single worker thread, never on Qt's global
-// thread pool. Nothing busy-waits. The destructor lets the preparation in flight end (a decode
-// cannot be interrupted; it takes a fraction of a second) and joins the worker.
+// show). Preparation runs on the preparer's single worker thread, not on Qt's global thread
+// pool (see show/picturedecoder.h for the one rare exception); only a picture needed at once
+// while the worker is busy is prepared on the calling thread. Nothing busy-waits. The
+// destructor lets the preparation in flight end (a decode cannot be interrupted; it takes a
+// fraction of a second) and joins the worker.
 
 #include "show/picturedecoder.h"
 
