@@ -245,7 +245,7 @@ void CaptionsTest::subtitleSlidesAwayAfterFourSeconds()
     form.Timer3->setEnabled(false);
     form.Timer3->setEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(form.UT->isHidden(), 2000);
-    QVERIFY(clock.elapsed() >= 40);
+    QVERIFY(clock.elapsed() >= 40); // the 4 s, scaled
     QVERIFY(!form.Timer3->Enabled());
     // Down in small steps from the bar's place to the bottom edge.
     QVERIFY(moves.tops.size() >= 3);
