@@ -24,6 +24,7 @@ private slots:
     void noTickWhileTheHandlerWaits();
     void fireRunsTheHandlerOnce();
     void intervalIsScaled();
+    void handlerMayReplaceItselfOrDeleteTheTimer();
 };
 
 // Ticks of one timer, by the time they came.
@@ -177,6 +178,32 @@ void TimerTest::fireRunsTheHandlerOnce()
     timer.fire();
     QCOMPARE(ticks, 1);
     QVERIFY(!timer.Enabled());
+}
+
+void TimerTest::handlerMayReplaceItselfOrDeleteTheTimer()
+{
+    // A handler that sets a new handler keeps running to its end on a copy of itself.
+    Timer timer;
+    QString trace;
+    timer.onTick([&] {
+        const QString word = "first";
+        timer.onTick([&] { trace += "second"; });
+        trace += word;
+    });
+    timer.fire();
+    timer.fire();
+    QCOMPARE(trace, QString("firstsecond"));
+
+    // A handler that deletes its own timer: nothing touches the freed timer afterwards
+    // (under a sanitizer or valgrind this shows as a use after free).
+    auto *doomed = new Timer;
+    int ticks = 0;
+    doomed->onTick([&] {
+        ++ticks;
+        delete doomed;
+    });
+    doomed->fire();
+    QCOMPARE(ticks, 1);
 }
 
 void TimerTest::intervalIsScaled()
