@@ -1,6 +1,7 @@
 // File times (birth, last write, last access) and the system's date and time formats.
 
 #include "platform/dateformats.h"
+#include "support/fixtures.h"
 #include "platform/filetimes.h"
 
 #include <QFile>
@@ -23,12 +24,6 @@ private slots:
     void readsFormattedTextBack();
     void cleanup() { resetDateLocale(); }
 };
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 void FileTimesTest::readsTimesOfNewFile()
 {
