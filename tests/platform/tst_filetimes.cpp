@@ -1,8 +1,8 @@
 // File times (birth, last write, last access) and the system's date and time formats.
 
 #include "platform/dateformats.h"
-#include "support/fixtures.h"
 #include "platform/filetimes.h"
+#include "support/fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
