@@ -2,7 +2,7 @@
 // FIXME: the settings issue owns these routines; this is the part the start-up needs.
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
+#include "platform/profile.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 

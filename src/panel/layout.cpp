@@ -2,7 +2,7 @@
 
 #include "panel/form1.h"
 
-#include "app/pending_platform.h"
+#include "platform/screen.h"
 
 #include <QFont>
 #include <QIcon>

@@ -4,7 +4,7 @@
 #include "panel/form1.h"
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
+#include "platform/screen.h"
 #include "edit/form3.h"
 #include "platform/mci.h"
 

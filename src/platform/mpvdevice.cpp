@@ -2,6 +2,7 @@
 
 #include "platform/mpvrenderer.h"
 #include "platform/picturebox.h"
+#include "platform/screen.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -60,16 +61,6 @@ void logMessage(const mpv_event_log_message &message)
     logBook().lines.append(line);
     if (error)
         logBook().errors.append(line);
-}
-
-// Twips per logical pixel, the same factors PictureBox converts with.
-double twipsPerPixel(bool horizontal)
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const double dpi = !screen      ? 96.0
-                       : horizontal ? screen->logicalDotsPerInchX()
-                                    : screen->logicalDotsPerInchY();
-    return 1440.0 / dpi;
 }
 
 QString stringProperty(mpv_handle *handle, const char *name)
@@ -522,7 +513,7 @@ bool MpvDevice::paintCurrentFrame(PictureBox *box)
     }
     if (frame.isNull())
         return false;
-    const double tx = twipsPerPixel(true), ty = twipsPerPixel(false);
+    const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
     if (box == m_parent && !m_windowRect.isEmpty())
         box->PaintPicture(frame, m_windowRect.x() * tx, m_windowRect.y() * ty,
                           m_windowRect.width() * tx, m_windowRect.height() * ty);

@@ -2,6 +2,8 @@
 
 #include "platform/events.h"
 
+#include <QPointer>
+
 Timer::Timer(QObject *parent, int interval) : QObject(parent), m_interval(interval)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -26,9 +28,14 @@ void Timer::fire()
 {
     if (m_inTick || !m_handler)
         return;
+    // The handler may replace itself or delete this timer while it runs: run a copy, and
+    // touch the timer afterwards only if it still exists.
+    const QPointer<Timer> self(this);
+    const std::function<void()> handler = m_handler;
     m_inTick = true;
-    m_handler();
-    m_inTick = false;
+    handler();
+    if (self)
+        m_inTick = false;
 }
 
 void Timer::arm()

@@ -1,7 +1,7 @@
 // Picture preparation and the frame of every transition: set-up, effect choice, the effect
 // itself (show/transition.h), the advance of EffectNo and the common finish.
 
-#include "app/pending_platform.h"
+#include "platform/screen.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "show/pointers.h"

@@ -61,6 +61,13 @@ QImage screenshot(const QString &name)
     return QImage(path);
 }
 
+// Sends a key to the program's visible window. The window is looked up anew each time: going
+// full screen gives the program a new native window.
+void sendKey(const QString &key)
+{
+    run("xdotool", {"windowfocus", "--sync", waitForWindow(), "key", key});
+}
+
 QSize windowSize(const QString &window)
 {
     const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window});
@@ -136,12 +143,19 @@ void StartTest::windowAppears()
 
 void StartTest::showCoversScreenAndEscReturnsToPanel()
 {
+    // A pause long enough that ESC arrives in the middle of the show, not on its end screen.
     QProcess program;
-    start(program, folder.path() + " P=1 E=0 R=1");
+    start(program, folder.path() + " P=5 E=0 R=1");
     const QString window = waitForWindow();
     QVERIFY(!window.isEmpty());
-    QThread::msleep(700);
-    const QImage shot = screenshot("fotoreel-show.png");
+    // The show has come up once the picture's red fills the middle of the screen.
+    QImage shot;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QThread::msleep(200);
+        shot = screenshot("fotoreel-show.png");
+    } while (clock.elapsed() < 10000 && shot.pixelColor(960, 540).red() < 180);
     QCOMPARE(shot.size(), QSize(1920, 1080));
     // A 4:3 picture on the 16:9 screen: full height, black bars left and right.
     for (const QPoint p : {QPoint(960, 540), QPoint(960, 3), QPoint(960, 1076)}) {
@@ -151,11 +165,15 @@ void StartTest::showCoversScreenAndEscReturnsToPanel()
     }
     for (const QPoint p : {QPoint(3, 3), QPoint(1916, 1076)})
         QCOMPARE(shot.pixelColor(p), QColor(Qt::black));
-    run("xdotool", {"windowfocus", "--sync", window, "key", "Escape"});
-    QThread::msleep(800);
-    const QString panel = waitForWindow();
-    QVERIFY(!panel.isEmpty());
-    const QSize size = windowSize(panel);
+    sendKey("Escape");
+    QSize size;
+    clock.restart();
+    do {
+        QThread::msleep(200);
+        const QString panel = waitForWindow();
+        QVERIFY(!panel.isEmpty());
+        size = windowSize(panel);
+    } while (clock.elapsed() < 10000 && size.width() >= 1000);
     QVERIFY2(size.width() < 1000 && size.height() < 600, "the panel did not come back");
     QCOMPARE(program.state(), QProcess::Running);
     stop(program);
@@ -168,15 +186,16 @@ void StartTest::keyOnEndScreenRestarts()
     const QString window = waitForWindow();
     QVERIFY(!window.isEmpty());
     QThread::msleep(6000);
-    run("xdotool", {"windowfocus", "--sync", window, "key", "x"});
+    sendKey("x");
     QList<QPair<int, QString>> restarted;
     QElapsedTimer clock;
     clock.start();
-    while (restarted.isEmpty() && clock.elapsed() < 10000) {
+    while (restarted.isEmpty() && clock.elapsed() < 20000) {
         QThread::msleep(100);
         restarted = processesWith(folder.path() + " P=1 D=0 E=0 V=1 M=1 L=");
     }
-    QVERIFY(program.waitForFinished(5000));
+    // Keys pressed during the end screen's sweep wait until it has finished.
+    QVERIFY(program.waitForFinished(20000));
     for (const auto &[pid, commandLine] : restarted)
         ::kill(pid, SIGKILL);
     QCOMPARE(restarted.size(), 1);

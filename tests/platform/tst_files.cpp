@@ -2,6 +2,7 @@
 // replaces a file, and deleting.
 
 #include "platform/files.h"
+#include "support/fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,18 +47,6 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-static QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A fresh folder inside the test's temporary folder.
 static QString freshFolder(const QTemporaryDir &root, const char *name)

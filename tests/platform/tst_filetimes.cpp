@@ -2,6 +2,7 @@
 
 #include "platform/dateformats.h"
 #include "platform/filetimes.h"
+#include "support/fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,12 +24,6 @@ private slots:
     void readsFormattedTextBack();
     void cleanup() { resetDateLocale(); }
 };
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 void FileTimesTest::readsTimesOfNewFile()
 {

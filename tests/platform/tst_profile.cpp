@@ -2,6 +2,7 @@
 // rest of the settings file.
 
 #include "platform/profile.h"
+#include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,18 +39,6 @@ static const QByteArray settingsFile = "; Fotoreel\r\n"
                                        "Name=/usr/bin/gimp\r\n"
                                        "[set1]\r\n"
                                        "Music=0\r\n";
-
-static QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 void ProfileTest::reads_data()
 {

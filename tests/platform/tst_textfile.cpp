@@ -1,6 +1,7 @@
 // Text in the system code page: decoding, encoding, line ends and atomic writes.
 
 #include "platform/textfile.h"
+#include "support/fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,18 +24,6 @@ private slots:
     void failedWriteReturnsFalse();
     void rewriteKeepsPermissionsAndLeavesNoTemporaryFile();
 };
-
-static QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 void TextFileTest::decodes_data()
 {
