@@ -29,6 +29,7 @@
 
 #include <memory>
 
+class PicturePreparer;
 class ScreenSaverInhibitor;
 
 // Restarting a timer: off, the new interval, on; the next tick comes one interval later.
@@ -189,8 +190,12 @@ private:
     [[nodiscard]] QPoint showCentre() const;
     [[nodiscard]] bool showPicture(quint64 generation);
     [[nodiscard]] bool showVideo();
-    // show/picture.cpp: the picture preparation and the transition.
+    // show/picture.cpp: the picture preparation and the transition. PreparePicture takes the
+    // frame of CurrentFile for the box (prepared in the background when it was asked for);
+    // requestNextPicture asks for the next picture of the list while this one is on screen.
     void PreparePicture(PictureBox *target);
+    void requestNextPicture();
+    [[nodiscard]] PicturePreparer &preparer();
     [[nodiscard]] bool RunTransition(quint64 generation);
     // show/endscreen.cpp
     void RunEndScreen(quint64 generation);
@@ -202,4 +207,6 @@ private:
     bool m_firstLoad = true;
     QRect m_panelGeometry;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
+    // Kept across reloads, with the window as its parent.
+    PicturePreparer *m_preparer = nullptr;
 };

@@ -2,32 +2,58 @@
 // itself (show/transition.h), the advance of EffectNo and the common finish.
 
 #include "platform/screen.h"
+#include "app/module1.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "show/pictureprep.h"
 #include "show/pointers.h"
 #include "show/transition.h"
+
+#include <cmath>
+
+namespace {
+
+// The size of a show box in device pixels, which the prepared frames are made for.
+QSize deviceBox(const PictureBox *box, int showWidth, int showHeight)
+{
+    const qreal dpr = box->devicePixelRatioF();
+    return {int(std::ceil(twipsToPixelsX(showWidth) * dpr - 1e-6)),
+            int(std::ceil(twipsToPixelsY(showHeight) * dpr - 1e-6))};
+}
+
+} // namespace
+
+PicturePreparer &Form1::preparer()
+{
+    if (!m_preparer)
+        m_preparer = new PicturePreparer(this);
+    return *m_preparer;
+}
 
 void Form1::PreparePicture(PictureBox *target)
 {
     Pic1->Move(Pic1->Left(), Pic1->Top(), ShowWidth, ShowHeight);
     target->Move(target->Left(), target->Top(), ShowWidth, ShowHeight);
-    const QSize limit(twipsToPixelsX(ShowWidth), twipsToPixelsY(ShowHeight));
-    const bool loaded = Pic1->LoadPicture(CurrentFile, limit);
-    target->setPicture(QImage());
-    const QSize natural = Pic1->PictureSize();
-    if (!loaded || natural.isEmpty())
+    // The frame is black with the picture placed by the aspect rule of the box's own shape;
+    // usually it was prepared in the background while the previous picture was on screen. A
+    // file that cannot be read gives no frame: the box shows its black background.
+    const qreal dpr = target->devicePixelRatioF();
+    target->setPicture(preparer().take(CurrentFile, deviceBox(target, ShowWidth, ShowHeight), dpr));
+}
+
+void Form1::requestNextPicture()
+{
+    const int count = File1->ListCount();
+    int next = ShowPos + 1;
+    if (next >= count) {
+        if (LoopC->Value() != 1 || count == 0)
+            return;
+        next = 0;
+    }
+    const QString path = PictureFolder + File1->List(next);
+    if (path.right(3).toLower() == "mpg")
         return;
-    // The aspect value compares the picture with the box it goes into: 1 when they match,
-    // smaller for a wider picture, larger for a taller one.
-    const double width = target->Width();
-    const double height = target->Height();
-    const double a = (double(natural.height()) / natural.width()) * (width / height);
-    if (a < 0.9)
-        target->PaintPicture(Pic1->Picture(), 0, (height - a * height) / 2, width, a * height);
-    else if (a > 1.1)
-        target->PaintPicture(Pic1->Picture(), (width - width / a) / 2, 0, width / a, height);
-    else
-        target->PaintPicture(Pic1->Picture(), 0, 0, width, height);
+    preparer().request(path, deviceBox(Pic3, ShowWidth, ShowHeight), Pic3->devicePixelRatioF());
 }
 
 bool Form1::RunTransition(quint64 generation)

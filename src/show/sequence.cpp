@@ -125,6 +125,7 @@ void Form1::Start_Click()
             FadeToVideoSound();
     } else {
         PreparePicture(Pic2);
+        requestNextPicture();
         ApplyPictureEntry(1);
         SavedDrive = Drive1->Drive();
         SavedFolder = Dir1->Path();
@@ -182,6 +183,7 @@ void Form1::Timer1_Timer()
         if (!isCurrent(generation))
             return;
         StartVideoTiming();
+        requestNextPicture();
         IsVideo = 1;
         Timer1->setEnabled(true);
         Timer4->setInterval(Timer1->Interval() - 2000);
@@ -207,6 +209,7 @@ bool Form1::showPicture(quint64 generation)
     PreparePicture(Pic3);
     if (!RunTransition(generation))
         return false;
+    requestNextPicture();
     if (IsVideo == 1) {
         IsVideo = 0;
         mciSendString("stop VIDEO");
