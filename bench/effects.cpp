@@ -45,8 +45,8 @@ public:
         if (m_pid == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
-                   "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                   "tcp", "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -217,16 +217,16 @@ int runTable(const QString &letters)
             const Measured measured = measure(*stage, effectNo);
             const double ratio = ideal > 0 ? measured.ms / ideal : 1.0;
             std::printf("effect %c %dx%d steps=%d ideal_ms=%d measured_ms=%.1f ratio=%.2f\n",
-                        letter.toLatin1(), size.width(), size.height(), steps, ideal,
-                        measured.ms, ratio);
+                        letter.toLatin1(), size.width(), size.height(), steps, ideal, measured.ms,
+                        ratio);
             std::fflush(stdout);
             lines.push_back({letter.toLatin1(), size, measured});
         }
     }
     std::printf("\nCPU while each effect ran, in cores (the paced waits sleep):\n");
     for (const Line &line : lines)
-        std::printf("cpu %c %dx%d cores=%.2f\n", line.letter, line.size.width(),
-                    line.size.height(), line.measured.cpuCores);
+        std::printf("cpu %c %dx%d cores=%.2f\n", line.letter, line.size.width(), line.size.height(),
+                    line.measured.cpuCores);
     return 0;
 }
 
@@ -250,9 +250,8 @@ int screenshot(const QString &letter, const QString &file)
         stage.timer2.setEnabled(true);
     }
     Stage::settle();
-    const bool saved = QGuiApplication::primaryScreen()
-                           ->grabWindow(0, 0, 0, 1920, 1080)
-                           .save(file, "PNG");
+    const bool saved =
+        QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1920, 1080).save(file, "PNG");
     return saved ? 0 : 1;
 }
 

@@ -450,7 +450,8 @@ void PictureBox::flushChanges()
         // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
         std::vector<QRect> runs;
         for (int row = 0; row < m_tileRows; ++row) {
-            const quint8 *tiles = m_dirtyTiles.data() + std::size_t(row) * std::size_t(m_tileColumns);
+            const quint8 *tiles =
+                m_dirtyTiles.data() + std::size_t(row) * std::size_t(m_tileColumns);
             for (int column = 0; column < m_tileColumns;) {
                 if (!tiles[column]) {
                     ++column;
@@ -594,8 +595,7 @@ void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &s
 void PictureBox::StretchBlt(int x, int y, int width, int height, const PictureBox &source,
                             int sourceX, int sourceY, int sourceWidth, int sourceHeight)
 {
-    const Transfer transfer{x,      y,       width,       height,      sourceX,
-                            sourceY, sourceWidth, sourceHeight, true};
+    const Transfer transfer{x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, true};
     BlockTransfers(source, std::span(&transfer, 1));
 }
 
@@ -729,9 +729,9 @@ void scaleNearest(QImage &target, const QRect &to, const QImage &source, const Q
             const int sourceRow = sample(from.y() + (y - to.y() + 0.5) * ky, lowY, highY);
             if (sourceRow == previous) {
                 // A repeated row is the row above once more.
-                std::memcpy(line, reinterpret_cast<const QRgb *>(target.constScanLine(y - 1)) +
-                                      inside.x(),
-                            std::size_t(inside.width()) * 4);
+                std::memcpy(
+                    line, reinterpret_cast<const QRgb *>(target.constScanLine(y - 1)) + inside.x(),
+                    std::size_t(inside.width()) * 4);
                 continue;
             }
             const auto *pixels = reinterpret_cast<const QRgb *>(source.constScanLine(sourceRow));
@@ -777,12 +777,10 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transf
         const QRectF aligned = alignToDevice(clipped->to, targetDpr);
         if (aligned.isEmpty())
             continue;
-        QueuedTransfer item{source.m_image,
-                            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr)
-                                .toRect(),
-                            aligned,
-                            clipped->from,
-                            transfer.stretch && m_stretchMode == StretchMode::Smooth};
+        QueuedTransfer item{
+            source.m_image,
+            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr).toRect(), aligned,
+            clipped->from, transfer.stretch && m_stretchMode == StretchMode::Smooth};
         if (sameBuffer) {
             // A copy within one buffer reads from a snapshot of the source rectangle.
             item.source = source.m_image.copy(item.from.toAlignedRect());

@@ -144,7 +144,11 @@ public:
     // screen layer; either way the changed rectangle is repainted with the next display frame
     // (see the top). A source rectangle far larger than the image (say 15 times the screen
     // width) costs only the clipped part. `source` may be this box.
-    enum class StretchMode { Smooth, ColorOnColor };
+    enum class StretchMode
+    {
+        Smooth,
+        ColorOnColor
+    };
     void setStretchMode(StretchMode mode) { m_stretchMode = mode; }
     [[nodiscard]] StretchMode stretchMode() const { return m_stretchMode; }
     void BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,

@@ -1,10 +1,10 @@
 // Picture preparation and the frame of every transition: set-up, effect choice, the effect
 // itself (show/transition.h), the advance of EffectNo and the common finish.
 
-#include "platform/screen.h"
 #include "app/module1.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "platform/screen.h"
 #include "show/pictureprep.h"
 #include "show/pointers.h"
 #include "show/transition.h"

@@ -1,10 +1,10 @@
 // The show's spine: start, the tick of Timer1, leaving the show, the pointer.
 
 #include "app/module1.h"
-#include "platform/screen.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
+#include "platform/screen.h"
 #include "show/pointers.h"
 #include "show/screensaver.h"
 
@@ -107,8 +107,7 @@ void Form1::Start_Click()
     Pic1->Move(0, 0, ShowWidth, ShowHeight);
     EOT->move((twipsToPixelsX(ShowWidth) - EOT->width()) / 2,
               (twipsToPixelsY(ShowHeight) - EOT->height()) / 2);
-    UT->setGeometry(0, twipsToPixelsY(ShowHeight) - 2 * UT->height(), screen.width(),
-                    UT->height());
+    UT->setGeometry(0, twipsToPixelsY(ShowHeight) - 2 * UT->height(), screen.width(), UT->height());
     CurrentFile = withSlash(Dir1->Path()) + File1->List(ShowPos);
     Pic2->Move(0, 0, ShowWidth, ShowHeight);
     Pic3->Move(0, 0, ShowWidth, ShowHeight);

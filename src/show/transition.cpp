@@ -108,7 +108,8 @@ bool drawEffectStep(const EffectStep &step, const EffectBoxes &boxes,
         // handled within some microseconds, right after the copies drawn before it came.
         const std::span<const PictureBox::Transfer> all(transfers);
         for (std::size_t first = 0; first < all.size(); first += kCopiesPerEventRun) {
-            boxes.Pic2->BlockTransfers(*boxes.Pic3, all.subspan(first, std::min(kCopiesPerEventRun, all.size() - first)));
+            boxes.Pic2->BlockTransfers(
+                *boxes.Pic3, all.subspan(first, std::min(kCopiesPerEventRun, all.size() - first)));
             DoEvents();
             if (!stillCurrent())
                 return false;

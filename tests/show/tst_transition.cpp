@@ -1,0 +1,263 @@
+// The transitions for real: effects drawn on picture boxes and stopped half way, the effect
+// choice of the show, and pictures that cannot be read or are turned by their EXIF data.
+
+#include "show/transition.h"
+
+#include "platform/picturebox.h"
+#include "platform/screen.h"
+#include "platform/timer.h"
+#include "show/pointers.h"
+#include "support/form1fixture.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+
+namespace {
+
+// Old picture: red left half, yellow right half. New picture: blue left half, green right.
+QImage halves(QSize size, QColor left, QColor right)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(right);
+    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), left);
+    return image;
+}
+
+// A JPEG stored as 60 x 40 (red left, blue right) whose EXIF orientation 6 turns it upright
+// to 40 x 60, red on top.
+bool writeTurnedJpeg(const QString &path)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!halves(QSize(60, 40), Qt::red, Qt::blue).save(&buffer, "JPG", 95))
+        return false;
+    const QByteArray exif("\xFF\xE1\x00\x22"
+                          "Exif\0\0"
+                          "MM\x00\x2A\x00\x00\x00\x08"
+                          "\x00\x01"
+                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                          "\x00\x00\x00\x00",
+                          36);
+    jpeg.insert(2, exif);
+    return writeBytes(path, jpeg);
+}
+
+QColor colourAt(const QImage &image, double fx, double fy)
+{
+    return image.pixelColor(int(fx * image.width()), int(fy * image.height()));
+}
+
+QString infoLetter(const Form1 &form)
+{
+    const QString text = form.Text1->text();
+    return text.mid(text.lastIndexOf('(') + 1, 1);
+}
+
+} // namespace
+
+class TransitionTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void effectStoppedHalfWay_data();
+    void effectStoppedHalfWay();
+    void effectChoice_data();
+    void effectChoice();
+    void unreadablePicturesShowBlackAndTheShowGoesOn();
+    void turnedPictureIsShownUpright();
+    void pointerImages();
+};
+
+void TransitionTest::effectStoppedHalfWay_data()
+{
+    // Where to look (fractions of the screen) and what must be seen there half way through.
+    QTest::addColumn<QChar>("letter");
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QList<QColor>>("colours");
+    const QColor red(Qt::red), yellow(Qt::yellow), blue(Qt::blue), green(Qt::green);
+    // The new picture uncovered up to the middle, the old one beyond.
+    QTest::newRow("B") << QChar('B')
+                       << QList<QPointF>{{0.1, 0.5}, {0.4, 0.5}, {0.6, 0.5}, {0.9, 0.5}}
+                       << QList<QColor>{blue, blue, yellow, yellow};
+    // Half slid in: the right half of the new picture covers the left half of the screen.
+    QTest::newRow("D") << QChar('D')
+                       << QList<QPointF>{{0.1, 0.5}, {0.4, 0.5}, {0.6, 0.5}, {0.9, 0.5}}
+                       << QList<QColor>{green, green, yellow, yellow};
+    // Pushed half way: the old picture's left half has moved to the right of the screen.
+    QTest::newRow("H") << QChar('H')
+                       << QList<QPointF>{{0.1, 0.5}, {0.4, 0.5}, {0.6, 0.5}, {0.9, 0.5}}
+                       << QList<QColor>{green, green, red, red};
+    // Squeezed to half its width about the centre line, the old picture on either side.
+    QTest::newRow("M") << QChar('M')
+                       << QList<QPointF>{{0.1, 0.5}, {0.3, 0.5}, {0.6, 0.5}, {0.9, 0.5}}
+                       << QList<QColor>{red, blue, green, yellow};
+    // Diagonals up to the main one: the top-left triangle is new, the bottom-right old.
+    QTest::newRow("P") << QChar('P')
+                       << QList<QPointF>{{0.1, 0.1}, {0.4, 0.4}, {0.6, 0.6}, {0.9, 0.9}}
+                       << QList<QColor>{blue, blue, yellow, yellow};
+    // A disc from the centre, half of its rings drawn: new in the middle, old at the corners.
+    QTest::newRow("Y") << QChar('Y')
+                       << QList<QPointF>{{0.45, 0.5}, {0.55, 0.5}, {0.02, 0.02}, {0.98, 0.98}}
+                       << QList<QColor>{blue, green, red, yellow};
+}
+
+void TransitionTest::effectStoppedHalfWay()
+{
+    QFETCH(QChar, letter);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QList<QColor>, colours);
+    const QSize size(320, 240);
+    QWidget window;
+    window.resize(size);
+    EffectBoxes boxes{new PictureBox(&window), new PictureBox(&window), new PictureBox(&window)};
+    const int sw = int(pixelsToTwipsX(size.width()));
+    const int sh = int(pixelsToTwipsY(size.height()));
+    boxes.Pic1->hide();
+    boxes.Pic2->Move(0, 0, sw, sh);
+    boxes.Pic3->Move(0, 0, sw, sh);
+    boxes.Pic2->setPicture(halves(size, Qt::red, Qt::yellow));
+    boxes.Pic3->setPicture(halves(size, Qt::blue, Qt::green));
+    window.show();
+    const int effectNo = letter.unicode() - 'A';
+    if (isCopyEffect(effectNo)) {
+        boxes.Pic2->setAutoRedraw(false);
+        boxes.Pic3->hide();
+        boxes.Pic2->setStretchMode(PictureBox::StretchMode::ColorOnColor);
+    }
+    const EffectFrame frame = effectFrame(sw, sh, size.width(), size.height());
+    const EffectPlan plan = effectPlan(effectNo, frame);
+    beginEffect(plan, boxes);
+    for (int n = 0; n < plan.stepCount / 2; ++n)
+        QVERIFY(drawEffectStep(effectStep(effectNo, n, frame), boxes, [] { return true; }));
+    const QImage half = window.grab().toImage();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QColor seen = colourAt(half, points[i].x(), points[i].y());
+        QVERIFY2(
+            seen == colours[i],
+            qPrintable(
+                QString("at %1,%2: %3").arg(points[i].x()).arg(points[i].y()).arg(seen.name())));
+    }
+    // The rest of the effect ends with the new picture wherever the screen shows.
+    for (int n = plan.stepCount / 2; n < plan.stepCount; ++n)
+        QVERIFY(drawEffectStep(effectStep(effectNo, n, frame), boxes, [] { return true; }));
+    finishEffect(plan, boxes);
+    const QImage end = window.grab().toImage();
+    QCOMPARE(colourAt(end, 0.02, 0.02), QColor(Qt::blue));
+    QCOMPARE(colourAt(end, 0.98, 0.98), QColor(Qt::green));
+    // Persistent images are untouched by copy effects: the old picture is still Pic2's.
+    if (isCopyEffect(effectNo))
+        QCOMPARE(colourAt(boxes.Pic2->Image(), 0.9, 0.5), QColor(Qt::yellow));
+}
+
+void TransitionTest::effectChoice_data()
+{
+    QTest::addColumn<int>("check1");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("effectNoBefore");
+    QTest::addColumn<QString>("used");
+    QTest::addColumn<int>("effectNoAfter");
+    QTest::newRow("effects in turn") << 1 << 0 << 6 << "G" << 7;
+    QTest::newRow("fixed A") << 1 << 1 << 6 << "A" << 1;
+    QTest::newRow("fixed Z") << 1 << 26 << 3 << "Z" << 0;
+    QTest::newRow("unticked, in turn") << 0 << 0 << 6 << "A" << 1;
+    QTest::newRow("unticked beats a choice") << 0 << 26 << 6 << "A" << 1;
+}
+
+void TransitionTest::effectChoice()
+{
+    QFETCH(int, check1);
+    QFETCH(int, choice);
+    QFETCH(int, effectNoBefore);
+    QFETCH(QString, used);
+    QFETCH(int, effectNoAfter);
+    Form1Fixture f;
+    const QString folder = f.makePictures(3);
+    QVERIFY(!folder.isEmpty());
+    Form1 &form = f.load(folder + " P=1");
+    QVERIFY(form.Check1->setValue(check1));
+    form.Run_Click();
+    form.EffectChoice = choice;
+    form.EffectNo = effectNoBefore;
+    form.Timer1->fire();
+    QCOMPARE(infoLetter(form), used);
+    QCOMPARE(form.EffectNo, effectNoAfter);
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::green));
+    QVERIFY(form.Pic2->grab().toImage().pixelColor(2, 2) != QColor(Qt::red));
+    QVERIFY(form.Pic2->AutoRedraw());
+    QCOMPARE(form.Pic3->Left(), 0.0);
+    QCOMPARE(form.Pic3->Width(), double(form.ShowWidth));
+    QCOMPARE(form.Pic2->Top(), 0.0);
+}
+
+void TransitionTest::unreadablePicturesShowBlackAndTheShowGoesOn()
+{
+    Form1Fixture f;
+    QVERIFY(writeTestJpeg(f.pictures.filePath("1.jpg"), QSize(40, 30), Qt::red));
+    QVERIFY(writeBytes(f.pictures.filePath("2.jpg"), QByteArray()));
+    // A JPEG cut off after its first bytes, and a text file named .jpg.
+    QVERIFY(writeTestJpeg(f.pictures.filePath("3.jpg"), QSize(40, 30), Qt::green));
+    QVERIFY(
+        writeBytes(f.pictures.filePath("3.jpg"), readBytes(f.pictures.filePath("3.jpg")).left(30)));
+    QVERIFY(writeBytes(f.pictures.filePath("4.jpg"), "no picture in here\n"));
+    QVERIFY(writeTestJpeg(f.pictures.filePath("5.jpg"), QSize(40, 30), Qt::blue));
+    Form1 &form = f.load(f.pictures.path() + " P=1");
+    form.Run_Click();
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::red));
+    for (int pos = 1; pos <= 3; ++pos) {
+        form.Timer1->fire();
+        QCOMPARE(form.ShowPos, pos);
+        QCOMPARE(Form1Fixture::centreOf(form.Pic2), QColor(Qt::black));
+        QVERIFY(form.Timer1->Enabled());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+    form.Timer1->fire();
+    QCOMPARE(form.ShowPos, 4);
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::blue));
+}
+
+void TransitionTest::turnedPictureIsShownUpright()
+{
+    Form1Fixture f;
+    QVERIFY(writeTestJpeg(f.pictures.filePath("1.jpg"), QSize(40, 30), Qt::green));
+    QVERIFY(writeTurnedJpeg(f.pictures.filePath("2.jpg")));
+    Form1 &form = f.load(f.pictures.path() + " P=1");
+    form.Run_Click();
+    form.Timer1->fire();
+    // Upright the picture is 40 x 60: red on top, blue below, with black bars beside it on
+    // a screen wider than 2:3.
+    const QImage shown = form.Pic2->Image();
+    QVERIFY(double(shown.width()) / shown.height() > 0.75);
+    QVERIFY(near(colourAt(shown, 0.5, 0.2), Qt::red));
+    QVERIFY(near(colourAt(shown, 0.5, 0.8), Qt::blue));
+    QCOMPARE(colourAt(shown, 0.01, 0.5), QColor(Qt::black));
+}
+
+void TransitionTest::pointerImages()
+{
+    const QImage cursor = cursorResource101Image();
+    QCOMPARE(cursor.size(), QSize(32, 32));
+    // Monochrome: black, white or transparent only; the centre cross at the hot spot.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb c = cursor.pixel(x, y);
+            QVERIFY(qAlpha(c) == 0 || c == qRgb(0, 0, 0) || c == qRgb(255, 255, 255));
+        }
+    QVERIFY(qAlpha(cursor.pixel(13, 13)) == 255);
+    QVERIFY(qAlpha(cursor.pixel(13, 2)) == 255 && qAlpha(cursor.pixel(2, 13)) == 255);
+    QVERIFY(qAlpha(cursor.pixel(24, 13)) == 255 && qAlpha(cursor.pixel(13, 24)) == 255);
+    QCOMPARE(cursorResource101().hotSpot(), QPoint(13, 13));
+    const QImage icon = iconResource101Image();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QSet<QRgb> colours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (qAlpha(icon.pixel(x, y)) == 255)
+                colours.insert(icon.pixel(x, y));
+    QCOMPARE(colours, (QSet<QRgb>{qRgb(0, 0, 255), qRgb(128, 0, 128), qRgb(128, 128, 128)}));
+}
+
+QTEST_MAIN(TransitionTest)
+#include "tst_transition.moc"
