@@ -5,6 +5,9 @@
 //   effects [LETTERS]                  all effects, or only the letters given ("MNOY")
 //   effects --shot LETTER FILE         one effect at 1920 x 1080 stopped half way, the screen
 //                                      saved as a PNG
+//   effects --tick                     the delay from a show tick to the first drawn step of
+//                                      its transition, the picture (a 24-megapixel JPEG)
+//                                      prepared in the background beforehand
 //
 // Without DISPLAY the program starts a private Xvfb of 3840 x 2160 and ends it afterwards.
 
@@ -12,14 +15,18 @@
 #include "platform/picturebox.h"
 #include "platform/timer.h"
 #include "show/effectgeometry.h"
+#include "show/pictureprep.h"
 #include "show/transition.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +262,54 @@ int screenshot(const QString &letter, const QString &file)
     return saved ? 0 : 1;
 }
 
+// A tick with the next picture prepared: take the frame, make it Pic3's picture, set the
+// effect up and draw its first step, until that step has been painted and handed to the X
+// server. Median over runs, for a window and a copy effect.
+int tickDelay()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("camera.jpg");
+    if (!testPicture(QSize(6000, 4000), 2).save(path, "JPG", 90)) {
+        std::fprintf(stderr, "could not write the test picture\n");
+        return 1;
+    }
+    for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        Stage stage(size);
+        PicturePreparer preparer(&stage.window);
+        const qreal dpr = stage.Pic3->devicePixelRatioF();
+        const QSize box(qRound(size.width() * dpr), qRound(size.height() * dpr));
+        for (const int effectNo : {3, 12}) {
+            std::vector<double> delays;
+            for (int run = 0; run < 7; ++run) {
+                stage.setUp(effectNo);
+                stage.Pic3->setPicture(QImage());
+                preparer.request(path, box, dpr);
+                // The picture is on screen for a while before the tick.
+                QElapsedTimer idle;
+                idle.start();
+                while (idle.elapsed() < 1500)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QElapsedTimer clock;
+                clock.start();
+                stage.Pic3->setPicture(preparer.take(path, box, dpr));
+                const EffectFrame frame = stage.frame();
+                beginEffect(effectPlan(effectNo, frame), stage.boxes());
+                (void)drawEffectStep(effectStep(effectNo, 1, frame), stage.boxes(),
+                                     [] { return true; });
+                stage.Pic2->presentChanges();
+                QCoreApplication::processEvents();
+                delays.push_back(clock.nsecsElapsed() / 1e6);
+            }
+            std::sort(delays.begin(), delays.end());
+            std::printf("tick %c %dx%d first_step_ms=%.1f (median of %zu, goal < 16)\n",
+                        effectLetter(effectNo).toLatin1(), size.width(), size.height(),
+                        delays[delays.size() / 2], delays.size());
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -271,7 +326,9 @@ int main(int argc, char **argv)
     {
         QApplication app(argc, argv);
         const QStringList args = app.arguments().mid(1);
-        if (args.value(0) == "--shot")
+        if (args.value(0) == "--tick")
+            result = tickDelay();
+        else if (args.value(0) == "--shot")
             result = screenshot(args.value(1), args.value(2));
         else
             result = runTable(args.value(0).toUpper());

@@ -228,8 +228,7 @@ void PictureBox::setAutoRedraw(bool on)
     m_autoRedraw = on;
     // Either way the screen shows the persistent image again: when switching off, the screen
     // layer starts as (a shared copy of) it; when switching on, the screen layer is dropped.
-    m_screen = QImage();
-    m_queued.clear();
+    dropScreenLayer();
     update();
 }
 
@@ -278,8 +277,7 @@ void PictureBox::resetDrawing()
     // it first.
     if (!m_image.isDetached())
         m_image = QImage();
-    m_screen = QImage();
-    m_queued.clear();
+    dropScreenLayer();
     update();
 }
 
@@ -289,8 +287,7 @@ void PictureBox::Cls()
         resetDrawing();
     } else {
         // Drawing that went straight to the screen goes; the persistent image stays.
-        m_screen = QImage();
-        m_queued.clear();
+        dropScreenLayer();
         update();
     }
     m_currentX = 0;
@@ -337,6 +334,14 @@ void PictureBox::paintPending(QPainter &painter, const QRect &rect) const
 bool PictureBox::ensureImage() const
 {
     const QSize need = deviceSize();
+    if (!m_imageValid && m_picture.size() == need && m_picture.format() == QImage::Format_RGB32 &&
+        m_picture.devicePixelRatio() == devicePixelRatioF()) {
+        // A picture that fills the box exactly is the image itself, shared until the first
+        // stroke: handing a prepared full-screen frame from box to box copies nothing.
+        m_image = m_picture;
+        m_imageValid = true;
+        return true;
+    }
     const QSize have = m_image.size();
     if (m_image.isNull() || have.width() < need.width() || have.height() < need.height()) {
         const QSize capacity = need.expandedTo(have);
@@ -764,6 +769,8 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transf
         return;
     // Detached now, so that a screen layer still sharing the persistent image is written on
     // its own and the source pixels read below stay put.
+    if (!m_autoRedraw)
+        detachScreenLayer();
     (void)target->bits();
     const qreal sourceDpr = source.m_image.devicePixelRatio();
     const qreal targetDpr = target->devicePixelRatio();
@@ -824,6 +831,34 @@ void PictureBox::queueTransfers(const PictureBox &source, std::span<const Transf
     }
 }
 
+void PictureBox::dropScreenLayer()
+{
+    // Its memory is kept for the next screen layer when nothing else holds it.
+    if (!m_screen.isNull() && m_screen.isDetached() && m_screen.constBits() != m_image.constBits())
+        m_spareScreen = std::move(m_screen);
+    m_screen = QImage();
+    m_queued.clear();
+}
+
+void PictureBox::detachScreenLayer()
+{
+    if (m_screen.constBits() != m_image.constBits())
+        return;
+    // The screen layer's own copy of the persistent image, made on a few threads into the
+    // memory of the last screen layer where it fits.
+    QImage own = m_spareScreen.size() == m_image.size() && m_spareScreen.format() == m_image.format()
+                     ? std::move(m_spareScreen)
+                     : QImage(m_image.size(), m_image.format());
+    m_spareScreen = QImage();
+    if (own.isNull())
+        return;
+    own.setDevicePixelRatio(m_image.devicePixelRatio());
+    own.setDotsPerMeterX(m_image.dotsPerMeterX());
+    own.setDotsPerMeterY(m_image.dotsPerMeterY());
+    copyRows(own, own.rect(), m_image, m_image.rect());
+    m_screen = std::move(own);
+}
+
 void PictureBox::runQueuedTransfers()
 {
     if (m_queued.empty())
@@ -834,6 +869,7 @@ void PictureBox::runQueuedTransfers()
     if (!ensureImage())
         return;
     QImage *target = screenLayer();
+    detachScreenLayer();
     (void)target->bits();
     std::optional<QPainter> painter;
     for (const QueuedTransfer &item : queued)

@@ -217,6 +217,9 @@ private:
     [[nodiscard]] QImage *screenLayer();
     // Draws the transfers waiting for the screen layer, in order.
     void runQueuedTransfers();
+    // Gives the screen layer pixels of its own (it starts sharing the persistent image).
+    void detachScreenLayer();
+    void dropScreenLayer();
     void queueTransfers(const PictureBox &source, std::span<const Transfer> transfers);
     struct QueuedTransfer;
     static void drawTransfer(QImage &target, std::optional<QPainter> &painter,
@@ -269,6 +272,7 @@ private:
         bool dropped = false;
     };
     std::vector<QueuedTransfer> m_queued;
+    QImage m_spareScreen;
     QTimer *m_frameTimer = nullptr;
     // The parts to repaint with the next frame, as a grid of tiles (kTile logical pixels
     // square, row by row over the box): marking is constant time however many pieces a loop
