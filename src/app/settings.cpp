@@ -65,6 +65,8 @@ constexpr std::array<CheckKey, 5> CheckKeys{{{"Loop", 0, &Form1::LoopC},
 
 void Form1::LoadSettingsSet()
 {
+    // Opening the folder selects its first file; the position to select is the one asked for.
+    const int position = ListPos;
     const int seconds = delayValue(setKey("Delay", "5", 2));
     IntT->setText(QString::number(seconds));
     (void)IntS->setValue(61 - seconds);
@@ -86,10 +88,10 @@ void Form1::LoadSettingsSet()
         if (!Dir1->setPath(folder))
             return;
     }
-    if (!File1->setListIndex(ListPos))
+    if (!File1->setListIndex(position))
         return;
-    if (ListPos != 0) {
-        File1->scrollToItem(File1->item(ListPos - 1), QAbstractItemView::PositionAtTop);
+    if (position != 0) {
+        File1->scrollToItem(File1->item(position - 1), QAbstractItemView::PositionAtTop);
         SavedDrive.clear();
         SavedFolder.clear();
     }
