@@ -276,6 +276,11 @@ int DirListBox::ListIndex() const
     return row < 0 ? ListCount() : row - static_cast<int>(m_chain.size());
 }
 
+int DirListBox::TopIndex() const
+{
+    return indexAt(QPoint(1, 1)).row() - static_cast<int>(m_chain.size());
+}
+
 void DirListBox::setTopIndex(int i)
 {
     if (QListWidgetItem *entry = item(static_cast<int>(m_chain.size()) + i))

@@ -156,11 +156,16 @@ public:
     [[nodiscard]] QString List(int i) const;
     // The index of the chosen entry (see above); ListCount() when nothing is chosen.
     [[nodiscard]] int ListIndex() const;
-    // Scrolls subfolder i to the top line.
+    // The entry in the top line (see above), and scrolling subfolder i to the top line.
+    [[nodiscard]] int TopIndex() const;
     void setTopIndex(int i);
     // A click on an entry, or Enter on it.
     std::function<void()> onClick;
     std::function<void()> onChange;
+
+    // Letters scroll the list through the window's type-ahead, not through the list's own
+    // search, which would move the selection and scroll back to it.
+    void keyboardSearch(const QString &) override {}
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
