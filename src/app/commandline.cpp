@@ -1,7 +1,6 @@
 // The parameter string: written by BuildParams, read back by the load sequence.
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
 #include "panel/form1.h"
 
 #include <QDir>

@@ -1,11 +1,12 @@
 // The four settings sets: loading one into the panel, the set buttons, and saving the panel.
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
 #include "meta/settingstext.h"
 #include "panel/form1.h"
-#include "panel/pending_dialogs.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 
 #include <QDir>
 #include <QStandardPaths>

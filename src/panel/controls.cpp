@@ -1,6 +1,6 @@
 #include "panel/controls.h"
 
-#include "app/pending_platform.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFileInfo>

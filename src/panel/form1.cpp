@@ -1,7 +1,7 @@
 #include "panel/form1.h"
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
+#include "platform/profile.h"
 #include "edit/form3.h"
 #include "platform/events.h"
 #include "meta/settingstext.h"

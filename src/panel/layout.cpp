@@ -2,8 +2,8 @@
 
 #include "panel/form1.h"
 
-#include "app/pending_platform.h"
 #include "panel/artwork.h"
+#include "platform/screen.h"
 
 #include <QFont>
 #include <QIcon>

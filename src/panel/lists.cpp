@@ -4,11 +4,12 @@
 #include "panel/form1.h"
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
 #include "edit/form3.h"
-#include "panel/pending_dialogs.h"
 #include "platform/dateformats.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/mci.h"
+#include "platform/screen.h"
 
 #include <QFileInfo>
 

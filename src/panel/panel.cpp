@@ -4,9 +4,10 @@
 #include "panel/form1.h"
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
 #include "overview/form2.h"
-#include "panel/pending_dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>

@@ -1,16 +1,122 @@
 #include "platform/clipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include "platform/process.h"
 
-// FIXME: the holder process is not written yet; the text lives only as long as the program.
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <chrono>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+const QString HolderArgument = QStringLiteral("--clipboard-holder");
+
+QString g_holderProgram;
+qint64 g_holderPid = 0;
+
+// Only on X11 does a holder process both work and matter (see the header). Tests that record
+// process starts get none.
+bool needsHolder()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !ProcessRecorder::active();
+}
+
+// An anonymous in-memory file holding `bytes`, or -1. It is closed on exec, so only the
+// process that opens it by name gets it.
+int memoryFileWith(const QByteArray &bytes)
+{
+    const int fd = memfd_create("fotoreel-clipboard", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
+        if (n < 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += n;
+    }
+    return fd;
+}
+
+// The text travels on the holder's standard input, not on its command line: a command line can
+// be read by every user of the machine and is limited in length, and Qt would take a text such
+// as "-style" for one of its own options.
+bool startHolder(const QString &text)
+{
+    const int fd = memoryFileWith(text.toUtf8());
+    if (fd < 0)
+        return false;
+    QProcess holder;
+    holder.setProgram(g_holderProgram.isEmpty() ? programFilePath() : g_holderProgram);
+    holder.setArguments({HolderArgument});
+    holder.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    // Inherited output would keep whoever reads ours (a terminal, a test runner) waiting for
+    // the holder, and its working directory would keep a removable volume busy.
+    holder.setStandardOutputFile(QProcess::nullDevice());
+    holder.setStandardErrorFile(QProcess::nullDevice());
+    holder.setWorkingDirectory(QStringLiteral("/"));
+    qint64 pid = 0;
+    const bool started = holder.startDetached(&pid);
+    ::close(fd);
+    if (started)
+        g_holderPid = pid;
+    return started;
+}
+
+int runHolder()
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString::fromUtf8(input.readAll()));
+    QObject::connect(clipboard, &QClipboard::dataChanged, qApp, [clipboard] {
+        if (!clipboard->ownsClipboard())
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(std::chrono::hours(ClipboardHolderLifetimeHours), qApp,
+                       &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
 bool setLastingClipboardText(const QString &text)
 {
-    QGuiApplication::clipboard()->setText(text);
+    // With a holder, this process leaves the clipboard alone: its own claim could reach the X
+    // server after the holder's and end the holder at once.
+    if (needsHolder() && startHolder(text))
+        return true;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
     return true;
 }
 
 std::optional<int> runClipboardHolderIfRequested()
 {
-    return std::nullopt;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2 || arguments.at(1) != HolderArgument)
+        return std::nullopt;
+    return runHolder();
+}
+
+void setClipboardHolderProgram(const QString &programFile)
+{
+    g_holderProgram = programFile;
+}
+
+qint64 clipboardHolderPid()
+{
+    return g_holderPid;
 }

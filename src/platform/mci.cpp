@@ -1,24 +1,182 @@
 #include "platform/mci.h"
 
+#include "platform/events.h"
+#include "platform/mediacommand.h"
+#include "platform/picturebox.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
 #include <QUrl>
 
+#include <cstdlib>
+
 namespace {
+
 MciRecorder *g_recorder = nullptr;
+
+using Verb = MediaCommand::Verb;
+
+// The two devices, made on first use and kept until shutdown. They are children of the
+// application object, so they also end with it.
+struct Devices
+{
+    QPointer<MpvDevice> video;
+    QPointer<MpvDevice> audio;
+    bool hooksInstalled = false;
+};
+
+Devices &devices()
+{
+    static Devices d;
+    return d;
 }
 
-// FIXME: the libmpv engine is not written yet; without a recorder every command fails.
+void installShutdownHooks()
+{
+    Devices &d = devices();
+    if (d.hooksInstalled)
+        return;
+    d.hooksInstalled = true;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &mciShutdown);
+    std::atexit(&mciShutdown);
+}
+
+MpvDevice *deviceFor(MediaAlias alias, bool create)
+{
+    Devices &d = devices();
+    QPointer<MpvDevice> &slot = alias == MediaAlias::Video ? d.video : d.audio;
+    if (slot || !create)
+        return slot;
+    installShutdownHooks();
+    const auto kind = alias == MediaAlias::Video ? MpvDevice::Kind::Video : MpvDevice::Kind::Audio;
+    slot = new MpvDevice(kind, qApp);
+    if (alias == MediaAlias::Video) {
+        setSleepPresenter([](QDeadlineTimer deadline) {
+            if (MpvDevice *video = devices().video)
+                video->presentUntil(deadline);
+        });
+    }
+    return slot;
+}
+
+int open(MpvDevice &device, const MediaCommand &command)
+{
+    device.close();
+    if (command.parentHandle != 0 && !PictureBox::fromHandle(command.parentHandle))
+        return MciErrorNoWindow;
+    return device.open(command.path, command.parentHandle) ? MciOk : MciErrorOpenFailed;
+}
+
+int run(MpvDevice &device, const MediaCommand &command, QString *reply)
+{
+    switch (command.verb) {
+    case Verb::Open:
+        return open(device, command);
+    case Verb::Put:
+        device.setWindowRect(command.rect);
+        return MciOk;
+    case Verb::SetAudio:
+        device.setMuted(!command.audioOn);
+        return MciOk;
+    case Verb::SetTimeFormat:
+        return MciOk;
+    case Verb::Play:
+        device.play(command.fromMs);
+        return MciOk;
+    case Verb::Pause:
+    case Verb::Stop:
+        device.pause();
+        return MciOk;
+    case Verb::Close:
+        device.close();
+        return MciOk;
+    case Verb::StatusLength:
+        if (reply)
+            *reply = QString::number(device.lengthMs());
+        return MciOk;
+    case Verb::StatusPosition:
+        if (reply)
+            *reply = QString::number(device.positionMs());
+        return MciOk;
+    case Verb::WhereSource: {
+        const QSize size = device.sourceSize();
+        if (size.isEmpty())
+            return MciErrorEngine;
+        if (reply)
+            *reply = QStringLiteral("0 0 %1 %2").arg(size.width()).arg(size.height());
+        return MciOk;
+    }
+    case Verb::Update: {
+        PictureBox *box = PictureBox::fromHandle(command.handle);
+        if (!box)
+            return MciErrorNoWindow;
+        return device.paintCurrentFrame(box) ? MciOk : MciErrorEngine;
+    }
+    case Verb::SetVolume:
+        device.setVolume(command.volume);
+        return MciOk;
+    }
+    return MciErrorUnknownCommand;
+}
+
+} // namespace
+
 int mciSendString(const QString &command, QString *reply)
 {
-    if (g_recorder)
-        return g_recorder->record(command, reply);
     if (reply)
         reply->clear();
-    return 1;
+    if (g_recorder)
+        return g_recorder->record(command, reply);
+    const std::optional<MediaCommand> parsed = parseMediaCommand(command);
+    if (!parsed)
+        return MciErrorUnknownCommand;
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return MciErrorEngine;
+    const bool opening = parsed->verb == Verb::Open;
+    MpvDevice *device = deviceFor(parsed->alias, opening);
+    if (!opening && (!device || !device->isOpen()))
+        return MciErrorNotOpen;
+    return run(*device, *parsed, reply);
+}
+
+void mciShutdown()
+{
+    Devices &d = devices();
+    if (d.video)
+        setSleepPresenter(nullptr);
+    delete d.video.data();
+    delete d.audio.data();
+}
+
+MpvDeviceState mciDeviceState(const QString &alias)
+{
+    const bool video = alias.compare(QLatin1String("VIDEO"), Qt::CaseInsensitive) == 0;
+    MpvDevice *device = deviceFor(video ? MediaAlias::Video : MediaAlias::Audio, false);
+    return device ? device->state() : MpvDeviceState{};
+}
+
+QStringList mciLoggedErrors()
+{
+    return mpvLoggedErrors();
+}
+
+void mciClearLog()
+{
+    clearMpvLog();
+}
+
+void mciSetAudioOutput(const QString &driver)
+{
+    setMpvAudioOutput(driver);
 }
 
 QString shortPath(const QString &path)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    if (path.isEmpty())
+        return {};
+    return QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
 }
 
 MciRecorder::MciRecorder()

@@ -14,17 +14,73 @@
 //   setaudio VIDEO|AUDIO volume to <n>     n on the scale 0 to 1000
 // A command for a closed alias does nothing. The return value is 0 on success and an error
 // code otherwise; callers do not rely on it.
+//
+// Semantics in detail:
+//   - Words are separated by blanks, keywords and aliases match without regard to case, and a
+//     text is parsed completely before anything happens: a text outside the vocabulary does
+//     nothing and returns MciErrorUnknownCommand. The reply is "" unless the command succeeds.
+//   - open: loads the file paused at its start, sound on at full volume (1000), and returns
+//     once it is loaded (at most about two seconds), so "status ... length" and "where VIDEO
+//     source" answer at once, and for video the first frame stands in the parent box at the
+//     video's own size until "put". An alias that is open is closed first. A file that cannot
+//     be played gives MciErrorOpenFailed and leaves the alias closed (its length replies "").
+//     A parent handle that names no picture box gives MciErrorNoWindow. Without "parent" a
+//     video plays without a window; "update" still paints its frames.
+//   - put VIDEO window at x y w h: the frame is shown in that rectangle of the parent box, in
+//     logical pixels (fractions round to the nearest pixel) and rendered at its device-pixel
+//     size.
+//   - play [from n]: plays from the current position or from n milliseconds. pause and stop
+//     both pause and keep the position and the frame. At the end a video stands on its last
+//     frame, and its position replies the length. close unloads the file and takes the frame
+//     off the box; the box keeps its own image.
+//   - status: decimal milliseconds without sign or blanks ("set ... time format
+//     milliseconds" is accepted and changes nothing: times are always milliseconds).
+//   - where VIDEO source: "0 0 w h", the size of the video's frames in pixels.
+//   - update VIDEO hdc n: paints the current frame into the persistent drawing of the box with
+//     that handle, inside the put rectangle when the box is the parent, over the whole box
+//     otherwise; with AutoRedraw off it goes to the box's screen layer, like all drawing.
+//   - setaudio volume n: n from 0 to 1000 (more is taken as 1000) sets the engine's volume
+//     n / 10 percent. "set ... audio all off" mutes, "on" unmutes; the volume is kept.
+//   - A command for an alias that is not open returns MciErrorNotOpen and does nothing.
+// Threads: call it on the window thread only, with the application object alive (otherwise
+// MciErrorEngine). Frames keep moving in their box while the window thread is in Sleep().
 
-#include <QString>
+#include "platform/mpvdevice.h"
+
 #include <QHash>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
 
+enum MciResult : int
+{
+    MciOk = 0,
+    MciErrorUnknownCommand = 261,
+    MciErrorNotOpen = 263,
+    MciErrorOpenFailed = 275,
+    MciErrorNoWindow = 278,
+    MciErrorEngine = 262,
+};
+
 int mciSendString(const QString &command, QString *reply = nullptr);
 
-// The short path of a file for a media command: a path without blanks that no file name can
-// turn into other words of a command. The media layer turns it back into the real path.
+// Ends both devices (also done when the application quits and at exit); a later command
+// starts them afresh.
+void mciShutdown();
+
+// For tests and benchmarks: the state of an alias's engine ("VIDEO" or "AUDIO"; a default
+// state when it has never been opened), and libmpv's logged errors (see platform/mpvdevice.h).
+[[nodiscard]] MpvDeviceState mciDeviceState(const QString &alias);
+[[nodiscard]] QStringList mciLoggedErrors();
+void mciClearLog();
+// The audio driver for devices started from now on; tests use "null".
+void mciSetAudioOutput(const QString &driver);
+
+// The short path of a file for a media command: the absolute path, percent-encoded (RFC 3986,
+// "/" kept), so it holds no blank, quote or other character that could turn a file name into
+// words of a command. The media layer turns it back into the real path. Like the system call
+// it stands for, it gives "" for an empty path.
 [[nodiscard]] QString shortPath(const QString &path);
 
 // Test seam: while a recorder lives, every command text is appended to commands() in order,

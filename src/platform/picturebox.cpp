@@ -1,6 +1,7 @@
 #include "platform/picturebox.h"
 
 #include "platform/handles.h"
+#include "platform/screen.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -15,29 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// FIXME: take the factors from platform/screen.h (TwipsPerPixelX/Y) once it exists.
-double screenDpiX()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchX() : 96.0;
-}
-
-double screenDpiY()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
-
-double twipsPerPixelX()
-{
-    return 1440.0 / screenDpiX();
-}
-
-double twipsPerPixelY()
-{
-    return 1440.0 / screenDpiY();
-}
 
 // The pacing of repaints after drawing: about one display frame.
 constexpr qint64 kFrameMs = 16;
@@ -135,8 +113,8 @@ QImage readPicture(const QString &path, QSize limit, QSize *natural)
 
 void setScreenResolution(QImage &image)
 {
-    image.setDotsPerMeterX(qRound(screenDpiX() / 0.0254));
-    image.setDotsPerMeterY(qRound(screenDpiY() / 0.0254));
+    image.setDotsPerMeterX(qRound(1440.0 / TwipsPerPixelX() / 0.0254));
+    image.setDotsPerMeterY(qRound(1440.0 / TwipsPerPixelY() / 0.0254));
 }
 
 } // namespace
@@ -202,8 +180,8 @@ void PictureBox::Move(double left, double top, double width, double height)
 
 void PictureBox::applyGeometry()
 {
-    const double tx = twipsPerPixelX();
-    const double ty = twipsPerPixelY();
+    const double tx = TwipsPerPixelX();
+    const double ty = TwipsPerPixelY();
     setGeometry(toWholePixels(m_left / tx), toWholePixels(m_top / ty),
                 std::max(0, toWholePixels(m_width / tx)),
                 std::max(0, toWholePixels(m_height / ty)));
@@ -213,8 +191,8 @@ void PictureBox::fitToPicture()
 {
     if (!m_autoSize || m_pictureSize.isEmpty())
         return;
-    m_width = m_pictureSize.width() * twipsPerPixelX();
-    m_height = m_pictureSize.height() * twipsPerPixelY();
+    m_width = m_pictureSize.width() * TwipsPerPixelX();
+    m_height = m_pictureSize.height() * TwipsPerPixelY();
     applyGeometry();
 }
 
@@ -456,8 +434,8 @@ void PictureBox::PaintPicture(const QImage &picture, double x, double y, double 
     if (!target)
         return;
     const qreal dpr = target->devicePixelRatio();
-    const QRectF dest = alignToDevice(QRectF(x / twipsPerPixelX(), y / twipsPerPixelY(),
-                                             width / twipsPerPixelX(), height / twipsPerPixelY()),
+    const QRectF dest = alignToDevice(QRectF(x / TwipsPerPixelX(), y / TwipsPerPixelY(),
+                                             width / TwipsPerPixelX(), height / TwipsPerPixelY()),
                                       dpr);
     if (dest.isEmpty())
         return;
@@ -483,8 +461,8 @@ void PictureBox::Print(const QString &text)
     plain.remove(QLatin1Char('\r'));
     const QStringList lines = plain.split(QLatin1Char('\n'));
     const QFontMetricsF metrics(m_font, this);
-    double x = m_currentX / twipsPerPixelX();
-    double y = m_currentY / twipsPerPixelY();
+    double x = m_currentX / TwipsPerPixelX();
+    double y = m_currentY / TwipsPerPixelY();
     if (QImage *target = drawingTarget()) {
         QPainter painter(target);
         painter.setFont(m_font);
@@ -498,7 +476,7 @@ void PictureBox::Print(const QString &text)
         }
     }
     m_currentX = 0;
-    m_currentY += lines.size() * metrics.height() * twipsPerPixelY();
+    m_currentY += lines.size() * metrics.height() * TwipsPerPixelY();
 }
 
 double PictureBox::TextWidth(const QString &text) const
@@ -507,13 +485,13 @@ double PictureBox::TextWidth(const QString &text) const
     double widest = 0;
     for (const QString &line : QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest * twipsPerPixelX();
+    return widest * TwipsPerPixelX();
 }
 
 double PictureBox::TextHeight(const QString &text) const
 {
     const QFontMetricsF metrics(m_font, this);
-    return (text.count(QLatin1Char('\n')) + 1) * metrics.height() * twipsPerPixelY();
+    return (text.count(QLatin1Char('\n')) + 1) * metrics.height() * TwipsPerPixelY();
 }
 
 void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor &color, bool box,
@@ -524,8 +502,8 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor &
     QImage *target = drawingTarget();
     if (!target)
         return;
-    const double tx = twipsPerPixelX();
-    const double ty = twipsPerPixelY();
+    const double tx = TwipsPerPixelX();
+    const double ty = TwipsPerPixelY();
     const QPoint from(toWholePixels(x1 / tx), toWholePixels(y1 / ty));
     const QPoint to(toWholePixels(x2 / tx), toWholePixels(y2 / ty));
     // Both end points belong to the figure.

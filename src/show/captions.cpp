@@ -5,7 +5,7 @@
 
 #include "meta/settingstext.h"
 
-#include "app/pending_platform.h"
+#include "platform/screen.h"
 #include "panel/form1.h"
 
 #include <QFontMetrics>

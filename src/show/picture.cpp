@@ -2,7 +2,7 @@
 // FIXME: the transition is minimal until the effects issue: every change is a cut, paced by
 // one step of Timer2, whatever effect letter is chosen; the pointer images are stock shapes.
 
-#include "app/pending_platform.h"
+#include "platform/screen.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 

@@ -1,7 +1,7 @@
 // The show's spine: start, the tick of Timer1, leaving the show, the pointer.
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
+#include "platform/screen.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"

@@ -1,6 +1,6 @@
 // Video in the show surface.
 
-#include "app/pending_platform.h"
+#include "platform/screen.h"
 #include "panel/form1.h"
 #include "platform/mci.h"
 

@@ -2,6 +2,8 @@
 
 #include "support/form1fixture.h"
 
+#include "platform/profile.h"
+
 #include <QDir>
 
 class CommandLineTest : public QObject

@@ -2,7 +2,9 @@
 // return from a show, and where the settings file lives.
 
 #include "app/settingsfile.h"
-#include "panel/pending_dialogs.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 #include "support/form1fixture.h"
 
 #include <QApplication>

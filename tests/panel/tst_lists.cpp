@@ -1,7 +1,7 @@
 // The panel's drive, folder and file lists: counts, the preview and its fit, videos, the type
 // filter, the type-ahead, and folders or volumes that are gone.
 
-#include "panel/pending_dialogs.h"
+#include "platform/dialogs.h"
 #include "support/form1fixture.h"
 
 #include <QApplication>

@@ -3,6 +3,8 @@
 
 #include "support/form1fixture.h"
 
+#include "platform/screen.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -138,7 +140,7 @@ void SequenceTest::emptyListWithRunDoesNothing()
     QCOMPARE(form.ShowPos, 0);
     QVERIFY(!form.Start->isHidden());
     QTest::keyClick(form.IntT, Qt::Key_7);
-    QVERIFY(f->process.restarts().isEmpty());
+    QVERIFY(f->process.starts().isEmpty());
     QVERIFY(f->process.ends().isEmpty());
 }
 
@@ -193,7 +195,7 @@ void SequenceTest::keyOnEndScreenRestarts()
     QCoreApplication::postEvent(form.Pic2, new QKeyEvent(QEvent::KeyPress, Qt::Key_X,
                                                          Qt::NoModifier, "x"));
     form.Timer1->fire();
-    QCOMPARE(f->process.restarts(), QStringList{folder + " P=1 D=0 E=0 V=1 M=1 L=0"});
+    QCOMPARE(f->process.starts(), QStringList{folder + " P=1 D=0 E=0 V=1 M=1 L=0"});
     QCOMPARE(form.EndPhase, 0);
 }
 

@@ -4,7 +4,7 @@
 // recorded: media commands, restarts and ends of the process, beeps.
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
+#include "platform/process.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"

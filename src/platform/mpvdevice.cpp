@@ -1,0 +1,581 @@
+#include "platform/mpvdevice.h"
+
+#include "platform/mpvrenderer.h"
+#include "platform/picturebox.h"
+#include "platform/screen.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QThread>
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMedia, "fotoreel.media")
+
+// How long open() waits for a file to load and show its first frame.
+constexpr int kOpenTimeoutMs = 2000;
+
+struct LogBook
+{
+    std::mutex mutex;
+    QStringList lines;
+    QStringList errors;
+};
+
+LogBook &logBook()
+{
+    static LogBook book;
+    return book;
+}
+
+QString g_audioOutput = qEnvironmentVariable("FOTOREEL_AUDIO_OUTPUT");
+
+void logMessage(const mpv_event_log_message &message)
+{
+    const QString text = QString::fromUtf8(message.text).trimmed();
+    const QString line =
+        QStringLiteral("%1: %2: %3")
+            .arg(QString::fromUtf8(message.level), QString::fromUtf8(message.prefix), text);
+    // Two known notices are harmless: the MPEG-1 decoder uses fewer threads than asked for,
+    // and the null audio driver of tests complains about a pause that comes while the sound
+    // is starting (its own bookkeeping; real drivers do not check it).
+    const QByteArray prefix(message.prefix);
+    if (text.contains(QLatin1String("too many threads")) ||
+        (prefix == "ao/null" && text.startsWith(QLatin1String("illegal state"))))
+        return;
+    const bool error = message.log_level <= MPV_LOG_LEVEL_ERROR;
+    if (error)
+        qCWarning(lcMedia, "%s", qPrintable(line));
+    else
+        qCDebug(lcMedia, "%s", qPrintable(line));
+    std::lock_guard lock(logBook().mutex);
+    logBook().lines.append(line);
+    if (error)
+        logBook().errors.append(line);
+}
+
+QString stringProperty(mpv_handle *handle, const char *name)
+{
+    char *value = mpv_get_property_string(handle, name);
+    const QString result = value ? QString::fromUtf8(value) : QString();
+    mpv_free(value);
+    return result;
+}
+
+// The current frame at the source size, through libmpv's screenshot, or a null image.
+QImage screenshot(mpv_handle *handle)
+{
+    const char *args[] = {"screenshot-raw", "video", nullptr};
+    mpv_node result;
+    if (const int error = mpv_command_ret(handle, args, &result); error < 0) {
+        qCDebug(lcMedia, "screenshot-raw: %s", mpv_error_string(error));
+        return {};
+    }
+    QImage image;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        qint64 w = 0, h = 0, stride = 0;
+        QByteArray format;
+        const mpv_byte_array *data = nullptr;
+        const mpv_node_list *map = result.u.list;
+        for (int i = 0; i < map->num; ++i) {
+            const QByteArray key(map->keys[i]);
+            const mpv_node &value = map->values[i];
+            if (key == "w")
+                w = value.u.int64;
+            else if (key == "h")
+                h = value.u.int64;
+            else if (key == "stride")
+                stride = value.u.int64;
+            else if (key == "format")
+                format = value.u.string;
+            else if (key == "data" && value.format == MPV_FORMAT_BYTE_ARRAY)
+                data = value.u.ba;
+        }
+        if (format == "bgr0" && data && w > 0 && h > 0 && stride >= w * 4 &&
+            qint64(data->size) >= stride * h)
+            image = QImage(static_cast<const uchar *>(data->data), int(w), int(h), stride,
+                           QImage::Format_RGB32)
+                        .copy();
+    }
+    mpv_free_node_contents(&result);
+    return image;
+}
+
+} // namespace
+
+void setMpvAudioOutput(const QString &driver)
+{
+    g_audioOutput = driver;
+}
+
+QStringList mpvLog()
+{
+    std::lock_guard lock(logBook().mutex);
+    return logBook().lines;
+}
+
+QStringList mpvLoggedErrors()
+{
+    std::lock_guard lock(logBook().mutex);
+    return logBook().errors;
+}
+
+void clearMpvLog()
+{
+    std::lock_guard lock(logBook().mutex);
+    logBook().lines.clear();
+    logBook().errors.clear();
+}
+
+MpvDevice::MpvDevice(Kind kind, QObject *parent) : QObject(parent), m_kind(kind) {}
+
+MpvDevice::~MpvDevice()
+{
+    destroyHandle();
+}
+
+bool MpvDevice::ensureHandle()
+{
+    if (m_handle)
+        return true;
+    m_handle = mpv_create();
+    if (!m_handle) {
+        qCWarning(lcMedia, "mpv_create failed (is LC_NUMERIC \"C\"?)");
+        return false;
+    }
+    if (!applyOptions() || mpv_initialize(m_handle) < 0) {
+        qCWarning(lcMedia, "mpv_initialize failed");
+        mpv_terminate_destroy(m_handle);
+        m_handle = nullptr;
+        return false;
+    }
+    mpv_request_log_messages(m_handle, "warn");
+    mpv_set_wakeup_callback(m_handle, &MpvDevice::onWakeup, this);
+    if (m_kind == Kind::Video && !createRenderer()) {
+        destroyHandle();
+        return false;
+    }
+    return true;
+}
+
+bool MpvDevice::applyOptions()
+{
+    const bool video = m_kind == Kind::Video;
+    // Options that must hold; the second list only trims built-in extras, and a build that
+    // lacks one of them is fine.
+    const std::pair<const char *, const char *> required[] = {
+        {"config", "no"},
+        {"vo", video ? "libmpv" : "null"},
+        {"vid", video ? "auto" : "no"},
+        {"hwdec", "no"},
+        {"keep-open", "yes"},
+        {"pause", "yes"},
+        {"idle", "yes"},
+        {"cache", "yes"},
+        {"video-timing-offset", "0"},
+        {"audio-fallback-to-null", "yes"},
+        {"ytdl", "no"},
+        {"load-scripts", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"terminal", "no"},
+        {"sub-auto", "no"},
+        {"access-references", "no"},
+    };
+    const std::pair<const char *, const char *> optional[] = {
+        {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"audio-file-auto", "no"},
+        {"cover-art-auto", "no"},
+    };
+    for (const auto &[name, value] : required) {
+        if (mpv_set_option_string(m_handle, name, value) < 0) {
+            qCWarning(lcMedia, "mpv option %s=%s rejected", name, value);
+            return false;
+        }
+    }
+    for (const auto &[name, value] : optional)
+        mpv_set_option_string(m_handle, name, value);
+    if (!g_audioOutput.isEmpty())
+        mpv_set_option_string(m_handle, "ao", g_audioOutput.toUtf8().constData());
+    return true;
+}
+
+bool MpvDevice::createRenderer()
+{
+    char apiType[] = MPV_RENDER_API_TYPE_SW;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, apiType},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&m_renderContext, m_handle, params) < 0) {
+        qCWarning(lcMedia, "mpv_render_context_create failed");
+        m_renderContext = nullptr;
+        return false;
+    }
+    m_renderer = std::make_unique<MpvRenderer>(m_renderContext, [this] { queuePresent(); });
+    mpv_render_context_set_update_callback(m_renderContext, &MpvDevice::onRenderUpdate, this);
+    return true;
+}
+
+void MpvDevice::destroyHandle()
+{
+    if (!m_handle)
+        return;
+    close();
+    // Callbacks first, then the render context (its thread stops before), then the core.
+    mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+    if (m_renderContext)
+        mpv_render_context_set_update_callback(m_renderContext, nullptr, nullptr);
+    m_renderer.reset();
+    if (m_renderContext)
+        mpv_render_context_free(m_renderContext);
+    m_renderContext = nullptr;
+    mpv_terminate_destroy(m_handle);
+    m_handle = nullptr;
+}
+
+void MpvDevice::onWakeup(void *device)
+{
+    static_cast<MpvDevice *>(device)->queuePump();
+}
+
+void MpvDevice::onRenderUpdate(void *device)
+{
+    auto *self = static_cast<MpvDevice *>(device);
+    if (self->m_renderer)
+        self->m_renderer->requestUpdate();
+}
+
+void MpvDevice::queuePump()
+{
+    if (m_pumpQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pumpQueued = false;
+            pumpEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvDevice::queuePresent()
+{
+    QMetaObject::invokeMethod(this, &MpvDevice::presentLatest, Qt::QueuedConnection);
+}
+
+void MpvDevice::pumpEvents()
+{
+    if (!m_handle)
+        return;
+    for (;;) {
+        const mpv_event *event = mpv_wait_event(m_handle, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            return;
+        handleEvent(*event);
+    }
+}
+
+void MpvDevice::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_LOG_MESSAGE:
+        logMessage(*static_cast<const mpv_event_log_message *>(event.data));
+        break;
+    case MPV_EVENT_START_FILE:
+        if (static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id == m_entryId)
+            m_started = true;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        if (m_started && !m_loaded)
+            onFileLoaded();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        if (end->playlist_entry_id == m_entryId && end->reason == MPV_END_FILE_REASON_ERROR)
+            m_failed = true;
+        break;
+    }
+    case MPV_EVENT_VIDEO_RECONFIG:
+        if (m_loaded)
+            onVideoReconfig();
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvDevice::onFileLoaded()
+{
+    m_loaded = true;
+    double duration = 0;
+    if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 &&
+        std::isfinite(duration) && duration > 0)
+        m_lengthMs = std::llround(duration * 1000);
+    const QString vid = stringProperty(m_handle, "vid");
+    m_hasVideo = m_kind == Kind::Video && !vid.isEmpty() && vid != QLatin1String("no");
+    onVideoReconfig();
+}
+
+void MpvDevice::onVideoReconfig()
+{
+    int64_t w = 0, h = 0;
+    if (mpv_get_property(m_handle, "width", MPV_FORMAT_INT64, &w) < 0 ||
+        mpv_get_property(m_handle, "height", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0)
+        return;
+    m_sourceSize = QSize(int(w), int(h));
+    // Until a window rectangle is put, the video shows at its own size, as a new child
+    // window would.
+    if (!m_windowPut && m_windowRect.size() != m_sourceSize) {
+        m_windowRect = QRect(QPoint(0, 0), m_sourceSize);
+        retarget();
+    }
+}
+
+void MpvDevice::retarget()
+{
+    if (!m_renderer)
+        return;
+    ++m_generation;
+    const qreal dpr = m_parent ? m_parent->devicePixelRatioF() : 1.0;
+    const QSize device =
+        m_open && m_hasVideo && m_parent ? (QSizeF(m_windowRect.size()) * dpr).toSize() : QSize();
+    m_renderer->setTarget(device, dpr, m_generation);
+}
+
+bool MpvDevice::open(const QString &path, int parentHandle)
+{
+    close();
+    if (!ensureHandle())
+        return false;
+    pumpEvents();
+    m_path = path;
+    m_parent = m_kind == Kind::Video ? PictureBox::fromHandle(parentHandle) : nullptr;
+    setFlag("pause", true);
+    setFlag("mute", false);
+    double volume = 100;
+    mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &volume);
+    const quint64 offeredBefore = m_renderer ? m_renderer->offeredFrames() : 0;
+    const QByteArray file = path.toUtf8();
+    const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
+    mpv_node result;
+    if (mpv_command_ret(m_handle, args, &result) < 0)
+        return false;
+    m_entryId = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0)
+                m_entryId = result.u.list->values[i].u.int64;
+        }
+    }
+    mpv_free_node_contents(&result);
+    m_open = true;
+    if (!waitForLoad(m_entryId, offeredBefore, QDeadlineTimer(kOpenTimeoutMs))) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool MpvDevice::waitForLoad(qint64 entryId, quint64 offeredBefore, QDeadlineTimer deadline)
+{
+    m_started = entryId < 0; // without an id, the next file loaded is ours
+    while (!m_loaded && !m_failed) {
+        const double left = double(deadline.remainingTime()) / 1000;
+        if (left <= 0)
+            return false;
+        const mpv_event *event = mpv_wait_event(m_handle, left);
+        handleEvent(*event);
+    }
+    if (m_failed)
+        return false;
+    if (!m_hasVideo || !m_renderer)
+        return true;
+    // The first frame: the source size comes with the video's reconfiguration, the frame
+    // itself from the renderer. A file that loads but shows no frame in time still counts
+    // as open; it may catch up.
+    while (m_sourceSize.isEmpty() && !deadline.hasExpired()) {
+        const mpv_event *event = mpv_wait_event(m_handle, double(deadline.remainingTime()) / 1000);
+        handleEvent(*event);
+    }
+    for (;;) {
+        const RenderedFrame frame = m_renderer->latest();
+        if (frame.generation == m_generation && frame.offered > offeredBefore &&
+            !frame.image.isNull())
+            break;
+        if (!m_renderer->waitForFrame(frame.serial, deadline))
+            break;
+    }
+    presentLatest();
+    return true;
+}
+
+void MpvDevice::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_handle) {
+        const char *args[] = {"stop", nullptr};
+        mpv_command(m_handle, args);
+    }
+    if (m_parent)
+        m_parent->clearVideoFrame();
+    m_parent = nullptr;
+    m_path.clear();
+    m_entryId = -1;
+    m_started = m_loaded = m_failed = m_hasVideo = false;
+    m_lengthMs = 0;
+    m_sourceSize = QSize();
+    m_windowRect = QRect();
+    m_windowPut = false;
+    retarget();
+}
+
+void MpvDevice::setFlag(const char *name, bool value)
+{
+    int flag = value ? 1 : 0;
+    mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvDevice::play(qint64 fromMs)
+{
+    if (fromMs >= 0) {
+        const QByteArray seconds = QByteArray::number(double(fromMs) / 1000, 'f', 3);
+        const char *args[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
+        mpv_command(m_handle, args);
+    }
+    setFlag("pause", false);
+}
+
+void MpvDevice::pause()
+{
+    setFlag("pause", true);
+}
+
+void MpvDevice::setMuted(bool muted)
+{
+    setFlag("mute", muted);
+}
+
+void MpvDevice::setVolume(int volume)
+{
+    double value = std::clamp(volume, 0, 1000) / 10.0;
+    mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &value);
+}
+
+qint64 MpvDevice::positionMs()
+{
+    int eof = 0;
+    if (mpv_get_property(m_handle, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof)
+        return m_lengthMs;
+    double position = 0;
+    if (mpv_get_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0 ||
+        !std::isfinite(position))
+        return 0;
+    return std::clamp<qint64>(std::llround(position * 1000), 0,
+                              m_lengthMs > 0 ? m_lengthMs : LLONG_MAX);
+}
+
+void MpvDevice::setWindowRect(const QRect &rect)
+{
+    const QRect old = m_windowRect;
+    m_windowPut = true;
+    m_windowRect = rect;
+    if (rect.size() != old.size())
+        retarget();
+    else if (rect != old)
+        presentLatest();
+}
+
+bool MpvDevice::paintCurrentFrame(PictureBox *box)
+{
+    if (!m_hasVideo || !box)
+        return false;
+    // The screenshot is the frame at its own size; the rendered frame (at the window's size)
+    // stands in when libmpv cannot give one.
+    QImage frame = screenshot(m_handle);
+    if (frame.isNull() && m_renderer) {
+        const RenderedFrame rendered = m_renderer->latest();
+        if (rendered.generation == m_generation)
+            frame = rendered.image;
+    }
+    if (frame.isNull())
+        return false;
+    const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+    if (box == m_parent && !m_windowRect.isEmpty())
+        box->PaintPicture(frame, m_windowRect.x() * tx, m_windowRect.y() * ty,
+                          m_windowRect.width() * tx, m_windowRect.height() * ty);
+    else
+        box->PaintPicture(frame, 0, 0, box->ScaleWidth(), box->ScaleHeight());
+    return true;
+}
+
+void MpvDevice::presentLatest()
+{
+    if (!m_renderer)
+        return;
+    m_renderer->takeReadyNotice();
+    const RenderedFrame frame = m_renderer->latest();
+    if (!m_open || !m_parent || frame.image.isNull() || frame.generation != m_generation)
+        return;
+    if (frame.serial != m_presentedSerial)
+        ++m_framesPresented;
+    m_presentedSerial = frame.serial;
+    m_parent->setVideoFrame(frame.image, m_windowRect);
+}
+
+void MpvDevice::presentUntil(QDeadlineTimer deadline)
+{
+    if (!m_renderer || !m_open || !m_parent)
+        return;
+    quint64 serial = m_renderer->latest().serial;
+    if (serial != m_presentedSerial) {
+        presentLatest();
+        m_parent->presentNow();
+    }
+    while (m_renderer->waitForFrame(serial, deadline)) {
+        serial = m_renderer->latest().serial;
+        presentLatest();
+        if (!m_parent)
+            return;
+        m_parent->presentNow();
+    }
+}
+
+MpvDeviceState MpvDevice::state()
+{
+    MpvDeviceState s;
+    s.open = m_open;
+    s.path = m_path;
+    s.windowRect = m_windowRect;
+    s.framesPresented = m_framesPresented;
+    if (m_renderer) {
+        const RenderStats stats = m_renderer->stats();
+        s.framesOffered = stats.offered;
+        s.framesRendered = stats.rendered;
+    }
+    if (!m_handle)
+        return s;
+    int flag = 0;
+    if (mpv_get_property(m_handle, "pause", MPV_FORMAT_FLAG, &flag) >= 0)
+        s.paused = flag;
+    if (mpv_get_property(m_handle, "mute", MPV_FORMAT_FLAG, &flag) >= 0)
+        s.muted = flag;
+    mpv_get_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &s.volume);
+    int64_t dropped = 0;
+    if (mpv_get_property(m_handle, "frame-drop-count", MPV_FORMAT_INT64, &dropped) >= 0)
+        s.framesDropped = dropped;
+    return s;
+}

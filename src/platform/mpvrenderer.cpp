@@ -1,0 +1,205 @@
+#include "platform/mpvrenderer.h"
+
+#include <mpv/render.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// libmpv's software renderer takes its fast paths for 64-byte aligned rows.
+constexpr size_t kAlignment = 64;
+
+size_t alignedStride(int width)
+{
+    const size_t bytes = size_t(width) * 4;
+    return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+struct AlignedFree
+{
+    void operator()(uchar *p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<uchar, AlignedFree>;
+
+} // namespace
+
+// Pixel buffers of one size, reused once the frame that used one is released everywhere.
+// Frames hold a reference to the pool, so a frame may outlive its renderer.
+class FramePool : public std::enable_shared_from_this<FramePool>
+{
+public:
+    // A buffer for a frame of `size`, or nullptr when memory runs out.
+    Buffer take(QSize size)
+    {
+        std::lock_guard lock(m_mutex);
+        if (size != m_size) {
+            m_free.clear();
+            m_size = size;
+        }
+        if (!m_free.empty()) {
+            Buffer buffer = std::move(m_free.back());
+            m_free.pop_back();
+            return buffer;
+        }
+        const size_t bytes = alignedStride(size.width()) * size_t(size.height());
+        return Buffer(static_cast<uchar *>(std::aligned_alloc(kAlignment, bytes)));
+    }
+
+    // Wraps a rendered buffer as a frame that gives the buffer back when its last copy goes.
+    QImage wrap(Buffer buffer, QSize size)
+    {
+        auto *ticket = new Ticket{shared_from_this(), size, buffer.get()};
+        uchar *pixels = buffer.release();
+        return QImage(pixels, size.width(), size.height(), qsizetype(alignedStride(size.width())),
+                      QImage::Format_RGB32, &FramePool::giveBack, ticket);
+    }
+
+private:
+    struct Ticket
+    {
+        std::shared_ptr<FramePool> pool;
+        QSize size;
+        uchar *pixels;
+    };
+
+    static void giveBack(void *info)
+    {
+        std::unique_ptr<Ticket> ticket(static_cast<Ticket *>(info));
+        Buffer buffer(ticket->pixels);
+        std::lock_guard lock(ticket->pool->m_mutex);
+        // Keep a few spares of the current size; the rest goes back to the system.
+        if (ticket->size == ticket->pool->m_size && ticket->pool->m_free.size() < 3)
+            ticket->pool->m_free.push_back(std::move(buffer));
+    }
+
+    std::mutex m_mutex;
+    QSize m_size;
+    std::vector<Buffer> m_free;
+};
+
+MpvRenderer::MpvRenderer(mpv_render_context *context, std::function<void()> frameReady)
+    : m_context(context), m_frameReady(std::move(frameReady)),
+      m_pool(std::make_shared<FramePool>()), m_thread([this] { run(); })
+{
+}
+
+MpvRenderer::~MpvRenderer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void MpvRenderer::setTarget(QSize devicePixels, qreal devicePixelRatio, quint64 generation)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_size = devicePixels;
+        m_dpr = devicePixelRatio;
+        m_generation = generation;
+        m_targetDirty = true;
+    }
+    m_wake.notify_all();
+}
+
+void MpvRenderer::requestUpdate()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_updatePending = true;
+    }
+    m_wake.notify_all();
+}
+
+RenderedFrame MpvRenderer::latest() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_latest;
+}
+
+RenderStats MpvRenderer::stats() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stats;
+}
+
+quint64 MpvRenderer::offeredFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stats.offered;
+}
+
+bool MpvRenderer::waitForFrame(quint64 serial, QDeadlineTimer deadline) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_published.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(),
+                                  [&] { return m_latest.serial > serial; });
+}
+
+bool MpvRenderer::takeReadyNotice()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_noticePending, false);
+}
+
+void MpvRenderer::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_quit || m_updatePending || m_targetDirty; });
+        if (m_quit)
+            return;
+        const bool update = std::exchange(m_updatePending, false);
+        const bool retarget = std::exchange(m_targetDirty, false);
+        const QSize size = m_size;
+        const qreal dpr = m_dpr;
+        const quint64 generation = m_generation;
+        lock.unlock();
+        const bool newFrame =
+            update && (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME);
+        if (newFrame) {
+            std::lock_guard counting(m_mutex);
+            ++m_stats.offered;
+        }
+        if (newFrame || retarget)
+            render(size, dpr, generation, !size.isEmpty());
+        lock.lock();
+    }
+}
+
+void MpvRenderer::render(QSize size, qreal dpr, quint64 generation, bool handOver)
+{
+    const QSize target = handOver ? size : QSize(16, 16);
+    Buffer buffer = handOver ? m_pool->take(target) : nullptr;
+    uchar *pixels = handOver ? buffer.get() : m_scratch.data();
+    if (!pixels)
+        return;
+    int sizeParam[2] = {target.width(), target.height()};
+    size_t stride = alignedStride(target.width());
+    char format[] = "bgr0";
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, sizeParam}, {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const bool ok = mpv_render_context_render(m_context, params) >= 0;
+    if (!ok || !handOver)
+        return;
+    QImage image = m_pool->wrap(std::move(buffer), target);
+    image.setDevicePixelRatio(dpr);
+    bool notify = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_latest =
+            RenderedFrame{std::move(image), m_latest.serial + 1, generation, m_stats.offered};
+        ++m_stats.rendered;
+        notify = !std::exchange(m_noticePending, true);
+    }
+    m_published.notify_all();
+    if (notify && m_frameReady)
+        m_frameReady();
+}

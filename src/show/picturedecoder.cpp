@@ -1,0 +1,246 @@
+#include "show/picturedecoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegion>
+#include <QTransform>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+constexpr double kLetterboxBelow = 0.9;
+constexpr double kPillarboxAbove = 1.1;
+// Frames kept for reuse: one on screen, one in the effect buffer, one being prepared. A fresh
+// frame of screen size costs its page faults on every picture.
+constexpr std::size_t kFramePool = 3;
+// Files up to this size are read whole and decoded from memory: the JPEG decoder's fast
+// Huffman path needs more input at hand than the reader's 4 KB chunks from a file give it,
+// which costs about a tenth of the decoding time. Larger files are streamed.
+constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
+
+bool isTurned(QImageIOHandler::Transformations transformation)
+{
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+void drawScaled(QPainter &painter, const QImage &picture, QRect target)
+{
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+}
+
+// The orientation is applied after decoding (see upright()), so the reader keeps the stored
+// one.
+bool readHeader(QImageReader &reader, PictureHeader *header)
+{
+    reader.setAutoTransform(false);
+    header->storedSize = reader.size();
+    header->transformation = reader.transformation();
+    header->isJpeg = reader.format() == "jpeg";
+    return header->storedSize.isValid() && !header->storedSize.isEmpty();
+}
+
+} // namespace
+
+Placement aspectPlacement(QSize picture, QSize box)
+{
+    Placement placement;
+    if (box.isEmpty())
+        return placement;
+    placement.rect = QRect(QPoint(0, 0), box);
+    if (picture.isEmpty())
+        return placement;
+    const double a =
+        (double(picture.height()) / picture.width()) * (double(box.width()) / box.height());
+    placement.aspect = a;
+    if (a < kLetterboxBelow) {
+        const int height = std::max(1, int(std::lround(a * box.height())));
+        placement.fit = Placement::Fit::Letterbox;
+        placement.rect = QRect(0, (box.height() - height) / 2, box.width(), height);
+    } else if (a > kPillarboxAbove) {
+        const int width = std::max(1, int(std::lround(box.width() / a)));
+        placement.fit = Placement::Fit::Pillarbox;
+        placement.rect = QRect((box.width() - width) / 2, 0, width, box.height());
+    }
+    return placement;
+}
+
+QSize PictureHeader::uprightSize() const
+{
+    return isTurned(transformation) ? storedSize.transposed() : storedSize;
+}
+
+int dctScaleDenominator(QSize stored, QSize needed)
+{
+    for (const int denominator : {8, 4, 2}) {
+        if (stored.width() / denominator >= needed.width() &&
+            stored.height() / denominator >= needed.height())
+            return denominator;
+    }
+    return 1;
+}
+
+bool readPictureHeader(const QString &path, PictureHeader *header)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return false;
+    QImageReader reader(path);
+    return readHeader(reader, header);
+}
+
+bool PictureDecoder::decode(const QString &path, QSize box, PictureHeader *header,
+                            Placement *placement)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0 || box.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QBuffer memory;
+    QIODevice *device = &file;
+    if (info.size() <= kDecodeFromMemoryUpTo) {
+        // The buffer is kept between pictures; a shorter read means the file shrank meanwhile.
+        m_fileData.resize(info.size());
+        const qint64 got = file.read(m_fileData.data(), m_fileData.size());
+        if (got <= 0)
+            return false;
+        m_fileData.truncate(got);
+        memory.setBuffer(&m_fileData);
+        if (!memory.open(QIODevice::ReadOnly))
+            return false;
+        device = &memory;
+    }
+    QImageReader reader(device);
+    if (!readHeader(reader, header))
+        return false;
+    *placement = aspectPlacement(header->uprightSize(), box);
+
+    QSize neededStored = placement->rect.size();
+    if (isTurned(header->transformation))
+        neededStored.transpose();
+    const int denominator =
+        header->isJpeg ? dctScaleDenominator(header->storedSize, neededStored) : 1;
+    const QSize scaled = header->storedSize / denominator;
+    if (denominator > 1) {
+        // Asking for exactly 1/n of a clip that is a multiple of n makes the reader use that
+        // DCT scale and nothing else: no M/8 factor, no rescaling of the result.
+        reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
+        reader.setScaledSize(scaled);
+    }
+    // A buffer of another size is released before the reader makes the new one, not after.
+    if (m_decoded.size() != scaled)
+        m_decoded = QImage();
+    const bool decoded = reader.read(&m_decoded);
+    if (!decoded)
+        return false;
+    m_lastDenominator = denominator;
+    return true;
+}
+
+QImage &PictureDecoder::frameBuffer(QSize size)
+{
+    for (QImage &frame : m_frames) {
+        if (frame.size() == size && frame.isDetached()) {
+            // The last other owner dropped it on another thread; see its writes as done.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return frame;
+        }
+    }
+    // The slot of a frame nobody holds or of a stale size, else the oldest. Its old frame is
+    // let go before the new one is made, so the two never need memory at the same time.
+    auto slot = std::find_if(m_frames.begin(), m_frames.end(), [size](const QImage &frame) {
+        return frame.isDetached() || frame.size() != size;
+    });
+    if (slot == m_frames.end() && m_frames.size() < kFramePool) {
+        slot = m_frames.emplace(m_frames.end());
+    } else if (slot == m_frames.end()) {
+        std::rotate(m_frames.begin(), m_frames.begin() + 1, m_frames.end());
+        slot = m_frames.end() - 1;
+    }
+    *slot = QImage();
+    *slot = QImage(size, QImage::Format_RGB32);
+    return *slot;
+}
+
+QImage PictureDecoder::upright(QImageIOHandler::Transformations transformation, QSize needed)
+{
+    // Mirroring first, then a quarter turn clockwise: the order in which Qt applies the EXIF
+    // orientation. Both are Qt's dedicated fast paths (in place, and a cache-friendly
+    // rotation); drawing through a rotated transform instead costs three times as much.
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip)
+        m_decoded = std::move(m_decoded).mirrored(mirror, flip);
+    QImage picture =
+        isTurned(transformation) ? m_decoded.transformed(QTransform().rotate(90)) : m_decoded;
+    // Bilinear filtering skips source pixels beyond a reduction by 2; only then (other
+    // formats, or a picture far larger than 8 × the screen) does an area-averaging step come
+    // first.
+    if (picture.width() > 2 * needed.width() || picture.height() > 2 * needed.height())
+        picture = picture.scaled(needed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr)
+{
+    PictureHeader header;
+    Placement placement;
+    if (!decode(path, boxDevicePixels, &header, &placement))
+        return {};
+    const QImage picture = upright(header.transformation, placement.rect.size());
+    QImage &frame = frameBuffer(boxDevicePixels);
+    if (frame.isNull())
+        return {};
+    frame.setDevicePixelRatio(1);
+    {
+        QPainter painter(&frame);
+        const QRegion bars = QRegion(frame.rect()).subtracted(placement.rect);
+        for (const QRect &bar : bars)
+            painter.fillRect(bar, Qt::black);
+        drawScaled(painter, picture, placement.rect);
+    }
+    frame.setDevicePixelRatio(dpr);
+    return frame;
+}
+
+void PictureDecoder::releaseBuffers()
+{
+    m_fileData = QByteArray();
+    m_decoded = QImage();
+    m_frames.clear();
+}
+
+QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
+{
+    PictureHeader header;
+    Placement placement;
+    if (!decode(path, boxDevicePixels, &header, &placement))
+        return {};
+    const QImage source = upright(header.transformation, placement.rect.size());
+    QImage picture(placement.rect.size(), QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
+    QPainter painter(&picture);
+    drawScaled(painter, source, picture.rect());
+    return picture;
+}
+
+QImage decodeForBox(const QString &path, QSize boxDevicePixels)
+{
+    PictureDecoder decoder;
+    return decoder.decodeForBox(path, boxDevicePixels);
+}
+
+QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr)
+{
+    PictureDecoder decoder;
+    return decoder.prepareFrame(path, boxDevicePixels, dpr);
+}
