@@ -132,8 +132,15 @@ void Form1::buildPanelControls(QWidget *s)
     Label1->setStyleSheet("color: #1d2b4f;");
     Label1->installEventFilter(drag);
     Pic3 = placed(new PictureBox(s), 240, 240, 720, 720);
-    Pic3->setBackColor(s->palette().color(QPalette::Window));
-    Pic3->setPicture(programPicture(Pic3->width(), devicePixelRatioF()));
+    // The picture box keeps no transparency: the picture is laid onto the panel colour.
+    const QColor panelColour = s->palette().color(QPalette::Window);
+    QImage program = programPicture(Pic3->width(), devicePixelRatioF());
+    QImage flat(program.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(program.devicePixelRatio());
+    flat.fill(panelColour);
+    QPainter(&flat).drawImage(QPointF(0, 0), program);
+    Pic3->setBackColor(panelColour);
+    Pic3->setPicture(flat);
     Pic3->setMouseTracking(true);
     Drive1 = placed(new DriveListBox(s), 240, 1200, 2175, 315, "Laufwerk");
     Dir1 = placed(new DirListBox(s), 240, 1560, 2175, 1440, "Ordner");
