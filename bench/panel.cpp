@@ -69,7 +69,8 @@ bool makeFolder(const QString &folder, const QString &picture, int count, const 
         return false;
     for (int i = 0; i < count; ++i) {
         const QString name = folder + QString("/bild_%1.%2").arg(i, 5, 10, QChar('0')).arg(suffix);
-        if (::link(QFile::encodeName(picture).constData(), QFile::encodeName(name).constData()) != 0)
+        if (::link(QFile::encodeName(picture).constData(), QFile::encodeName(name).constData()) !=
+            0)
             return false;
     }
     return true;
@@ -80,7 +81,8 @@ bool makeFolder(const QString &folder, const QString &picture, int count, const 
 bool panelPainted(QScreen *screen, const QRect &window)
 {
     const QPoint origin = window.topLeft();
-    const QImage preview = screen->grabWindow(0, origin.x() + 320 + 100, origin.y() + 24 + 80, 30, 20).toImage();
+    const QImage preview =
+        screen->grabWindow(0, origin.x() + 320 + 100, origin.y() + 24 + 80, 30, 20).toImage();
     const QImage row = screen->grabWindow(0, origin.x() + 170, origin.y() + 82, 40, 10).toImage();
     if (preview.isNull() || row.isNull())
         return false;
@@ -98,7 +100,8 @@ void benchStart(const QString &folder)
     QScreen *screen = QGuiApplication::primaryScreen();
     const QString binary = QCoreApplication::applicationDirPath() + "/../fotoreel";
     const QSize panelSize(569, 285);
-    QRect window(screen->geometry().center() - QPoint(panelSize.width() / 2, panelSize.height() / 2),
+    QRect window(screen->geometry().center() -
+                     QPoint(panelSize.width() / 2, panelSize.height() / 2),
                  panelSize);
     // The panel opens in the middle of the available screen.
     window.moveCenter(screen->availableGeometry().center());
@@ -198,8 +201,8 @@ int main(int argc, char *argv[])
     std::setlocale(LC_NUMERIC, "C");
     installFontSubstitutions();
     QTemporaryDir work;
-    const QString big = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : makeBigPicture(work.filePath("big.jpg"));
+    const QString big =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeBigPicture(work.filePath("big.jpg"));
     const QString small = work.filePath("small.jpg");
     QImage photo(1600, 1200, QImage::Format_RGB32);
     photo.fill(QColor(40, 120, 200));

@@ -45,7 +45,7 @@ int delayValue(const QString &text)
 int checkValue(const QString &text, int defaultValue)
 {
     return text.size() == 1 && text[0] >= '0' && text[0] <= '2' ? text[0].digitValue()
-                                                                 : defaultValue;
+                                                                : defaultValue;
 }
 
 struct CheckKey

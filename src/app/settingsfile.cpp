@@ -54,8 +54,8 @@ QString SettingsFileForWriting()
     if (!QFileInfo::exists(user) && QFileInfo::exists(besideProgram()) &&
         QFile::copy(besideProgram(), user)) {
         // A shipped file is often read-only; the user's copy must take writes.
-        (void)QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner |
-                                              QFile::ReadGroup | QFile::ReadOther);
+        (void)QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadOther);
     }
     return user;
 }

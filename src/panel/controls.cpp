@@ -87,8 +87,7 @@ TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
     });
 }
 
-OptionButton::OptionButton(const QString &caption, QWidget *parent)
-    : QRadioButton(caption, parent)
+OptionButton::OptionButton(const QString &caption, QWidget *parent) : QRadioButton(caption, parent)
 {
     connect(this, &QRadioButton::toggled, this, [this](bool on) {
         if (on && onClick)
@@ -103,8 +102,7 @@ void OptionButton::mousePressEvent(QMouseEvent *event)
     QRadioButton::mousePressEvent(event);
 }
 
-CommandButton::CommandButton(const QString &caption, QWidget *parent)
-    : QPushButton(caption, parent)
+CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -160,7 +158,8 @@ bool DriveListBox::setDrive(const QString &drive)
     qsizetype bestLength = -1;
     for (int i = 0; i < count(); ++i) {
         const QString root = itemData(i).toString();
-        const bool inside = drive == root || drive.startsWith(root.endsWith('/') ? root : root + '/');
+        const bool inside =
+            drive == root || drive.startsWith(root.endsWith('/') ? root : root + '/');
         if (inside && root.size() > bestLength) {
             best = i;
             bestLength = root.size();

@@ -1,11 +1,11 @@
 #include "panel/form1.h"
 
 #include "app/module1.h"
-#include "platform/profile.h"
 #include "edit/form3.h"
-#include "platform/events.h"
 #include "meta/settingstext.h"
 #include "panel/artwork.h"
+#include "platform/events.h"
+#include "platform/profile.h"
 #include "show/screensaver.h"
 
 #include <QApplication>
@@ -144,8 +144,8 @@ void Form1::Form_Load()
             Option1[n - 1]->setValue(true);
     }
     for (int i = 1; i <= 4; ++i) {
-        const QString folder = GetPrivateProfileString("Set" + QString::number(i), "Dir", "",
-                                                       4096, SettingsFile());
+        const QString folder =
+            GetPrivateProfileString("Set" + QString::number(i), "Dir", "", 4096, SettingsFile());
         Option1[i - 1]->setToolTip(FileTitle(folder));
     }
     AddTrayIcon();

@@ -40,8 +40,8 @@ TextBox *showText(QWidget *surface, const QString &family, double points, const 
     box->setAlignment(Qt::AlignCenter);
     box->setFrame(false);
     box->setFocusPolicy(Qt::NoFocus);
-    box->setStyleSheet(QString("QLineEdit { background: %1; color: %2; }")
-                           .arg(back.name(), fore.name()));
+    box->setStyleSheet(
+        QString("QLineEdit { background: %1; color: %2; }").arg(back.name(), fore.name()));
     box->hide();
     return box;
 }
@@ -149,8 +149,8 @@ void Form1::buildPanelControls(QWidget *s)
     const QString typeTips[] = {"Bilder und Videos", "nur Bilder", "nur Videos"};
     Typ.clear();
     for (int i = 0; i < 3; ++i)
-        Typ.append(placed(new OptionButton(types[i], s), 2760 + 600 * i, 2880, 615, 255,
-                          typeTips[i]));
+        Typ.append(
+            placed(new OptionButton(types[i], s), 2760 + 600 * i, 2880, 615, 255, typeTips[i]));
     Typ[0]->setValue(true);
     Pic2 = placed(new PictureBox(s), 4800, 360, 3495, 2775);
     Pic2->hide();
@@ -160,8 +160,8 @@ void Form1::buildPanelControls(QWidget *s)
     Label2 = placed(new Label("Sek", s), 885, 3240, 375, 255);
     Check1 = placed(new CheckBox("Effekte", s), 240, 3600, 1335, 255, "Überblend-Effekte wechseln");
     Check1->setValue(1);
-    ShowFN = placed(new CheckBox("Datum", s), 1560, 3360, 855, 255,
-                    "Datum und Zeit bei Show anzeigen");
+    ShowFN =
+        placed(new CheckBox("Datum", s), 1560, 3360, 855, 255, "Datum und Zeit bei Show anzeigen");
     LoopC = placed(new CheckBox("Endlos", s), 1560, 3600, 1095, 255, "Diashow wiederholen");
     MUTE = placed(new CheckBox("Video-Ton", s), 2760, 3360, 1095, 255, "Ton bei Videos");
     MUTE->setValue(1);
@@ -180,8 +180,8 @@ void Form1::buildPanelControls(QWidget *s)
     Frame1 = placed(new Frame("Set", s), 5985, 3165, 1170, 795);
     Option1.clear();
     for (int i = 0; i < 4; ++i)
-        Option1.append(placed(new OptionButton(QString::number(i + 1), Frame1),
-                              90 + 540 * (i % 2), 240 + 255 * (i / 2), 495, 255));
+        Option1.append(placed(new OptionButton(QString::number(i + 1), Frame1), 90 + 540 * (i % 2),
+                              240 + 255 * (i / 2), 495, 255));
     SAVE = placed(new CommandButton("", s), 7200, 3360, 495, 495, "Einstellungen speichern");
     SAVE->setIcon(QIcon(QPixmap::fromImage(savePicture(24, devicePixelRatioF()))));
     SAVE->setIconSize(QSize(24, 24));
@@ -196,12 +196,12 @@ void Form1::buildShowControls(QWidget *s)
     Pic1->hide();
     File2 = new FileListBox("*.mp3", s);
     File2->hide();
-    UT = placed(showText(s, "Comic Sans MS", 18, QColor(64, 64, 64), QColor(255, 255, 0)), 0,
-                0, 9000, 495, "Untertitel");
-    Text1 = placed(showText(s, "MS Sans Serif", 8.25, QColor(255, 0, 0), QColor(255, 255, 0)),
-                   0, 0, 3000, 285);
-    EOT = placed(showText(s, "Comic Sans MS", 48, QColor(0, 0, 0), QColor(255, 0, 0)), 0, 0,
-                 3495, 1215);
+    UT = placed(showText(s, "Comic Sans MS", 18, QColor(64, 64, 64), QColor(255, 255, 0)), 0, 0,
+                9000, 495, "Untertitel");
+    Text1 = placed(showText(s, "MS Sans Serif", 8.25, QColor(255, 0, 0), QColor(255, 255, 0)), 0, 0,
+                   3000, 285);
+    EOT = placed(showText(s, "Comic Sans MS", 48, QColor(0, 0, 0), QColor(255, 0, 0)), 0, 0, 3495,
+                 1215);
     QFont ende = EOT->font();
     ende.setItalic(true);
     EOT->setFont(ende);

@@ -42,7 +42,9 @@ QStringList helpLines()
         "MP3-Dateien in das Bilderverzeichnis kopieren.",
         "Reihenfolge über Bearbeiten-Menü ändern.",
         "",
-        QString("Fotoreel V %1.%2 für Linux").arg(FOTOREEL_VERSION_MAJOR).arg(FOTOREEL_VERSION_MINOR),
+        QString("Fotoreel V %1.%2 für Linux")
+            .arg(FOTOREEL_VERSION_MAJOR)
+            .arg(FOTOREEL_VERSION_MINOR),
     };
 }
 

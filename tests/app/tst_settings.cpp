@@ -91,18 +91,30 @@ void SettingsTest::badValuesLoadDefaults_data()
     QTest::addColumn<int>("pause");
     QTest::addColumn<QList<int>>("boxes");
     const QList<int> defaults{0, 0, 1, 1, 1};
-    QTest::newRow("120 read as 12") << "Delay" << "120" << 12 << defaults;
-    QTest::newRow("60") << "Delay" << "60" << 60 << defaults;
-    QTest::newRow("empty delay") << "Delay" << "" << 5 << defaults;
-    QTest::newRow("delay not a number") << "Delay" << "ab" << 5 << defaults;
-    QTest::newRow("delay 0") << "Delay" << "0" << 5 << defaults;
-    QTest::newRow("delay 61") << "Delay" << "61" << 5 << defaults;
-    QTest::newRow("delay -3") << "Delay" << "-3" << 5 << defaults;
-    QTest::newRow("loop grey") << "Loop" << "2" << 5 << QList<int>{2, 0, 1, 1, 1};
-    QTest::newRow("loop 7") << "Loop" << "7" << 5 << defaults;
-    QTest::newRow("empty sound") << "Sound" << "" << 5 << defaults;
-    QTest::newRow("music x") << "Music" << "x" << 5 << defaults;
-    QTest::newRow("effects off") << "Effekte" << "0" << 5 << QList<int>{0, 0, 1, 1, 0};
+    QTest::newRow("120 read as 12") << "Delay"
+                                    << "120" << 12 << defaults;
+    QTest::newRow("60") << "Delay"
+                        << "60" << 60 << defaults;
+    QTest::newRow("empty delay") << "Delay"
+                                 << "" << 5 << defaults;
+    QTest::newRow("delay not a number") << "Delay"
+                                        << "ab" << 5 << defaults;
+    QTest::newRow("delay 0") << "Delay"
+                             << "0" << 5 << defaults;
+    QTest::newRow("delay 61") << "Delay"
+                              << "61" << 5 << defaults;
+    QTest::newRow("delay -3") << "Delay"
+                              << "-3" << 5 << defaults;
+    QTest::newRow("loop grey") << "Loop"
+                               << "2" << 5 << QList<int>{2, 0, 1, 1, 1};
+    QTest::newRow("loop 7") << "Loop"
+                            << "7" << 5 << defaults;
+    QTest::newRow("empty sound") << "Sound"
+                                 << "" << 5 << defaults;
+    QTest::newRow("music x") << "Music"
+                             << "x" << 5 << defaults;
+    QTest::newRow("effects off") << "Effekte"
+                                 << "0" << 5 << QList<int>{0, 0, 1, 1, 0};
 }
 
 void SettingsTest::badValuesLoadDefaults()
@@ -256,8 +268,7 @@ void SettingsTest::readOnlyProgramFolder()
     QCOMPARE(SettingsFile(), user);
     QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, user), QString("8"));
     QCOMPARE(GetPrivateProfileString("Set2", "Dir", "", 4096, user), urlaub);
-    QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, AppDir + "Fotoreel.ini"),
-             QString());
+    QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, AppDir + "Fotoreel.ini"), QString());
 }
 
 QTEST_MAIN(SettingsTest)

@@ -95,8 +95,8 @@ void ListsTest::previewFit_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRectF>("box");
-    QTest::newRow("16:9 keeps the width") << QSize(160, 90)
-                                          << QRectF(4800, 360 + 2775 * 0.125, 3495, 2775 * 0.75);
+    QTest::newRow("16:9 keeps the width")
+        << QSize(160, 90) << QRectF(4800, 360 + 2775 * 0.125, 3495, 2775 * 0.75);
     const double v = 4.0 * 120 / (3.0 * 90);
     QTest::newRow("3:4 keeps the height")
         << QSize(90, 120) << QRectF(4800 + (3495 - 3495 / v) / 2, 360, 3495 / v, 2775);
@@ -108,7 +108,8 @@ void ListsTest::previewFit()
 {
     QFETCH(QSize, size);
     QFETCH(QRectF, box);
-    const QString folder = f->pictures.filePath(QString("fit%1x%2").arg(size.width()).arg(size.height()));
+    const QString folder =
+        f->pictures.filePath(QString("fit%1x%2").arg(size.width()).arg(size.height()));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::blue));
     QVERIFY(writeTestJpeg(folder + "/b.jpg", size, Qt::red));

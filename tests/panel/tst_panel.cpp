@@ -93,8 +93,8 @@ void PanelTest::scrollBarArrows()
     option.sliderPosition = form.IntS->value();
     option.sliderValue = form.IntS->value();
     const QRect arrow = form.IntS->style()->subControlRect(
-        QStyle::CC_ScrollBar, &option, upper ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine,
-        form.IntS);
+        QStyle::CC_ScrollBar, &option,
+        upper ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, form.IntS);
     QVERIFY(!arrow.isEmpty());
     QTest::mouseClick(form.IntS, Qt::LeftButton, {}, arrow.center());
     QCOMPARE(form.IntT->Text(), QString::number(after));
@@ -167,9 +167,9 @@ void PanelTest::roundedOutline()
     const QSize size = form.size();
     QCOMPARE(size, QSize(twipsToPixelsX(Form1::PanelWidth), twipsToPixelsY(Form1::PanelHeight)));
     const QRegion &outline = form.PanelRegion;
-    for (const QPoint corner : {QPoint(0, 0), QPoint(size.width() - 1, 0),
-                                QPoint(0, size.height() - 1),
-                                QPoint(size.width() - 1, size.height() - 1), QPoint(5, 5)})
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(size.width() - 1, 0), QPoint(0, size.height() - 1),
+          QPoint(size.width() - 1, size.height() - 1), QPoint(5, 5)})
         QVERIFY2(!outline.contains(corner), "a square corner");
     for (const QPoint inside : {QPoint(size.width() / 2, 0), QPoint(0, size.height() / 2),
                                 QPoint(25, 25), QPoint(size.width() / 2, size.height() / 2)})
@@ -181,7 +181,8 @@ void PanelTest::picturesArePainted()
 {
     Form1 &form = f->load(folder + " P=5");
     const QImage program = form.Pic3->Image();
-    QCOMPARE(program.pixelColor(1, 1), form.Pic3->parentWidget()->palette().color(QPalette::Window));
+    QCOMPARE(program.pixelColor(1, 1),
+             form.Pic3->parentWidget()->palette().color(QPalette::Window));
     QVERIFY(program.pixelColor(program.width() / 2, program.height() / 2) !=
             program.pixelColor(1, 1));
     QVERIFY(!form.CTRL->icon().isNull());

@@ -67,8 +67,8 @@ QImage screenshot()
 
 void click(const QPoint &at)
 {
-    run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()),
-                    "click", "1"});
+    run("xdotool",
+        {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     QThread::msleep(300);
 }
 
