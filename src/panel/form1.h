@@ -25,11 +25,23 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
 
 class ScreenSaverInhibitor;
+
+// The window's background: the panel colour and font, and a rim along the rounded outline.
+class PanelSurface : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PanelSurface(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // Restarting a timer: off, the new interval, on; the next tick comes one interval later.
 void restartTimer(Timer *timer, int interval);
@@ -56,10 +68,21 @@ public:
     void IntS_Change();
     void IntT_Change();
     void Screen2_Click();
+    void Musik_Click();
     void Drive1_Change();
+    void Dir1_Click();
     void Dir1_Change();
     void File1_Click();
+    void Typ_Click(int index);
+    void CTRL_Click();
+    void Help_Click();
+    void SAVE_Click();
     void ENDE_Click();
+    // The panel part of Form_KeyDown: scrolls the first subfolder whose name begins with the
+    // key's letter (either case) to the top of the folder list.
+    void FolderTypeAhead(int keyCode);
+    // The information text of Help_Click, lines separated by "\r".
+    [[nodiscard]] static QString helpText();
 
     // --- The show (show/) -----------------------------------------------------------------
     void Start_Click();
@@ -161,6 +184,8 @@ public:
     int PreviewH = 0;
     int PreviewLeft = 0;
     int PreviewTop = 0;
+    // The window outline of the panel, in pixels.
+    QRegion PanelRegion;
 
     // Panel size in twips.
     static constexpr double PanelWidth = 8535;
@@ -179,6 +204,9 @@ private:
     void buildShowControls(QWidget *surface);
     void connectHandlers();
     void resetTimers();
+    // panel/lists.cpp: the preview of a picture in the saved box, fitted to its shape.
+    [[nodiscard]] bool showPicturePreview(quint64 generation);
+    void showNoPreview();
     bool handleKey(QObject *watched, QKeyEvent *key);
     bool handleMouse(QObject *watched, QEvent *event);
 
@@ -201,5 +229,6 @@ private:
     bool m_inStopShow = false;
     bool m_firstLoad = true;
     QRect m_panelGeometry;
+    bool m_panelPlaced = false;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
 };

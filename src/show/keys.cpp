@@ -202,8 +202,10 @@ void Form1::Form_KeyDown(int keyCode, int /*shift*/)
 {
     if (keyCode == 13)
         return;
-    if (ShowState == 0)
-        return; // FIXME: the folder list's type-ahead comes with the panel issue.
+    if (ShowState == 0) {
+        FolderTypeAhead(keyCode);
+        return;
+    }
     switch (keyCode) {
     case 40:
         Timer1->setEnabled(false);
