@@ -124,6 +124,7 @@ void Form1::connectHandlers()
     IntS->onChange = [this] { IntS_Change(); };
     IntT->onChange = [this] { IntT_Change(); };
     Screen2->onClick = [this] { Screen2_Click(); };
+    Musik->onClick = [this] { Musik_Click(); };
     Drive1->onChange = [this] { Drive1_Change(); };
     Dir1->onChange = [this] { Dir1_Change(); };
     File1->onClick = [this] { File1_Click(); };
