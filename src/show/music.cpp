@@ -95,19 +95,20 @@ bool playTitle(Form1 &form, const QString &entry)
 // Plays the title at MusicIndex and moves MusicIndex on.
 void playNextTitle(Form1 &form, quint64 generation, int count)
 {
-    // A title that does not play is passed over for the next one, but each title is tried
-    // at most once per tick; when none plays, the timer stops instead of retrying forever.
+    // A title that does not play is passed over for the next one, but no title is tried twice
+    // in one tick; when none plays, the timer stops instead of retrying forever.
+    const int first = MusicIndex;
     for (int attempt = 0; attempt < count; ++attempt) {
         const int index = MusicIndex;
         MusicIndex = nextIndex(MusicIndex, count);
-        if (playTitle(form, MusicList.at(index)))
-            break;
-        if (attempt == count - 1 || !skipExcludedTitles(count)) {
-            form.Timer5->setEnabled(false);
+        if (playTitle(form, MusicList.at(index))) {
+            (void)form.letEventsRun(generation);
             return;
         }
+        if (!skipExcludedTitles(count) || MusicIndex == first)
+            break;
     }
-    (void)form.letEventsRun(generation);
+    form.Timer5->setEnabled(false);
 }
 
 } // namespace
