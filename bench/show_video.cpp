@@ -42,10 +42,9 @@ bool makeMedia(const QTemporaryDir &dir)
     QImage picture(800, 600, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     return picture.save(dir.filePath("1.jpg")) &&
-           ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=14", "-f",
-                   "lavfi", "-i", "sine=frequency=440:duration=14", "-c:v", "mpeg2video",
-                   "-b:v", "6M", "-g", "12", "-c:a", "mp2", "-f", "mpeg",
-                   dir.filePath("2.mpg")}) &&
+           ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=14", "-f", "lavfi",
+                   "-i", "sine=frequency=440:duration=14", "-c:v", "mpeg2video", "-b:v", "6M", "-g",
+                   "12", "-c:a", "mp2", "-f", "mpeg", dir.filePath("2.mpg")}) &&
            ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=60", "-c:a", "libmp3lame",
                    "-b:a", "96k", dir.filePath("Musik.mp3")});
 }
@@ -84,8 +83,8 @@ double median(std::vector<double> values)
 
 double perSecond(const std::vector<qint64> &paints, qint64 from, qint64 to)
 {
-    const auto n = std::count_if(paints.begin(), paints.end(),
-                                 [&](qint64 t) { return t >= from && t < to; });
+    const auto n =
+        std::count_if(paints.begin(), paints.end(), [&](qint64 t) { return t >= from && t < to; });
     return n / ((to - from) / 1e9);
 }
 

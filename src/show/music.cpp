@@ -53,10 +53,11 @@ bool takeMusicRequest(Form1 &form, quint64 generation, int count)
             Sleep(10);
             if (!form.letEventsRun(generation))
                 return false;
+            // The show ended during the fade (its end fades the music itself): no volume
+            // and no track may follow.
+            if (!form.Timer5->Enabled())
+                return false;
         }
-        // The show ended (or left) during the fade: no track may start after it.
-        if (!form.Timer5->Enabled())
-            return false;
     }
     if (form.MusicRequest == "<") {
         form.Timer5->setEnabled(false);

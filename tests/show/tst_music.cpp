@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -69,6 +70,7 @@ private slots:
     void brokenTitlesAreTriedOncePerTick();
     void videoSoundAtHighMusicVolume();
     void endOfShowFadesTheMusicOut();
+    void showEndingDuringRequestFadeStopsIt();
 
 private:
     // A running show over the pictures and the three titles, the music timer on and due.
@@ -331,6 +333,23 @@ void MusicTest::endOfShowFadesTheMusicOut()
     QCOMPARE(form.EndPhase, 2);
     QVERIFY(!form.Timer5->Enabled());
     QCOMPARE(f->mci.commands().filter("AUDIO"), musicVolumes(200, 0));
+}
+
+void MusicTest::showEndingDuringRequestFadeStopsIt()
+{
+    Form1 &form = musicShow(" P=30 V=0 M=1");
+    form.Timer5->fire();
+    form.ShowPos = 1;
+    form.MusicRequest = "Ballade";
+    form.MusicEndTime = 0;
+    // The last tick of the show runs inside the request's fade.
+    QTimer::singleShot(0, &form, [&form] { form.Timer1->fire(); });
+    f->mci.clear();
+    form.Timer5->fire();
+    QCOMPARE(form.EndPhase, 2);
+    const QStringList audio = f->mci.commands().filter("AUDIO");
+    QCOMPARE(audio.last(), "setaudio AUDIO volume to 0");
+    QVERIFY(audio.filter("open").isEmpty());
 }
 
 QTEST_MAIN(MusicTest)
