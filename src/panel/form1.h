@@ -92,6 +92,7 @@ public:
     void Timer3_Timer();
     void Timer4_Timer();
     void Timer5_Timer();
+    void Musik_Click();
     void StopShow();
     void SwitchPointer(int mode);
     void ApplyPictureEntry(int mode);
