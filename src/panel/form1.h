@@ -68,7 +68,6 @@ public:
     void IntS_Change();
     void IntT_Change();
     void Screen2_Click();
-    void Musik_Click();
     void Drive1_Change();
     void Dir1_Click();
     void Dir1_Change();

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
+#include "show/music.h"
 
 #include <QFileInfo>
 
@@ -78,15 +79,9 @@ void Form1::Dir1_Change()
         Start->setEnabled(false);
         Run->setEnabled(false);
     }
-    if (File2->ListCount() > 0) {
+    if (File2->ListCount() > 0)
         Form3::instance().Mmusi->setEnabled(true);
-        MusicList.clear();
-        for (int i = 0; i < File2->ListCount(); ++i) {
-            const QString name = File2->List(i);
-            MusicList.append(name.at(0).isDigit() ? name : "   " + name);
-        }
-        MusicList.append(QString());
-    }
+    RebuildMusicList(*File2);
 }
 
 void Form1::File1_Click()

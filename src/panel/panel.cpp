@@ -105,11 +105,6 @@ void Form1::Screen2_Click()
     SecondScreen = Screen2->Value();
 }
 
-void Form1::Musik_Click()
-{
-    MusicIndex = 0;
-}
-
 void Form1::CTRL_Click()
 {
     if (File1->ListCount() < 2)

@@ -4,6 +4,8 @@
 
 #include "support/form1fixture.h"
 
+#include "platform/screen.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <clocale>
+#include <cmath>
 
 namespace {
 
@@ -145,8 +146,11 @@ void VideoPlaybackTest::freezeKeepsTheLastFrame()
     QVERIFY(form.Pic2->isVisible());
     QVERIFY(form.Pic3->isHidden());
     const QImage frozen = form.Pic2->Image();
-    QVERIFY2(litShare(frozen) > 0.8, qPrintable(QString::number(litShare(frozen))));
-    // The same picture as the last frame on screen, wherever each puts its borders.
+    // Not black, and the same shape as the playing video: fitted with the same borders.
+    QVERIFY2(litShare(frozen) > 0.5, qPrintable(QString::number(litShare(frozen))));
+    QVERIFY2(std::abs(litShare(frozen) - litShare(onScreen)) < 0.03,
+             qPrintable(QString("%1 frozen, %2 playing").arg(litShare(frozen)).arg(litShare(onScreen))));
+    // The same picture as the last frame on screen.
     const QImage shown = content(onScreen).scaled(frozen.size());
     QVERIFY2(difference(content(frozen).scaled(frozen.size()), shown) < 12,
              qPrintable(QString::number(difference(frozen, shown))));

@@ -4,7 +4,7 @@
 // a folder the test fills. Restarts, ends of the process and beeps are recorded.
 
 #include "app/module1.h"
-#include "app/pending_platform.h"
+#include "platform/process.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
