@@ -27,12 +27,6 @@ void setCommandLine(const QString &text)
     g_commandLine = text;
 }
 
-QString SettingsFile()
-{
-    // FIXME: the settings issue decides where the file lives when AppDir cannot be written.
-    return AppDir + "Fotoreel.ini";
-}
-
 void Main()
 {
     AppDir = QCoreApplication::applicationDirPath();

@@ -3,6 +3,8 @@
 // The program's module of globals, its entry, and the routines shared by several windows:
 // the parameter string, quitting, restarting and the notification-area icon.
 
+#include "app/settingsfile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +29,7 @@ extern int MusicIndex;
 [[nodiscard]] QString CommandLine();
 void setCommandLine(const QString &text);
 
-// The settings file.
-[[nodiscard]] QString SettingsFile();
+// The settings file: app/settingsfile.h.
 
 // The program's entry after the application object exists: sets the globals and loads Form1.
 void Main();

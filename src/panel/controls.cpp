@@ -4,7 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 int vbButton(Qt::MouseButton button)
 {
@@ -82,6 +87,14 @@ TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
     });
 }
 
+OptionButton::OptionButton(const QString &caption, QWidget *parent) : QRadioButton(caption, parent)
+{
+    connect(this, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && onClick)
+            onClick();
+    });
+}
+
 void OptionButton::mousePressEvent(QMouseEvent *event)
 {
     if (onMouseDown)
@@ -89,8 +102,7 @@ void OptionButton::mousePressEvent(QMouseEvent *event)
     QRadioButton::mousePressEvent(event);
 }
 
-CommandButton::CommandButton(const QString &caption, QWidget *parent)
-    : QPushButton(caption, parent)
+CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -108,12 +120,35 @@ void Image::mouseReleaseEvent(QMouseEvent *event)
 
 DriveListBox::DriveListBox(QWidget *parent) : QComboBox(parent)
 {
-    for (const Volume &volume : listVolumes())
-        addItem(volume.displayText(), volume.rootPath);
+    refreshVolumes();
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (onChange)
             onChange();
     });
+}
+
+void DriveListBox::refreshVolumes()
+{
+    const QSignalBlocker quiet(this);
+    const QString current = currentText();
+    const QString currentRoot = rootPath();
+    clear();
+    for (const Volume &volume : listVolumes())
+        addItem(volume.displayText(), volume.rootPath);
+    if (current.isEmpty())
+        return;
+    int at = findText(current);
+    if (at < 0) {
+        addItem(current, currentRoot);
+        at = count() - 1;
+    }
+    setCurrentIndex(at);
+}
+
+void DriveListBox::showPopup()
+{
+    refreshVolumes();
+    QComboBox::showPopup();
 }
 
 bool DriveListBox::setDrive(const QString &drive)
@@ -123,7 +158,8 @@ bool DriveListBox::setDrive(const QString &drive)
     qsizetype bestLength = -1;
     for (int i = 0; i < count(); ++i) {
         const QString root = itemData(i).toString();
-        const bool inside = drive == root || drive.startsWith(root.endsWith('/') ? root : root + '/');
+        const bool inside =
+            drive == root || drive.startsWith(root.endsWith('/') ? root : root + '/');
         if (inside && root.size() > bestLength) {
             best = i;
             bestLength = root.size();
@@ -135,34 +171,135 @@ bool DriveListBox::setDrive(const QString &drive)
     return true;
 }
 
-DirListBox::DirListBox(QWidget *parent) : QListWidget(parent) {}
+bool DriveListBox::selectVolume(const QString &text)
+{
+    int at = findText(text);
+    if (at < 0)
+        at = findData(volumeRootFromText(text));
+    if (at < 0)
+        return false;
+    setCurrentIndex(at);
+    return true;
+}
+
+namespace {
+
+// Draws the entries of the folder list indented by their level (Qt::UserRole).
+class IndentDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shifted = option;
+        shifted.rect.setLeft(option.rect.left() + indent(option, index));
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + indent(option, index), size.height()};
+    }
+
+private:
+    static int indent(const QStyleOptionViewItem &option, const QModelIndex &index)
+    {
+        return index.data(Qt::UserRole).toInt() * option.fontMetrics.averageCharWidth();
+    }
+};
+
+} // namespace
+
+DirListBox::DirListBox(QWidget *parent) : QListWidget(parent)
+{
+    setItemDelegate(new IndentDelegate(this));
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemClicked, this, [this] {
+        if (onClick)
+            onClick();
+    });
+}
 
 bool DirListBox::setPath(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
         return false;
-    QString clean = QDir::cleanPath(info.absoluteFilePath());
+    const QString clean = cleanFolderPath(info.absoluteFilePath());
     if (clean == m_path)
         return true;
     m_path = clean;
-    clear();
-    addItems(listSubfolders(m_path));
+    fill();
     if (onChange)
         onChange();
     return true;
 }
 
+void DirListBox::fill()
+{
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    m_chain = folderChain(m_path);
+    m_subfolders = listSubfolders(m_path);
+    clear();
+    for (int level = 0; level < m_chain.size(); ++level) {
+        const QString &folder = m_chain[level];
+        auto *entry = new QListWidgetItem(open, level == 0 ? folder : QFileInfo(folder).fileName());
+        entry->setData(Qt::UserRole, level);
+        addItem(entry);
+    }
+    const int level = static_cast<int>(m_chain.size());
+    for (const QString &name : std::as_const(m_subfolders)) {
+        auto *entry = new QListWidgetItem(closed, name);
+        entry->setData(Qt::UserRole, level);
+        addItem(entry);
+    }
+    setCurrentRow(level - 1);
+    scrollToItem(item(level - 1), QAbstractItemView::PositionAtTop);
+}
+
 QString DirListBox::List(int i) const
 {
-    if (i < 0 || i >= count())
-        return {};
-    return (m_path.endsWith('/') ? m_path : m_path + '/') + item(i)->text();
+    if (i >= 0)
+        return i < m_subfolders.size() ? joinPath(m_path, m_subfolders[i]) : QString();
+    const qsizetype at = m_chain.size() + i;
+    return at >= 0 ? m_chain[at] : QString();
+}
+
+int DirListBox::ListIndex() const
+{
+    const int row = currentRow();
+    return row < 0 ? ListCount() : row - static_cast<int>(m_chain.size());
+}
+
+int DirListBox::TopIndex() const
+{
+    return indexAt(QPoint(1, 1)).row() - static_cast<int>(m_chain.size());
+}
+
+void DirListBox::setTopIndex(int i)
+{
+    if (QListWidgetItem *entry = item(static_cast<int>(m_chain.size()) + i))
+        scrollToItem(entry, QAbstractItemView::PositionAtTop);
+}
+
+void DirListBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        if (onClick)
+            onClick();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 FileListBox::FileListBox(const QString &pattern, QWidget *parent)
     : QListWidget(parent), m_pattern(pattern)
 {
+    setUniformItemSizes(true);
     connect(this, &QListWidget::itemClicked, this, [this] {
         if (onClick)
             onClick();
@@ -183,13 +320,19 @@ void FileListBox::setPattern(const QString &pattern)
 
 void FileListBox::Refresh()
 {
+    const QStringList names =
+        m_path.isEmpty() ? QStringList() : listFiles(m_path, m_pattern, false);
+    // An unchanged folder keeps its list as it is, scroll position included.
+    if (names == m_names && count() == names.size())
+        return;
     const QString selected = List(currentRow());
+    m_names = names;
     clear();
-    if (!m_path.isEmpty())
-        addItems(listFiles(m_path, m_pattern, false));
-    const auto again = findItems(selected, Qt::MatchExactly);
-    if (!selected.isEmpty() && !again.isEmpty())
-        setCurrentItem(again.first());
+    addItems(m_names);
+    if (selected.isEmpty())
+        return;
+    if (const qsizetype at = m_names.indexOf(selected); at >= 0)
+        setCurrentRow(static_cast<int>(at));
 }
 
 QString FileListBox::List(int i) const
@@ -207,4 +350,12 @@ bool FileListBox::setListIndex(int i)
     if (onClick)
         onClick();
     return true;
+}
+
+void FileListBox::keyPressEvent(QKeyEvent *event)
+{
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentRow() >= 0 && onClick)
+        onClick();
 }

@@ -74,11 +74,12 @@ class OptionButton : public QRadioButton
 {
     Q_OBJECT
 public:
-    OptionButton(const QString &caption, QWidget *parent) : QRadioButton(caption, parent) {}
+    OptionButton(const QString &caption, QWidget *parent);
     [[nodiscard]] bool Value() const { return isChecked(); }
     void setValue(bool on) { setChecked(on); }
     // Called on a mouse press, before the button changes its selection.
     std::function<void(int button)> onMouseDown;
+    // Called when the button becomes the selected one, by the user or by the program.
     std::function<void()> onClick;
 
 protected:
@@ -112,7 +113,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
-// The drive list: one entry per mounted volume, its text the volume's display text.
+// The drive list: one entry per mounted volume, its text the volume's display text and its
+// data the mount path. Opening the list reads the mounted volumes again, so a stick plugged
+// in meanwhile appears; the current entry stays even when its volume has gone.
 class DriveListBox : public QComboBox
 {
     Q_OBJECT
@@ -120,12 +123,25 @@ public:
     explicit DriveListBox(QWidget *parent);
     // The current entry's text (the mount path, maybe followed by " [label]").
     [[nodiscard]] QString Drive() const { return currentText(); }
+    // The current entry's mount path.
+    [[nodiscard]] QString rootPath() const { return currentData().toString(); }
     // Selects the volume whose mount path `drive` starts with; false when there is none.
     bool setDrive(const QString &drive);
+    // Selects the volume named exactly by a drive text (display text or mount path); false,
+    // and nothing changes, when no such volume is listed.
+    [[nodiscard]] bool selectVolume(const QString &text);
+    // Reads the mounted volumes again without reporting a change.
+    void refreshVolumes();
     std::function<void()> onChange;
+
+protected:
+    void showPopup() override;
 };
 
-// The folder list: the subfolders of Path.
+// The folder list: the folders from the root down to Path, each indented one step further
+// and drawn open, then the subfolders of Path, drawn closed. As in the classic control the
+// subfolders have the indices 0 to ListCount - 1 and the folders above them negative ones:
+// List(-1) is Path itself, List(-2) its parent, and so on up to the root.
 class DirListBox : public QListWidget
 {
     Q_OBJECT
@@ -134,17 +150,36 @@ public:
     [[nodiscard]] QString Path() const { return m_path; }
     // Opens the folder; false, and the list keeps its folder, when it does not exist.
     [[nodiscard]] bool setPath(const QString &path);
-    [[nodiscard]] int ListCount() const { return count(); }
-    // Full path of the i-th subfolder.
+    // The number of subfolders.
+    [[nodiscard]] int ListCount() const { return static_cast<int>(m_subfolders.size()); }
+    // Full path of entry i (see above); "" outside the list.
     [[nodiscard]] QString List(int i) const;
+    // The index of the chosen entry (see above); ListCount() when nothing is chosen.
+    [[nodiscard]] int ListIndex() const;
+    // The entry in the top line (see above), and scrolling subfolder i to the top line.
+    [[nodiscard]] int TopIndex() const;
+    void setTopIndex(int i);
+    // A click on an entry, or Enter on it.
+    std::function<void()> onClick;
     std::function<void()> onChange;
 
+    // Letters scroll the list through the window's type-ahead, not through the list's own
+    // search, which would move the selection and scroll back to it.
+    void keyboardSearch(const QString &) override {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void fill();
+
     QString m_path;
+    QStringList m_chain;
+    QStringList m_subfolders;
 };
 
 // The file list: the files of Path matching Pattern ("*.jpg;*.mpg"), without hidden files,
-// sorted by name.
+// sorted by name. A click on an entry and moving the selection with the keys report a click.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -154,7 +189,7 @@ public:
     void setPath(const QString &path);
     [[nodiscard]] QString Pattern() const { return m_pattern; }
     void setPattern(const QString &pattern);
-    // Reads the folder again.
+    // Reads the folder again; the selected name stays selected while it is listed.
     void Refresh();
     [[nodiscard]] int ListCount() const { return count(); }
     // The i-th file name; "" outside the list.
@@ -164,7 +199,11 @@ public:
     bool setListIndex(int i);
     std::function<void()> onClick;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QString m_path;
     QString m_pattern;
+    QStringList m_names;
 };

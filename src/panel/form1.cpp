@@ -1,10 +1,11 @@
 #include "panel/form1.h"
 
 #include "app/module1.h"
-#include "platform/profile.h"
 #include "edit/form3.h"
-#include "platform/events.h"
 #include "meta/settingstext.h"
+#include "panel/artwork.h"
+#include "platform/events.h"
+#include "platform/profile.h"
 #include "show/screensaver.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ Form1 &Form1::instance()
 Form1::Form1() : m_screenSaver(std::make_unique<ScreenSaverInhibitor>())
 {
     setWindowTitle("Fotoreel");
-    setWindowIcon(QIcon(":/fotoreel.svg"));
+    setWindowIcon(programIcon());
     Timer1 = new Timer(this);
     Timer2 = new Timer(this);
     Timer3 = new Timer(this);
@@ -53,9 +54,8 @@ void Form1::resetTimers()
 
 void Form1::buildControls()
 {
-    auto *surface = new QWidget(this);
+    auto *surface = new PanelSurface(this);
     surface->setGeometry(rect());
-    surface->setAutoFillBackground(true);
     m_surface = surface;
     buildPanelControls(surface);
     buildShowControls(surface);
@@ -127,7 +127,7 @@ void Form1::Form_Load()
     show();
     DoEvents();
 
-    EditorPath = GetPrivateProfileString("Prog", "Name", "/usr/bin/gimp", 80, SettingsFile());
+    EditorPath = GetPrivateProfileString("Prog", "Name", "/usr/bin/gimp", 4096, SettingsFile());
     if (!EditorPath.isEmpty() && QFileInfo(EditorPath).isFile()) {
         Form3::instance().Mauf->setText("«" + FileTitle(EditorPath) + "» starten");
         Form3::instance().Mauf->setEnabled(true);
@@ -144,8 +144,8 @@ void Form1::Form_Load()
             Option1[n - 1]->setValue(true);
     }
     for (int i = 1; i <= 4; ++i) {
-        const QString folder = GetPrivateProfileString("Set" + QString::number(i), "Dir", "",
-                                                       80, SettingsFile());
+        const QString folder =
+            GetPrivateProfileString("Set" + QString::number(i), "Dir", "", 4096, SettingsFile());
         Option1[i - 1]->setToolTip(FileTitle(folder));
     }
     AddTrayIcon();

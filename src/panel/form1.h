@@ -25,12 +25,24 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
 
 class PicturePreparer;
 class ScreenSaverInhibitor;
+
+// The window's background: the panel colour and font, and a rim along the rounded outline.
+class PanelSurface : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PanelSurface(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // Restarting a timer: off, the new interval, on; the next tick comes one interval later.
 void restartTimer(Timer *timer, int interval);
@@ -58,9 +70,19 @@ public:
     void IntT_Change();
     void Screen2_Click();
     void Drive1_Change();
+    void Dir1_Click();
     void Dir1_Change();
     void File1_Click();
+    void Typ_Click(int index);
+    void CTRL_Click();
+    void Help_Click();
+    void SAVE_Click();
     void ENDE_Click();
+    // The panel part of Form_KeyDown: scrolls the first subfolder whose name begins with the
+    // key's letter (either case) to the top of the folder list.
+    void FolderTypeAhead(int keyCode);
+    // The information text of Help_Click, lines separated by "\r".
+    [[nodiscard]] static QString helpText();
 
     // --- The show (show/) -----------------------------------------------------------------
     void Start_Click();
@@ -70,6 +92,7 @@ public:
     void Timer3_Timer();
     void Timer4_Timer();
     void Timer5_Timer();
+    void Musik_Click();
     void StopShow();
     void SwitchPointer(int mode);
     void ApplyPictureEntry(int mode);
@@ -162,6 +185,8 @@ public:
     int PreviewH = 0;
     int PreviewLeft = 0;
     int PreviewTop = 0;
+    // The window outline of the panel, in pixels.
+    QRegion PanelRegion;
 
     // Panel size in twips.
     static constexpr double PanelWidth = 8535;
@@ -180,6 +205,9 @@ private:
     void buildShowControls(QWidget *surface);
     void connectHandlers();
     void resetTimers();
+    // panel/lists.cpp: the preview of a picture in the saved box, fitted to its shape.
+    [[nodiscard]] bool showPicturePreview(quint64 generation);
+    void showNoPreview();
     bool handleKey(QObject *watched, QKeyEvent *key);
     bool handleMouse(QObject *watched, QEvent *event);
 
@@ -206,6 +234,7 @@ private:
     bool m_inStopShow = false;
     bool m_firstLoad = true;
     QRect m_panelGeometry;
+    bool m_panelPlaced = false;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     // Kept across reloads, with the window as its parent.
     PicturePreparer *m_preparer = nullptr;

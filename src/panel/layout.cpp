@@ -2,11 +2,16 @@
 
 #include "panel/form1.h"
 
+#include "panel/artwork.h"
 #include "platform/screen.h"
 
 #include <QFont>
 #include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
 
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -35,23 +40,107 @@ TextBox *showText(QWidget *surface, const QString &family, double points, const 
     box->setAlignment(Qt::AlignCenter);
     box->setFrame(false);
     box->setFocusPolicy(Qt::NoFocus);
-    box->setStyleSheet(QString("QLineEdit { background: %1; color: %2; }")
-                           .arg(back.name(), fore.name()));
+    box->setStyleSheet(
+        QString("QLineEdit { background: %1; color: %2; }").arg(back.name(), fore.name()));
     box->hide();
     return box;
 }
 
+// Moves the frameless panel when it is dragged by its background or its title.
+class PanelDrag : public QObject
+{
+public:
+    PanelDrag(QWidget *window, QObject *parent) : QObject(parent), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_window->mask().isEmpty())
+            return handle(event) || QObject::eventFilter(watched, event);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool handle(QEvent *event)
+    {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            // The window manager moves the window where it can (Wayland needs that); else
+            // the panel follows the pointer itself.
+            m_grab.reset();
+            if (m_window->windowHandle() && m_window->windowHandle()->startSystemMove())
+                return true;
+            m_grab = mouse->globalPosition().toPoint() - m_window->pos();
+            return true;
+        case QEvent::MouseMove:
+            if (m_grab && (mouse->buttons() & Qt::LeftButton)) {
+                m_window->move(mouse->globalPosition().toPoint() - *m_grab);
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+            m_grab.reset();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    QWidget *m_window;
+    std::optional<QPoint> m_grab;
+};
+
 } // namespace
+
+PanelSurface::PanelSurface(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf4));
+    setPalette(colours);
+    QFont font("MS Sans Serif");
+    font.setPointSizeF(8.25);
+    setFont(font);
+}
+
+void PanelSurface::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // The rounded outline gets a thin rim, so the panel stands out from what lies behind it.
+    // A show clears the outline, and with it the rim.
+    if (window()->mask().isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x1d, 0x2b, 0x4f), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 24, 24);
+}
 
 void Form1::buildPanelControls(QWidget *s)
 {
+    auto *drag = new PanelDrag(this, s);
+    s->installEventFilter(drag);
     Label1 = placed(new Label("Fotoreel", s), 1080, 120, 3345, 1005);
     QFont title("Comic Sans MS");
     title.setPointSize(36);
+    title.setBold(true);
     Label1->setFont(title);
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->setStyleSheet("color: #1d2b4f;");
+    Label1->installEventFilter(drag);
     Pic3 = placed(new PictureBox(s), 240, 240, 720, 720);
-    Pic3->setPicture(QIcon(":/fotoreel.svg").pixmap(48, 48).toImage());
+    // The picture box keeps no transparency: the picture is laid onto the panel colour.
+    const QColor panelColour = s->palette().color(QPalette::Window);
+    QImage program = programPicture(Pic3->width(), devicePixelRatioF());
+    QImage flat(program.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(program.devicePixelRatio());
+    flat.fill(panelColour);
+    QPainter(&flat).drawImage(QPointF(0, 0), program);
+    Pic3->setBackColor(panelColour);
+    Pic3->setPicture(flat);
     Pic3->setMouseTracking(true);
     Drive1 = placed(new DriveListBox(s), 240, 1200, 2175, 315, "Laufwerk");
     Dir1 = placed(new DirListBox(s), 240, 1560, 2175, 1440, "Ordner");
@@ -60,8 +149,8 @@ void Form1::buildPanelControls(QWidget *s)
     const QString typeTips[] = {"Bilder und Videos", "nur Bilder", "nur Videos"};
     Typ.clear();
     for (int i = 0; i < 3; ++i)
-        Typ.append(placed(new OptionButton(types[i], s), 2760 + 600 * i, 2880, 615, 255,
-                          typeTips[i]));
+        Typ.append(
+            placed(new OptionButton(types[i], s), 2760 + 600 * i, 2880, 615, 255, typeTips[i]));
     Typ[0]->setValue(true);
     Pic2 = placed(new PictureBox(s), 4800, 360, 3495, 2775);
     Pic2->hide();
@@ -71,8 +160,8 @@ void Form1::buildPanelControls(QWidget *s)
     Label2 = placed(new Label("Sek", s), 885, 3240, 375, 255);
     Check1 = placed(new CheckBox("Effekte", s), 240, 3600, 1335, 255, "Überblend-Effekte wechseln");
     Check1->setValue(1);
-    ShowFN = placed(new CheckBox("Datum", s), 1560, 3360, 855, 255,
-                    "Datum und Zeit bei Show anzeigen");
+    ShowFN =
+        placed(new CheckBox("Datum", s), 1560, 3360, 855, 255, "Datum und Zeit bei Show anzeigen");
     LoopC = placed(new CheckBox("Endlos", s), 1560, 3600, 1095, 255, "Diashow wiederholen");
     MUTE = placed(new CheckBox("Video-Ton", s), 2760, 3360, 1095, 255, "Ton bei Videos");
     MUTE->setValue(1);
@@ -86,14 +175,19 @@ void Form1::buildPanelControls(QWidget *s)
     Run = placed(new CommandButton("Run", s), 4800, 3600, 1095, 375, "Dia-Show starten");
     Start->setEnabled(false);
     Run->setEnabled(false);
+    CTRL->setIcon(QIcon(QPixmap::fromImage(overviewPicture(13, devicePixelRatioF()))));
+    CTRL->setIconSize(QSize(13, 13));
     Frame1 = placed(new Frame("Set", s), 5985, 3165, 1170, 795);
     Option1.clear();
     for (int i = 0; i < 4; ++i)
-        Option1.append(placed(new OptionButton(QString::number(i + 1), Frame1),
-                              90 + 540 * (i % 2), 240 + 255 * (i / 2), 495, 255));
+        Option1.append(placed(new OptionButton(QString::number(i + 1), Frame1), 90 + 540 * (i % 2),
+                              240 + 255 * (i / 2), 495, 255));
     SAVE = placed(new CommandButton("", s), 7200, 3360, 495, 495, "Einstellungen speichern");
+    SAVE->setIcon(QIcon(QPixmap::fromImage(savePicture(24, devicePixelRatioF()))));
+    SAVE->setIconSize(QSize(24, 24));
     ENDE = placed(new Image(s), 7800, 3360, 495, 495, "Programm beenden");
-    ENDE->setPixmap(QIcon::fromTheme("application-exit").pixmap(32, 32));
+    ENDE->setPixmap(QPixmap::fromImage(quitPicture(ENDE->width(), devicePixelRatioF())));
+    ENDE->setCursor(Qt::PointingHandCursor);
 }
 
 void Form1::buildShowControls(QWidget *s)
@@ -102,12 +196,12 @@ void Form1::buildShowControls(QWidget *s)
     Pic1->hide();
     File2 = new FileListBox("*.mp3", s);
     File2->hide();
-    UT = placed(showText(s, "Comic Sans MS", 18, QColor(64, 64, 64), QColor(255, 255, 0)), 0,
-                0, 9000, 495, "Untertitel");
-    Text1 = placed(showText(s, "MS Sans Serif", 8.25, QColor(255, 0, 0), QColor(255, 255, 0)),
-                   0, 0, 3000, 285);
-    EOT = placed(showText(s, "Comic Sans MS", 48, QColor(0, 0, 0), QColor(255, 0, 0)), 0, 0,
-                 3495, 1215);
+    UT = placed(showText(s, "Comic Sans MS", 18, QColor(64, 64, 64), QColor(255, 255, 0)), 0, 0,
+                9000, 495, "Untertitel");
+    Text1 = placed(showText(s, "MS Sans Serif", 8.25, QColor(255, 0, 0), QColor(255, 255, 0)), 0, 0,
+                   3000, 285);
+    EOT = placed(showText(s, "Comic Sans MS", 48, QColor(0, 0, 0), QColor(255, 0, 0)), 0, 0, 3495,
+                 1215);
     QFont ende = EOT->font();
     ende.setItalic(true);
     EOT->setFont(ende);
@@ -124,9 +218,16 @@ void Form1::connectHandlers()
     IntS->onChange = [this] { IntS_Change(); };
     IntT->onChange = [this] { IntT_Change(); };
     Screen2->onClick = [this] { Screen2_Click(); };
+    Musik->onClick = [this] { Musik_Click(); };
     Drive1->onChange = [this] { Drive1_Change(); };
+    Dir1->onClick = [this] { Dir1_Click(); };
     Dir1->onChange = [this] { Dir1_Change(); };
     File1->onClick = [this] { File1_Click(); };
+    for (int i = 0; i < Typ.size(); ++i)
+        Typ[i]->onClick = [this, i] { Typ_Click(i); };
+    Help->onClick = [this] { Help_Click(); };
+    CTRL->onClick = [this] { CTRL_Click(); };
+    SAVE->onClick = [this] { SAVE_Click(); };
     ENDE->onClick = [this] { ENDE_Click(); };
     for (int i = 0; i < Option1.size(); ++i)
         Option1[i]->onMouseDown = [this, i](int) { Option1_MouseDown(i); };

@@ -1,36 +1,82 @@
-// The panel's own small handlers, in the form the show needs; the panel issue gives them
-// their full behaviour (preview, rounded outline details, type-ahead).
+// The control panel's handlers: the window outline, the pause time, the option boxes, the
+// buttons beside the preview, and the information text.
 
 #include "panel/form1.h"
 
 #include "app/module1.h"
+#include "overview/form2.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/screen.h"
-#include "edit/form3.h"
-#include "platform/mci.h"
 
+#include <QGuiApplication>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScreen>
+
+namespace {
+
+// The information text, one line per entry.
+QStringList helpLines()
+{
+    return {
+        "    Show:",
+        "DOWN\t= Pause",
+        "UP\t= weiter",
+        "LEFT\t= zurück",
+        "RIGHT\t= vor",
+        "+\t= Musik lauter",
+        "-\t= Musik leiser",
+        ".\t= Musik stumm",
+        "A..Z/#/?\t= Effekt wählen / alle / Infoanzeige",
+        "1..9\t= Pausenzeit (Sek)",
+        "ESC\t= beenden",
+        "Maus links   = Pause + Zeiger ein / nächstes Bild",
+        "Maus rechts = automatisch weiter",
+        "",
+        "    Vorschau:",
+        "Maus links    = Bild verschieben (Drag&Drop) ",
+        "Maus rechts = Bearbeiten-Menü",
+        "",
+        "    Hintergrundmusik:",
+        "MP3-Dateien in das Bilderverzeichnis kopieren.",
+        "Reihenfolge über Bearbeiten-Menü ändern.",
+        "",
+        QString("Fotoreel V %1.%2 für Linux")
+            .arg(FOTOREEL_VERSION_MAJOR)
+            .arg(FOTOREEL_VERSION_MINOR),
+    };
+}
+
+} // namespace
+
+QString Form1::helpText()
+{
+    return helpLines().join('\r');
+}
 
 void Form1::MakePanelRegion()
 {
-    // FIXME: minimal outline; the panel issue sizes and shapes the window fully.
+    // The panel has no title bar: the rounded outline is the whole window.
+    const Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint;
+    if (windowFlags() != panelFlags)
+        setWindowFlags(panelFlags);
     const QSize size(twipsToPixelsX(PanelWidth), twipsToPixelsY(PanelHeight));
     resize(size);
+    if (!m_panelPlaced) {
+        // The first panel of the process opens in the middle of the screen.
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), size);
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        m_panelPlaced = true;
+    }
+    m_panelGeometry = QRect(pos(), size);
     QPainterPath outline;
     outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 25, 25);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
-}
-
-void Form1::UpdateFileCount()
-{
-    File1->Refresh();
-    const int n = File1->ListCount();
-    if (n == 0)
-        File1->setToolTip("keine Bilder");
-    else if (n == 1)
-        File1->setToolTip("1 Datei (Vorschau: klicken)");
-    else
-        File1->setToolTip(QString::number(n) + " Dateien (Vorschau: klicken)");
+    PanelRegion = QRegion(outline.toFillPolygon().toPolygon());
+    setMask(PanelRegion);
 }
 
 void Form1::IntS_Change()
@@ -41,6 +87,7 @@ void Form1::IntS_Change()
 void Form1::IntT_Change()
 {
     if (IntT->Text().size() >= 3) {
+        // Emptying the box runs this handler again, with nothing to take.
         IntT->setText("");
         return;
     }
@@ -58,46 +105,21 @@ void Form1::Screen2_Click()
     SecondScreen = Screen2->Value();
 }
 
-void Form1::Drive1_Change()
+void Form1::CTRL_Click()
 {
-    const QString root = Drive1->itemData(Drive1->currentIndex()).toString();
-    if (!root.isEmpty() && !Dir1->Path().startsWith(root))
-        (void)Dir1->setPath(root);
+    if (File1->ListCount() < 2)
+        return;
+    for (Timer *timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
+        timer->setEnabled(false);
+    PictureFolder = joinPath(Dir1->Path(), QString());
+    RemoveTrayIcon();
+    Form2::instance().show();
+    hide();
 }
 
-void Form1::Dir1_Change()
+void Form1::Help_Click()
 {
-    File1->setPath(Dir1->Path());
-    File2->setPath(Dir1->Path());
-    MusicIndex = 0;
-    Pic2->hide();
-    mciSendString("stop VIDEO");
-    mciSendString("close VIDEO");
-    CurrentFile = Dir1->Path() + "/" + File1->List(0);
-    UpdateFileCount();
-    const bool any = File1->ListCount() > 0;
-    Start->setEnabled(any);
-    Run->setEnabled(any);
-    if (any)
-        File1->setListIndex(0);
-    if (File2->ListCount() > 0) {
-        Form3::instance().Mmusi->setEnabled(true);
-        MusicList.clear();
-        for (int i = 0; i < File2->ListCount(); ++i) {
-            const QString name = File2->List(i);
-            MusicList.append(name.at(0).isDigit() ? name : "   " + name);
-        }
-        MusicList.append(QString());
-    }
-}
-
-void Form1::File1_Click()
-{
-    // FIXME: the preview comes with the panel issue; the show needs only the position.
-    CurrentFile = Dir1->Path() + "/" + File1->List(File1->ListIndex());
-    ListPos = File1->ListIndex();
-    Start->setEnabled(true);
-    Run->setEnabled(true);
+    (void)MsgBox(helpText(), vbInformation | vbOKOnly, " Fotoreel");
 }
 
 void Form1::ENDE_Click()

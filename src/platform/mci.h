@@ -35,7 +35,8 @@
 //     off the box; the box keeps its own image.
 //   - status: decimal milliseconds without sign or blanks ("set ... time format
 //     milliseconds" is accepted and changes nothing: times are always milliseconds).
-//   - where VIDEO source: "0 0 w h", the size of the video's frames in pixels.
+//   - where VIDEO source: "0 0 w h", the display size of the video's frames in square
+//     pixels (a 720 x 576 PAL frame of aspect 4:3 gives 768 x 576).
 //   - update VIDEO hdc n: paints the current frame into the persistent drawing of the box with
 //     that handle, inside the put rectangle when the box is the parent, over the whole box
 //     otherwise; with AutoRedraw off it goes to the box's screen layer, like all drawing.

@@ -330,11 +330,21 @@ void MpvDevice::onFileLoaded()
 
 void MpvDevice::onVideoReconfig()
 {
-    int64_t w = 0, h = 0;
-    if (mpv_get_property(m_handle, "width", MPV_FORMAT_INT64, &w) < 0 ||
-        mpv_get_property(m_handle, "height", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0)
+    // The display size: a PAL frame of 720 x 576 stored pixels shows as 768 x 576 at 4:3. The
+    // live picture keeps that aspect, so a frame copied at this size matches it.
+    const auto size = [this](const char *width, const char *height) {
+        int64_t w = 0, h = 0;
+        if (mpv_get_property(m_handle, width, MPV_FORMAT_INT64, &w) < 0 ||
+            mpv_get_property(m_handle, height, MPV_FORMAT_INT64, &h) < 0)
+            return QSize();
+        return QSize(int(w), int(h));
+    };
+    QSize source = size("dwidth", "dheight");
+    if (source.isEmpty())
+        source = size("width", "height");
+    if (source.isEmpty())
         return;
-    m_sourceSize = QSize(int(w), int(h));
+    m_sourceSize = source;
     // Until a window rectangle is put, the video shows at its own size, as a new child
     // window would.
     if (!m_windowPut && m_windowRect.size() != m_sourceSize) {

@@ -325,6 +325,8 @@ void PictureBox::paintPending(QPainter &painter, const QRect &rect) const
         return;
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
+    // A picture with transparency lies over the back colour, as it does once drawn.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::SmoothPixmapTransform,
                           m_picture.deviceIndependentSize() != placed.size());
     painter.drawImage(placed, m_picture);

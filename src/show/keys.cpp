@@ -5,6 +5,7 @@
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
+#include "show/music.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -156,10 +157,11 @@ void Form1::Form_KeyPress(int keyAscii)
             Timer1->setInterval((61 - IntS->Value()) * 1000);
         } else {
             mciSendString("setaudio VIDEO volume to 0");
-            restartTimer(Timer4, Timer1->Interval() - 1000);
-            Timer5->setInterval(Timer1->Interval() + 1000);
             mciSendString("play VIDEO");
             StartVideoTiming();
+            // Timed by the video's length, which StartVideoTiming has just put into Timer1.
+            restartTimer(Timer4, fadeBackInterval(Timer1->Interval(), 1000));
+            Timer5->setInterval(Timer1->Interval() + 1000);
             if (MUTE->Value() == 1)
                 FadeToVideoSound();
         }
@@ -202,8 +204,10 @@ void Form1::Form_KeyDown(int keyCode, int /*shift*/)
 {
     if (keyCode == 13)
         return;
-    if (ShowState == 0)
-        return; // FIXME: the folder list's type-ahead comes with the panel issue.
+    if (ShowState == 0) {
+        FolderTypeAhead(keyCode);
+        return;
+    }
     switch (keyCode) {
     case 40:
         Timer1->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
+#include "show/music.h"
 #include "show/pointers.h"
 #include "show/screensaver.h"
 
@@ -118,7 +119,7 @@ void Form1::Start_Click()
         if (!isCurrent(generation))
             return;
         mciSendString("stop VIDEO");
-        Timer4->setInterval(Timer1->Interval() - 2000);
+        Timer4->setInterval(fadeBackInterval(Timer1->Interval(), 2000));
         Timer4->setEnabled(true);
         if (MUTE->Value() == 1)
             FadeToVideoSound();
@@ -185,7 +186,7 @@ void Form1::Timer1_Timer()
         requestNextPicture();
         IsVideo = 1;
         Timer1->setEnabled(true);
-        Timer4->setInterval(Timer1->Interval() - 2000);
+        Timer4->setInterval(fadeBackInterval(Timer1->Interval(), 2000));
         Timer4->setEnabled(true);
         if (MUTE->Value() == 1)
             FadeToVideoSound();

@@ -49,7 +49,13 @@ void Form1::FreezeVideoFrame()
         mciSendString("update VIDEO hdc " + QString::number(Pic1->hDC()));
         if (!letEventsRun(generation))
             return;
-        Pic2->PaintPicture(Pic1->Image(), 0, 0, Pic2->Width(), Pic2->Height());
+        // The frame keeps the shape the playing video had: fitted and centred in Pic2, on
+        // black, as the media layer shows it.
+        const QSizeF fitted = QSizeF(pixelsToTwipsX(width), pixelsToTwipsY(height))
+                                  .scaled(QSizeF(Pic2->Width(), Pic2->Height()), Qt::KeepAspectRatio);
+        Pic2->Line(0, 0, Pic2->Width(), Pic2->Height(), Qt::black, true, true);
+        Pic2->PaintPicture(Pic1->Image(), (Pic2->Width() - fitted.width()) / 2,
+                           (Pic2->Height() - fitted.height()) / 2, fitted.width(), fitted.height());
         if (!letEventsRun(generation))
             return;
     }

@@ -54,6 +54,25 @@ QString waitForWindow()
     return {};
 }
 
+QSize windowSize(const QString &window);
+
+// The show's window: with R=1 the panel shows first and the show then covers the screen with a
+// window of its own, so keys must go to the full-screen one.
+QString waitForShowWindow()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        const QStringList windows =
+            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n');
+        for (const QString &window : windows)
+            if (!window.isEmpty() && windowSize(window) == QSize(1920, 1080))
+                return window;
+        QThread::msleep(50);
+    }
+    return {};
+}
+
 QImage screenshot(const QString &name)
 {
     const QString path = QDir::temp().filePath(name);
@@ -146,7 +165,7 @@ void StartTest::showCoversScreenAndEscReturnsToPanel()
     // A pause long enough that ESC arrives in the middle of the show, not on its end screen.
     QProcess program;
     start(program, folder.path() + " P=5 E=0 R=1");
-    const QString window = waitForWindow();
+    const QString window = waitForShowWindow();
     QVERIFY(!window.isEmpty());
     // The show has come up once the picture's red fills the middle of the screen.
     QImage shot;
@@ -183,7 +202,7 @@ void StartTest::keyOnEndScreenRestarts()
 {
     QProcess program;
     start(program, folder.path() + " P=1 E=0 R=1", 0.2);
-    const QString window = waitForWindow();
+    const QString window = waitForShowWindow();
     QVERIFY(!window.isEmpty());
     QThread::msleep(6000);
     sendKey("x");

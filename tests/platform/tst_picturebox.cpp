@@ -244,6 +244,13 @@ void TestPictureBox::pictureSetAndGet()
     QVERIFY(a->Picture().isNull());
     QVERIFY(a->PictureSize().isEmpty());
     QCOMPARE(rgbAt(a->Image(), 20, 20), qRgb(0, 0, 0));
+
+    // A transparent picture shows the back colour through it, before any drawing as after.
+    QImage clear(80, 60, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    PictureBox *c = makeBox(&window, 80, 60, Qt::yellow);
+    c->setPicture(clear);
+    QCOMPARE(rgbAt(c->grab().toImage(), 40, 30), qRgb(255, 255, 0));
 }
 
 void TestPictureBox::loadPicture_data()

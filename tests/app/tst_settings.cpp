@@ -1,0 +1,275 @@
+// The four settings sets: loading with defaults and bad values, the set buttons, saving, the
+// return from a show, and where the settings file lives.
+
+#include "app/settingsfile.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "support/form1fixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void firstStartWithoutFile();
+    void badValuesLoadDefaults_data();
+    void badValuesLoadDefaults();
+    void setButtonLoadsOnMouseDown();
+    void arrowKeysBetweenSetsLoadNothing();
+    void saveWritesSetAndTooltip();
+    void saveFailureSaysSo();
+    void returnFromShowKeepsShowFolder();
+    void readOnlyProgramFolder();
+
+private:
+    [[nodiscard]] QString ini() const { return f->appDir.filePath("Fotoreel.ini"); }
+    void write(const QString &section, const QString &key, const QString &value)
+    {
+        QVERIFY(WritePrivateProfileString(section, key, value, ini()));
+    }
+    std::unique_ptr<Form1Fixture> f;
+    QTemporaryDir home;
+    QString pictures;
+    QString urlaub;
+};
+
+void SettingsTest::initTestCase()
+{
+    // A home of our own: its Pictures folder is the folder of a first start.
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    pictures = home.filePath("Pictures");
+    urlaub = home.filePath("Bilder/Urlaub");
+    QVERIFY(QDir().mkpath(pictures) && QDir().mkpath(urlaub));
+    QVERIFY(writeTestJpeg(pictures + "/a.jpg", QSize(40, 30), Qt::red));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(writeTestJpeg(urlaub + QString("/%1.jpg").arg(i), QSize(40, 30), Qt::blue));
+    f = std::make_unique<Form1Fixture>();
+}
+
+void SettingsTest::init()
+{
+    QFile::remove(ini());
+    SetName = "Set1";
+    ListPos = 0;
+    Form1 &form = Form1::instance();
+    form.SavedDrive.clear();
+    form.SavedFolder.clear();
+}
+
+void SettingsTest::firstStartWithoutFile()
+{
+    Form1 &form = f->load("");
+    QCOMPARE(form.IntT->Text(), QString("5"));
+    QCOMPARE(form.IntS->Value(), 56);
+    QCOMPARE((QList<int>{form.LoopC->Value(), form.ShowFN->Value(), form.MUTE->Value(),
+                         form.Musik->Value(), form.Check1->Value()}),
+             (QList<int>{0, 0, 1, 1, 1}));
+    QCOMPARE(form.Dir1->Path(), pictures);
+    QCOMPARE(form.Drive1->rootPath(), volumeOf(pictures));
+    QCOMPARE(form.File1->ListIndex(), 0);
+    QVERIFY(form.Pic2->isVisibleTo(&form));
+    QVERIFY(form.Option1[0]->Value());
+    QVERIFY(!QFile::exists(ini()));
+}
+
+// Columns: the key, the value in the file, and the expected pause and check boxes
+// (Loop, Date, Sound, Music, Effekte).
+void SettingsTest::badValuesLoadDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("pause");
+    QTest::addColumn<QList<int>>("boxes");
+    const QList<int> defaults{0, 0, 1, 1, 1};
+    QTest::newRow("120 read as 12") << "Delay"
+                                    << "120" << 12 << defaults;
+    QTest::newRow("60") << "Delay"
+                        << "60" << 60 << defaults;
+    QTest::newRow("empty delay") << "Delay"
+                                 << "" << 5 << defaults;
+    QTest::newRow("delay not a number") << "Delay"
+                                        << "ab" << 5 << defaults;
+    QTest::newRow("delay 0") << "Delay"
+                             << "0" << 5 << defaults;
+    QTest::newRow("delay 61") << "Delay"
+                              << "61" << 5 << defaults;
+    QTest::newRow("delay -3") << "Delay"
+                              << "-3" << 5 << defaults;
+    QTest::newRow("loop grey") << "Loop"
+                               << "2" << 5 << QList<int>{2, 0, 1, 1, 1};
+    QTest::newRow("loop 7") << "Loop"
+                            << "7" << 5 << defaults;
+    QTest::newRow("empty sound") << "Sound"
+                                 << "" << 5 << defaults;
+    QTest::newRow("music x") << "Music"
+                             << "x" << 5 << defaults;
+    QTest::newRow("effects off") << "Effekte"
+                                 << "0" << 5 << QList<int>{0, 0, 1, 1, 0};
+}
+
+void SettingsTest::badValuesLoadDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, pause);
+    QFETCH(QList<int>, boxes);
+    write("Set1", key, value);
+    Form1 &form = f->load("");
+    QCOMPARE(form.IntT->Text(), QString::number(pause));
+    QCOMPARE(form.IntS->Value(), 61 - pause);
+    QCOMPARE((QList<int>{form.LoopC->Value(), form.ShowFN->Value(), form.MUTE->Value(),
+                         form.Musik->Value(), form.Check1->Value()}),
+             boxes);
+}
+
+void SettingsTest::setButtonLoadsOnMouseDown()
+{
+    write("Set2", "Dir", urlaub);
+    write("Set2", "Delay", "9");
+    write("Set2", "Loop", "1");
+    Form1 &form = f->load("");
+    ListPos = 3;
+    const auto handler = form.Option1[1]->onMouseDown;
+    bool checkedWhileLoading = true;
+    form.Option1[1]->onMouseDown = [&](int button) {
+        checkedWhileLoading = form.Option1[1]->Value();
+        handler(button);
+    };
+    QTest::mouseClick(form.Option1[1], Qt::LeftButton);
+    QVERIFY(!checkedWhileLoading);
+    QVERIFY(form.Option1[1]->Value());
+    QCOMPARE(SetName, QString("Set2"));
+    QCOMPARE(form.Dir1->Path(), urlaub);
+    QCOMPARE(form.IntT->Text(), QString("9"));
+    QCOMPARE(form.LoopC->Value(), 1);
+    QCOMPARE(ListPos, 0);
+    QCOMPARE(form.File1->ListIndex(), 0);
+    QCOMPARE(form.Option1[1]->toolTip(), QString("Urlaub"));
+}
+
+void SettingsTest::arrowKeysBetweenSetsLoadNothing()
+{
+    write("Set2", "Dir", urlaub);
+    write("Set2", "Delay", "9");
+    Form1 &form = f->load("");
+    QApplication::setActiveWindow(&form);
+    form.Option1[0]->setFocus();
+    QVERIFY(form.Option1[0]->Value());
+    QTest::keyClick(form.Option1[0], Qt::Key_Right);
+    QVERIFY(form.Option1[1]->Value());
+    QCOMPARE(SetName, QString("Set1"));
+    QCOMPARE(form.IntT->Text(), QString("5"));
+    QCOMPARE(form.Dir1->Path(), pictures);
+}
+
+void SettingsTest::saveWritesSetAndTooltip()
+{
+    Form1 &form = f->load("");
+    QTest::mouseClick(form.Option1[2], Qt::LeftButton);
+    QVERIFY(form.Dir1->setPath(urlaub));
+    form.IntT->setText("60");
+    (void)form.LoopC->setValue(1);
+    (void)form.Musik->setValue(2);
+    f->beeps = 0;
+    form.SAVE_Click();
+    QCOMPARE(f->beeps, 1);
+    const auto read = [this](const QString &key) {
+        return GetPrivateProfileString("Set3", key, "?", 4096, ini());
+    };
+    QCOMPARE(read("Dir"), urlaub);
+    QCOMPARE(read("Drive"), form.Drive1->Drive());
+    QCOMPARE(read("Delay"), QString("60"));
+    QCOMPARE(read("Loop"), QString("1"));
+    QCOMPARE(read("Music"), QString("2"));
+    QCOMPARE(read("Effekte"), QString("1"));
+    QCOMPARE(GetPrivateProfileString("Set1", "Dir", "none", 80, ini()), QString("none"));
+    QCOMPARE(form.Option1[2]->toolTip(), QString("Urlaub"));
+
+    // Read back: pause 60, and set 3 brings the folder back.
+    Form1 &again = f->load("");
+    QCOMPARE(SetName, QString("Set3"));
+    QCOMPARE(again.IntT->Text(), QString("60"));
+    QCOMPARE(again.Dir1->Path(), urlaub);
+    QVERIFY(again.Option1[2]->Value());
+}
+
+void SettingsTest::saveFailureSaysSo()
+{
+    // A folder name with a line break cannot be stored as an INI line.
+    const QString odd = home.filePath("zwei\nZeilen");
+    QVERIFY(QDir().mkpath(odd));
+    Form1 &form = f->load("");
+    QVERIFY(form.Dir1->setPath(odd));
+    DialogScript dialogs;
+    f->beeps = 0;
+    form.SAVE_Click();
+    QCOMPARE(f->beeps, 0);
+    QCOMPARE(dialogs.requests().size(), 1);
+    QCOMPARE(dialogs.requests().first().buttons, int(vbExclamation));
+    QVERIFY(dialogs.requests().first().prompt.contains("nicht gespeichert"));
+    QCOMPARE(form.Option1[0]->toolTip(), QString());
+}
+
+void SettingsTest::returnFromShowKeepsShowFolder()
+{
+    write("Set1", "Dir", pictures);
+    Form1 &form = f->load("");
+    QVERIFY(form.Dir1->setPath(urlaub));
+    QVERIFY(form.File1->setListIndex(2));
+    form.Start_Click();
+    QCOMPARE(form.SavedFolder, urlaub);
+    form.StopShow();
+    QCOMPARE(form.Dir1->Path(), urlaub);
+    QCOMPARE(form.File1->ListIndex(), 2);
+    QVERIFY(form.Start->isVisible());
+    // The show's folder is used once: the list position cleared it.
+    QVERIFY(form.SavedFolder.isEmpty());
+}
+
+void SettingsTest::readOnlyProgramFolder()
+{
+    // A read-only mount of a folder holding a settings file, as a system-wide install is.
+    const QString bindfs = QStandardPaths::findExecutable("bindfs");
+    if (bindfs.isEmpty() || !QFile::exists("/dev/fuse") || ::geteuid() != 0)
+        QSKIP("needs bindfs, /dev/fuse and root");
+    QTemporaryDir shipped;
+    QTemporaryDir mount;
+    QVERIFY(WritePrivateProfileString("Set2", "Dir", urlaub, shipped.filePath("Fotoreel.ini")));
+    QCOMPARE(QProcess::execute(bindfs, {"-r", shipped.path(), mount.path()}), 0);
+    const auto unmount = qScopeGuard([&mount] {
+        (void)QProcess::execute("fusermount", {"-u", mount.path()});
+    });
+    const QString savedAppDir = AppDir;
+    const auto restore = qScopeGuard([&savedAppDir] { AppDir = savedAppDir; });
+    AppDir = mount.path() + "/";
+    const QString user = home.filePath(".config/fotoreel/Fotoreel.ini");
+    QFile::remove(user);
+    QCOMPARE(userSettingsFile(), user);
+
+    // Only the shipped file exists: it is read.
+    QCOMPARE(SettingsFile(), AppDir + "Fotoreel.ini");
+    Form1 &form = f->load("");
+    QCOMPARE(form.Option1[1]->toolTip(), QString("Urlaub"));
+
+    // Saving goes to the user's file, which keeps the shipped sets.
+    form.IntT->setText("8");
+    form.SAVE_Click();
+    QVERIFY(QFile::exists(user));
+    QCOMPARE(SettingsFile(), user);
+    QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, user), QString("8"));
+    QCOMPARE(GetPrivateProfileString("Set2", "Dir", "", 4096, user), urlaub);
+    QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, AppDir + "Fotoreel.ini"), QString());
+}
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"

@@ -1,0 +1,314 @@
+// The panel's drive, folder and file lists: counts, the preview and its fit, videos, the type
+// filter, the type-ahead, and folders or volumes that are gone.
+
+#include "platform/dialogs.h"
+#include "support/form1fixture.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+class ListsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void countTexts_data();
+    void countTexts();
+    void previewFit_data();
+    void previewFit();
+    void capitalJpgIsPicture();
+    void unreadablePictureSaysSo();
+    void videoPreviewPlaysSilently();
+    void typeFilterKeepsVideoPlaying();
+    void typeAheadScrollsFolder_data();
+    void typeAheadScrollsFolder();
+    void singleClickOpensFolder();
+    void goneFolderAndVolumeSayFehler();
+    void unreadableAndOddNames();
+
+private:
+    QString folderWith(const QString &name, int pictures);
+    Form1 &open(const QString &folder);
+    std::unique_ptr<Form1Fixture> f;
+};
+
+void ListsTest::initTestCase()
+{
+    f = std::make_unique<Form1Fixture>();
+}
+
+QString ListsTest::folderWith(const QString &name, int pictures)
+{
+    const QString folder = f->pictures.filePath(name);
+    if (!QDir().mkpath(folder))
+        return {};
+    for (int i = 0; i < pictures; ++i)
+        if (!writeTestJpeg(folder + QString("/%1.jpg").arg(i, 2, 10, QChar('0')), QSize(40, 30),
+                           Qt::green))
+            return {};
+    return folder;
+}
+
+Form1 &ListsTest::open(const QString &folder)
+{
+    Form1 &form = f->load(folder + " P=5");
+    f->mci.clear();
+    return form;
+}
+
+void ListsTest::countTexts_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("empty") << 0 << "keine Bilder";
+    QTest::newRow("one") << 1 << "1 Datei (Vorschau: klicken)";
+    QTest::newRow("twelve") << 12 << "12 Dateien (Vorschau: klicken)";
+}
+
+void ListsTest::countTexts()
+{
+    QFETCH(int, files);
+    QFETCH(QString, tip);
+    const QString folder = folderWith(QString("count%1").arg(files), files);
+    QVERIFY(!folder.isEmpty());
+    Form1 &form = open(folder);
+    QCOMPARE(form.File1->ListCount(), files);
+    QCOMPARE(form.File1->toolTip(), tip);
+    QCOMPARE(form.Start->isEnabled(), files > 0);
+    QCOMPARE(form.Run->isEnabled(), files > 0);
+    QCOMPARE(form.Pic2->isVisibleTo(&form), files > 0);
+    if (files > 0) {
+        QCOMPARE(form.File1->ListIndex(), 0);
+        QCOMPARE(form.CurrentFile, folder + "/00.jpg");
+        // The preview's tooltip is the file's date.
+        QCOMPARE(form.Pic2->toolTip().size(), 10);
+    }
+}
+
+// Columns: picture size, and the preview box expected (twips), from the design box
+// 4800, 360, 3495, 2775.
+void ListsTest::previewFit_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRectF>("box");
+    QTest::newRow("16:9 keeps the width")
+        << QSize(160, 90) << QRectF(4800, 360 + 2775 * 0.125, 3495, 2775 * 0.75);
+    const double v = 4.0 * 120 / (3.0 * 90);
+    QTest::newRow("3:4 keeps the height")
+        << QSize(90, 120) << QRectF(4800 + (3495 - 3495 / v) / 2, 360, 3495 / v, 2775);
+    QTest::newRow("5:4 stays") << QSize(150, 120) << QRectF(4800, 360, 3495, 2775);
+    QTest::newRow("4:3 stays") << QSize(160, 120) << QRectF(4800, 360, 3495, 2775);
+}
+
+void ListsTest::previewFit()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRectF, box);
+    const QString folder =
+        f->pictures.filePath(QString("fit%1x%2").arg(size.width()).arg(size.height()));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::blue));
+    QVERIFY(writeTestJpeg(folder + "/b.jpg", size, Qt::red));
+    Form1 &form = open(folder);
+    QVERIFY(form.File1->setListIndex(1));
+    const PictureBox *pic = form.Pic2;
+    QCOMPARE(QRectF(pic->Left(), pic->Top(), pic->Width(), pic->Height()), box);
+    QVERIFY(pic->isVisibleTo(&form));
+    QVERIFY(near(Form1Fixture::centreOf(pic), Qt::red));
+    // The picture fills the box: its corners are the picture too.
+    const QImage image = pic->Image();
+    QVERIFY(near(image.pixelColor(2, 2), Qt::red));
+    QCOMPARE(ListPos, 1);
+    QVERIFY(form.Start->isEnabled() && form.Run->isEnabled());
+    // Back to a 4:3 picture: the box takes its design place again.
+    QVERIFY(form.File1->setListIndex(0));
+    QCOMPARE(QRectF(pic->Left(), pic->Top(), pic->Width(), pic->Height()),
+             QRectF(4800, 360, 3495, 2775));
+}
+
+void ListsTest::capitalJpgIsPicture()
+{
+    const QString folder = f->pictures.filePath("capital");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeTestJpeg(folder + "/FOTO.JPG", QSize(40, 30), Qt::red));
+    Form1 &form = open(folder);
+    QCOMPARE(form.File1->ListCount(), 1);
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::red));
+    QVERIFY(!f->mci.commands().join('\n').contains("open"));
+}
+
+void ListsTest::unreadablePictureSaysSo()
+{
+    const QString folder = f->pictures.filePath("broken");
+    QVERIFY(QDir().mkpath(folder));
+    QFile bad(folder + "/kaputt.jpg");
+    QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("no picture") > 0);
+    bad.close();
+    Form1 &form = open(folder);
+    QVERIFY(form.Pic2->isVisibleTo(&form));
+    const QColor centre = Form1Fixture::centreOf(form.Pic2);
+    QVERIFY2(centre.red() > 60 && centre.red() < 250, "no grey 'keine Vorschau' box");
+    QCOMPARE(form.Pic2->BackColor(), QColor(Qt::black));
+    QVERIFY(form.Run->isEnabled());
+}
+
+void ListsTest::videoPreviewPlaysSilently()
+{
+    const QString folder = folderWith("video", 1);
+    QFile video(folder + "/film.mpg");
+    QVERIFY(video.open(QIODevice::WriteOnly) && video.write("x") > 0);
+    video.close();
+    Form1 &form = open(folder);
+    // A portrait picture first, so the box has another shape when the video comes.
+    QVERIFY(writeTestJpeg(folder + "/00.jpg", QSize(30, 40), Qt::green));
+    QVERIFY(form.File1->setListIndex(0));
+    f->mci.clear();
+    QVERIFY(form.File1->setListIndex(1));
+    const QStringList sent = f->mci.commands();
+    const QString open = "open " + shortPath(folder + "/film.mpg") + " alias VIDEO parent " +
+                         QString::number(form.Pic2->hWnd()) + " style child";
+    QVERIFY2(sent.contains(open), qPrintable(sent.join('\n')));
+    QVERIFY(sent.indexOf("set VIDEO audio all off") > sent.indexOf(open));
+    QCOMPARE(sent.last(), QString("play VIDEO"));
+    QCOMPARE(QRectF(form.Pic2->Left(), form.Pic2->Top(), form.Pic2->Width(), form.Pic2->Height()),
+             QRectF(4800, 360, 3495, 2775));
+    QVERIFY(form.Pic2->isVisibleTo(&form));
+    QCOMPARE(form.CurrentFile, folder + "/film.mpg");
+}
+
+void ListsTest::typeFilterKeepsVideoPlaying()
+{
+    const QString folder = folderWith("filter", 3);
+    QFile video(folder + "/film.mpg");
+    QVERIFY(video.open(QIODevice::WriteOnly) && video.write("x") > 0);
+    video.close();
+    Form1 &form = open(folder);
+    QCOMPARE(form.File1->toolTip(), QString("4 Dateien (Vorschau: klicken)"));
+    QVERIFY(form.File1->setListIndex(3));
+    f->mci.clear();
+    QTest::mouseClick(form.Typ[1], Qt::LeftButton);
+    QCOMPARE(form.File1->ListCount(), 3);
+    QCOMPARE(form.File1->toolTip(), QString("3 Dateien (Vorschau: klicken)"));
+    QVERIFY2(f->mci.commands().isEmpty(), qPrintable(f->mci.commands().join('\n')));
+    QCOMPARE(form.CurrentFile, folder + "/film.mpg");
+    QTest::mouseClick(form.Typ[2], Qt::LeftButton);
+    QCOMPARE(form.File1->ListCount(), 1);
+    QCOMPARE(form.File1->toolTip(), QString("1 Datei (Vorschau: klicken)"));
+    QTest::mouseClick(form.Typ[0], Qt::LeftButton);
+    QCOMPARE(form.File1->ListCount(), 4);
+}
+
+void ListsTest::typeAheadScrollsFolder_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("top");
+    QTest::newRow("U finds urlaub") << int(Qt::Key_U) << "urlaub";
+    QTest::newRow("Z finds Ziele") << int(Qt::Key_Z) << "Ziele";
+    QTest::newRow("A finds Alt") << int(Qt::Key_A) << "Alt";
+    QTest::newRow("Q finds nothing") << int(Qt::Key_Q) << "";
+}
+
+void ListsTest::typeAheadScrollsFolder()
+{
+    QFETCH(int, key);
+    QFETCH(QString, top);
+    const QString folder = f->pictures.filePath("ahead");
+    QStringList names{"Alt", "urlaub", "Ziele"};
+    for (int i = 0; i < 30; ++i)
+        names << QString("zz%1").arg(i, 2, 10, QChar('0'));
+    for (const QString &name : names)
+        QVERIFY(QDir().mkpath(folder + "/" + name));
+    Form1 &form = open(folder);
+    QCOMPARE(form.Dir1->ListCount(), 33);
+    const QString before = form.Dir1->List(form.Dir1->TopIndex());
+    QApplication::setActiveWindow(&form);
+    form.Dir1->setFocus();
+    QTest::keyClick(form.Dir1, Qt::Key(key));
+    const QString shown = form.Dir1->List(form.Dir1->TopIndex());
+    QCOMPARE(shown, top.isEmpty() ? before : folder + "/" + top);
+    // The folder itself is not opened.
+    QCOMPARE(form.Dir1->Path(), folder);
+}
+
+void ListsTest::singleClickOpensFolder()
+{
+    const QString parent = f->pictures.filePath("click");
+    const QString child = folderWith("click/Sommer", 2);
+    QVERIFY(!child.isEmpty());
+    Form1 &form = open(parent);
+    QCOMPARE(form.File1->ListCount(), 0);
+    QCOMPARE(form.Dir1->List(0), child);
+    QCOMPARE(form.Dir1->List(-1), parent);
+    const auto clickRow = [&form](const QString &path) {
+        for (int row = 0; row < form.Dir1->count(); ++row) {
+            const int index = row - (form.Dir1->count() - form.Dir1->ListCount());
+            if (form.Dir1->List(index) == path) {
+                const QRect rect = form.Dir1->visualItemRect(form.Dir1->item(row));
+                form.Dir1->scrollToItem(form.Dir1->item(row));
+                QTest::mouseClick(form.Dir1->viewport(), Qt::LeftButton, {},
+                                  form.Dir1->visualItemRect(form.Dir1->item(row)).center());
+                return rect.isValid();
+            }
+        }
+        return false;
+    };
+    QVERIFY(clickRow(child));
+    QCOMPARE(form.Dir1->Path(), child);
+    QCOMPARE(form.File1->ListCount(), 2);
+    QVERIFY(form.Run->isEnabled());
+    // The entry above the folder is its parent: a click goes back up.
+    QVERIFY(clickRow(parent));
+    QCOMPARE(form.Dir1->Path(), parent);
+    QVERIFY(!form.Run->isEnabled());
+}
+
+void ListsTest::goneFolderAndVolumeSayFehler()
+{
+    const QString parent = f->pictures.filePath("gone");
+    const QString child = folderWith("gone/weg", 1);
+    Form1 &form = open(parent);
+    QVERIFY(QDir(child).removeRecursively());
+    DialogScript dialogs;
+    form.Dir1->setCurrentRow(form.Dir1->count() - 1);
+    form.Dir1_Click();
+    QCOMPARE(form.Dir1->Path(), parent);
+    QCOMPARE(dialogs.requests().size(), 1);
+    QCOMPARE(dialogs.requests().last().title, QString(" Fehler"));
+
+    // A volume that was pulled out: the drive list keeps it, the folder list stays.
+    form.Drive1->addItem("/media/stick [STICK]", f->pictures.filePath("stick-gone"));
+    form.Drive1->setCurrentIndex(form.Drive1->count() - 1);
+    QCOMPARE(dialogs.requests().size(), 2);
+    QCOMPARE(dialogs.requests().last().title, QString(" Fehler"));
+    QCOMPARE(dialogs.requests().last().buttons, int(vbExclamation));
+    QCOMPARE(form.Dir1->Path(), parent);
+    QCOMPARE(form.Drive1->Drive(), QString("/media/stick [STICK]"));
+}
+
+void ListsTest::unreadableAndOddNames()
+{
+    const QString folder = folderWith("odd", 2);
+    // A subfolder whose name is not UTF-8, and one that may not be read.
+    const QByteArray raw = QFile::encodeName(folder) + "/bad\xff\xfename";
+    QCOMPARE(::mkdir(raw.constData(), 0755), 0);
+    QVERIFY(QDir().mkpath(folder + "/geheim"));
+    QVERIFY(writeTestJpeg(folder + "/geheim/x.jpg", QSize(40, 30), Qt::red));
+    QCOMPARE(::chmod(QFile::encodeName(folder + "/geheim").constData(), 0), 0);
+    Form1 &form = open(folder);
+    QCOMPARE(form.File1->ListCount(), 2);
+    QVERIFY(form.Dir1->ListCount() >= 1);
+    for (int i = 0; i < form.Dir1->ListCount(); ++i)
+        QVERIFY(QFileInfo(form.Dir1->List(i)).isDir());
+    QVERIFY(form.Dir1->setPath(folder + "/geheim"));
+    QVERIFY(form.File1->ListCount() <= 1); // root reads it anyway
+    (void)::chmod(QFile::encodeName(folder + "/geheim").constData(), 0755);
+    // Qt cannot name the odd folder, so it would stay behind.
+    QCOMPARE(::rmdir(raw.constData()), 0);
+}
+
+QTEST_MAIN(ListsTest)
+#include "tst_lists.moc"

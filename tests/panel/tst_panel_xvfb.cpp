@@ -1,0 +1,165 @@
+// The real program on an X server: a folder chosen in the lists with the mouse, a file
+// clicked, "Run", ESC; the panel comes back with the same folder and file, and quitting leaves
+// that folder in the command line on the clipboard.
+
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Visible windows titled Fotoreel with their geometry, the first whose size fits `accept`.
+QRect waitForWindow(const std::function<bool(QSize)> &accept, QString *id)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        const QStringList windows =
+            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n');
+        for (const QString &window : windows) {
+            if (window.isEmpty())
+                continue;
+            QRect rect;
+            for (const QString &line :
+                 run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+                const QString value = line.section('=', 1);
+                if (line.startsWith("X="))
+                    rect.moveLeft(value.toInt());
+                else if (line.startsWith("Y="))
+                    rect.moveTop(value.toInt());
+                else if (line.startsWith("WIDTH="))
+                    rect.setWidth(value.toInt());
+                else if (line.startsWith("HEIGHT="))
+                    rect.setHeight(value.toInt());
+            }
+            if (accept(rect.size())) {
+                *id = window;
+                return rect;
+            }
+        }
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+QImage screenshot()
+{
+    const QString path = QDir::temp().filePath("fotoreel-panel.png");
+    run("import", {"-window", "root", path});
+    return QImage(path);
+}
+
+void click(const QPoint &at)
+{
+    run("xdotool",
+        {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    QThread::msleep(300);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 50 && std::abs(a.green() - b.green()) < 50 &&
+           std::abs(a.blue() - b.blue()) < 50;
+}
+
+// A point given in twips of the panel (15 twips per pixel at 96 dpi), on the screen.
+QPoint at(const QRect &panel, int x, int y)
+{
+    return panel.topLeft() + QPoint(x / 15, y / 15);
+}
+
+} // namespace
+
+class PanelXvfbTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void folderAndFileSurviveShow();
+};
+
+void PanelXvfbTest::folderAndFileSurviveShow()
+{
+    if (QFileInfo::exists(QFileInfo(FOTOREEL_BINARY).absolutePath() + "/Fotoreel.ini"))
+        QSKIP("a settings file beside the program would choose the folder");
+    QTemporaryDir home;
+    const QString pictures = home.filePath("Pictures");
+    const QString urlaub = pictures + "/Urlaub";
+    QVERIFY(QDir().mkpath(urlaub));
+    // Folders after Urlaub make the list scroll the open folder to its top line.
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(QDir().mkpath(pictures + QString("/Zz%1").arg(i)));
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220)};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writeTestJpeg(urlaub + QString("/%1.jpg").arg(i + 1), QSize(400, 300), colours[i]));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    environment.insert("FOTOREEL_WAIT_SCALE", "0.2");
+    program.setProcessEnvironment(environment);
+    program.start(FOTOREEL_BINARY, {});
+    QVERIFY(program.waitForStarted(5000));
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QString window;
+    const QRect panel = waitForWindow(isPanel, &window);
+    QVERIFY(panel.isValid());
+    QThread::msleep(500);
+
+    // The first start shows the pictures folder at the top of the folder list; its first
+    // subfolder is the second row (rows of 18 pixels).
+    click(at(panel, 240 + 600, 1560 + 30 + 18 * 15 + 135));
+    // The second file of the list (rows of 13 pixels).
+    click(at(panel, 2520 + 600, 1200 + 30 + 13 * 15 + 97));
+    QImage shot = screenshot();
+    QVERIFY2(near(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), colours[1]),
+             "the clicked picture is not in the preview");
+
+    click(at(panel, 4800 + 547, 3600 + 187)); // Run
+    QString show;
+    QVERIFY(waitForWindow([](QSize size) { return size == QSize(1920, 1080); }, &show).isValid());
+    QThread::msleep(500);
+    run("xdotool", {"windowfocus", "--sync", show, "key", "Escape"});
+    QThread::msleep(1000);
+    const QRect back = waitForWindow(isPanel, &window);
+    QVERIFY2(back.isValid(), "the panel did not come back");
+    QCOMPARE(back.topLeft(), panel.topLeft());
+    QThread::msleep(300);
+    shot = screenshot();
+    QVERIFY2(near(shot.pixelColor(at(back, 4800 + 1747, 360 + 1387)), colours[1]),
+             "the preview does not show the file of the show");
+    // The selected row is highlighted, the first is not.
+    const QColor first = shot.pixelColor(at(back, 2520 + 1500, 1200 + 30 + 97));
+    const QColor second = shot.pixelColor(at(back, 2520 + 1500, 1200 + 30 + 13 * 15 + 97));
+    QVERIFY2(first.lightness() > 200 && second.lightness() < 180,
+             qPrintable(first.name() + " " + second.name()));
+
+    // Quitting leaves the folder in the clipboard's command line.
+    click(at(back, 7800 + 247, 3360 + 247));
+    QVERIFY(program.waitForFinished(5000));
+    const QString clip = run("xclip", {"-o", "-selection", "clipboard"});
+    QVERIFY2(clip.contains(" " + urlaub + " P=5 "), qPrintable(clip));
+}
+
+QTEST_MAIN(PanelXvfbTest)
+#include "tst_panel_xvfb.moc"
