@@ -37,6 +37,9 @@ void Form1::PreparePicture(PictureBox *target)
     // The frame is black with the picture placed by the aspect rule of the box's own shape;
     // usually it was prepared in the background while the previous picture was on screen. A
     // file that cannot be read gives no frame: the box shows its black background.
+    // The panel gives the buffer box its own colour; in the show every box is black.
+    if (target->BackColor() != QColor(Qt::black))
+        target->setBackColor(Qt::black);
     const qreal dpr = target->devicePixelRatioF();
     target->setPicture(preparer().take(CurrentFile, deviceBox(target, ShowWidth, ShowHeight), dpr));
 }
