@@ -126,46 +126,46 @@ void CaptionsTest::pictureSettings_data()
     QTest::addColumn<QString>("subtitle"); // "" for no bar
     QTest::addColumn<bool>("timer1Enabled");
     QTest::addColumn<int>("timer1Interval"); // -1: not looked at
-    QTest::addColumn<int>("effectChoice");   // the choice before the picture is 5
+    QTest::addColumn<int>("effectChoice");   // the choice before the picture is 1 (a cut)
     QTest::addColumn<bool>("dateLine");
     QTest::addColumn<QString>("musicRequest");
 
     QTest::newRow("single blank as subtitle, own pause")
-        << QStringList{"2  *P=5"} << true << 0 << "" << true << 5000 << 5 << false << "";
+        << QStringList{"2  *P=5"} << true << 0 << "" << true << 5000 << 1 << false << "";
     QTest::newRow("trailing blank stays in the bar")
         << QStringList{"2 Am Strand *E=C"} << true << 0 << "Am Strand " << true << 1000 << 3
         << false << "";
     QTest::newRow("# returns to effects in turn")
         << QStringList{"2  *E=#"} << true << 0 << "" << true << 1000 << 0 << false << "";
     QTest::newRow("*D with the date option off")
-        << QStringList{"2  *D"} << true << 0 << "" << true << 1000 << 5 << true << "";
+        << QStringList{"2  *D"} << true << 0 << "" << true << 1000 << 1 << true << "";
     QTest::newRow("date option on, no *D")
-        << QStringList{"2 Nur Text"} << true << 1 << "Nur Text" << true << 1000 << 5 << true << "";
+        << QStringList{"2 Nur Text"} << true << 1 << "Nur Text" << true << 1000 << 1 << true << "";
     QTest::newRow("neither *D nor the option")
-        << QStringList{"2 Nur Text"} << true << 0 << "Nur Text" << true << 1000 << 5 << false << "";
+        << QStringList{"2 Nur Text"} << true << 0 << "Nur Text" << true << 1000 << 1 << false << "";
     QTest::newRow("date option on, no file")
-        << QStringList{} << true << 1 << "" << true << 1000 << 5 << true << "";
+        << QStringList{} << true << 1 << "" << true << 1000 << 1 << true << "";
     QTest::newRow("music taken by the tick") << QStringList{"2  *M=Ballade"} << true << 0 << ""
-                                             << true << 1000 << 5 << false << "Ballade";
+                                             << true << 1000 << 1 << false << "Ballade";
     QTest::newRow("music not taken by Load")
-        << QStringList{"2  *M=Ballade"} << false << 0 << "" << false << -1 << 5 << false << "";
+        << QStringList{"2  *M=Ballade"} << false << 0 << "" << false << -1 << 1 << false << "";
     QTest::newRow("own pause does not start a waiting show")
-        << QStringList{"2 Titel *P=5 *D"} << false << 0 << "Titel " << false << -1 << 5 << true
+        << QStringList{"2 Titel *P=5 *D"} << false << 0 << "Titel " << false << -1 << 1 << true
         << "";
     QTest::newRow("subtitle of the last line, fields of the last that has them")
         << QStringList{"2 Alt *P=7", "2 Neu *E=D"} << true << 0 << "Neu " << true << 7000 << 4
         << false << "";
     QTest::newRow("other keys are not this picture's")
         << QStringList{"20 Falsch *P=9 *D", "2x Falsch", "1 Falsch"} << true << 0 << "" << true
-        << 1000 << 5 << false << "";
+        << 1000 << 1 << false << "";
     QTest::newRow("pause above 60 held to 60")
-        << QStringList{"2  *P=999"} << true << 0 << "" << true << 60000 << 5 << false << "";
+        << QStringList{"2  *P=999"} << true << 0 << "" << true << 60000 << 1 << false << "";
     QTest::newRow("negative pause held to 1")
-        << QStringList{"2  *P=-3"} << true << 0 << "" << true << 1000 << 5 << false << "";
+        << QStringList{"2  *P=-3"} << true << 0 << "" << true << 1000 << 1 << false << "";
     QTest::newRow("no effect code keeps the choice")
-        << QStringList{"2 Text *E=?"} << true << 0 << "Text " << true << 1000 << 5 << false << "";
+        << QStringList{"2 Text *E=?"} << true << 0 << "Text " << true << 1000 << 1 << false << "";
     QTest::newRow("effect item without its value")
-        << QStringList{"2 Text *E="} << true << 0 << "Text " << true << 1000 << 5 << false << "";
+        << QStringList{"2 Text *E="} << true << 0 << "Text " << true << 1000 << 1 << false << "";
 }
 
 void CaptionsTest::pictureSettings()
@@ -181,7 +181,7 @@ void CaptionsTest::pictureSettings()
     QFETCH(QString, musicRequest);
 
     writeMeta(lines);
-    Form1 &form = showAt(1, byTick, QString(" P=1 D=%1 M=0").arg(showFN), 5);
+    Form1 &form = showAt(1, byTick, QString(" P=1 D=%1 M=0").arg(showFN), 1);
     QVERIFY(form.CurrentFile.endsWith("/2.jpg"));
     QCOMPARE(form.ShowState, byTick ? 2 : 1);
 
