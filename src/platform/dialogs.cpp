@@ -133,10 +133,10 @@ int showMessageBox(const QString &prompt, int buttons, const QString &title)
     box->setTextFormat(Qt::PlainText);
     box->setText(promptLines(prompt).join('\n'));
     std::vector<std::pair<QPushButton *, int>> results;
-    for (const ButtonSpec &spec : set) {
-        QPushButton *button = box->addButton(spec.standard);
-        button->setText(QString::fromUtf8(spec.text));
-        results.emplace_back(button, spec.result);
+    for (const ButtonSpec &choice : set) {
+        QPushButton *button = box->addButton(choice.standard);
+        button->setText(QString::fromUtf8(choice.text));
+        results.emplace_back(button, choice.result);
     }
     box->setDefaultButton(results[defaultIndex(buttons, set.size())].first);
     for (const auto &[button, result] : results) {

@@ -96,23 +96,7 @@ bool writeTurnedJpeg(const QString &path)
     QImage stored(60, 40, QImage::Format_RGB32);
     stored.fill(Qt::blue);
     QPainter(&stored).fillRect(0, 0, 30, 40, Qt::red);
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (!stored.save(&buffer, "JPG", 95))
-            return false;
-    }
-    const QByteArray exif("\xFF\xE1\x00\x22"
-                          "Exif\0\0"
-                          "MM\x00\x2A\x00\x00\x00\x08"
-                          "\x00\x01"
-                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
-                          "\x00\x00\x00\x00",
-                          36);
-    jpeg.insert(2, exif);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
+    return writeJpegWithOrientation(path, stored, 6);
 }
 
 qint64 peakResidentKiB()

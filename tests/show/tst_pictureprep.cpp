@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,15 +30,6 @@ bool writeQuadrantJpeg(const QString &path, QSize size)
     painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::yellow);
     painter.end();
     return image.save(path, "JPG", 95);
-}
-
-bool setExifOrientation(const QString &exiftool, const QString &path, int orientation)
-{
-    const int code =
-        QProcess::execute(exiftool, {QStringLiteral("-q"), QStringLiteral("-m"),
-                                     QStringLiteral("-overwrite_original"),
-                                     QStringLiteral("-Orientation#=%1").arg(orientation), path});
-    return code == 0;
 }
 
 bool near(QRgb a, QRgb b)
@@ -189,12 +178,9 @@ void TestPicturePrep::orientation_data()
 void TestPicturePrep::orientation()
 {
     QFETCH(int, orientation);
-    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
-    if (exiftool.isEmpty())
-        QSKIP("exiftool is not installed");
     const QString file = path(QStringLiteral("turned%1.jpg").arg(orientation));
     QVERIFY(writeQuadrantJpeg(file, QSize(160, 120)));
-    QVERIFY(setExifOrientation(exiftool, file, orientation));
+    QVERIFY(writeJpegWithOrientation(file, QImage(file), orientation));
 
     // Qt's own reader, told to apply the orientation, is the reference for "upright".
     QImageReader reference(file);

@@ -10,7 +10,6 @@
 #include "support/form1fixture.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 
@@ -29,20 +28,7 @@ QImage halves(QSize size, QColor left, QColor right)
 // to 40 x 60, red on top.
 bool writeTurnedJpeg(const QString &path)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!halves(QSize(60, 40), Qt::red, Qt::blue).save(&buffer, "JPG", 95))
-        return false;
-    const QByteArray exif("\xFF\xE1\x00\x22"
-                          "Exif\0\0"
-                          "MM\x00\x2A\x00\x00\x00\x08"
-                          "\x00\x01"
-                          "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
-                          "\x00\x00\x00\x00",
-                          36);
-    jpeg.insert(2, exif);
-    return writeBytes(path, jpeg);
+    return writeJpegWithOrientation(path, halves(QSize(60, 40), Qt::red, Qt::blue), 6);
 }
 
 QColor colourAt(const QImage &image, double fx, double fy)

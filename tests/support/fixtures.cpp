@@ -1,5 +1,6 @@
 #include "support/fixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -20,4 +21,27 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeJpegWithOrientation(const QString &path, const QImage &stored, int orientation)
+{
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!stored.save(&buffer, "JPG", 95))
+            return false;
+    }
+    // An APP1 segment right after the start marker: a big-endian TIFF header and one IFD
+    // with the single entry Orientation (tag 0x0112, SHORT, count 1).
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\0\0"
+                    "MM\x00\x2A\x00\x00\x00\x08"
+                    "\x00\x01"
+                    "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                    "\x00\x00\x00\x00",
+                    36);
+    exif[29] = char(orientation);
+    jpeg.insert(2, exif);
+    return writeBytes(path, jpeg);
 }

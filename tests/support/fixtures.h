@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -14,3 +15,8 @@
 [[nodiscard]] QByteArray readBytes(const QString &path);
 // Writes `bytes` as the whole content of a file; returns false on failure.
 [[nodiscard]] bool writeBytes(const QString &path, const QByteArray &bytes);
+
+// Writes `stored` as a JPEG (quality 95) that carries the EXIF orientation tag `orientation`
+// (1 to 8), the way cameras mark a picture to be shown turned or mirrored.
+[[nodiscard]] bool writeJpegWithOrientation(const QString &path, const QImage &stored,
+                                            int orientation);
