@@ -87,17 +87,27 @@ void sendKey(const QString &key)
     run("xdotool", {"windowfocus", "--sync", waitForWindow(), "key", key});
 }
 
-QSize windowSize(const QString &window)
+QRect windowGeometry(const QString &window)
 {
     const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window});
-    QSize size;
+    QRect geometry;
     for (const QString &line : shape.split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            geometry.moveLeft(value);
+        if (line.startsWith("Y="))
+            geometry.moveTop(value);
         if (line.startsWith("WIDTH="))
-            size.setWidth(line.mid(6).toInt());
+            geometry.setWidth(value);
         if (line.startsWith("HEIGHT="))
-            size.setHeight(line.mid(7).toInt());
+            geometry.setHeight(value);
     }
-    return size;
+    return geometry;
+}
+
+QSize windowSize(const QString &window)
+{
+    return windowGeometry(window).size();
 }
 
 // Command lines of the running processes that contain `text`, with their pids.
@@ -156,8 +166,16 @@ void StartTest::windowAppears()
     QProcess program;
     start(program, {});
     const QString window = waitForWindow();
-    stop(program);
     QVERIFY2(!window.isEmpty(), "no visible window titled Fotoreel");
+    // The panel's outline has rounded corners: its corner pixels show the empty screen
+    // behind it, a little further in the panel itself.
+    QThread::msleep(500);
+    const QRect panel = windowGeometry(window);
+    const QImage shot = screenshot("fotoreel-panel.png");
+    stop(program);
+    QCOMPARE(shot.pixelColor(panel.topLeft() + QPoint(1, 1)), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(panel.bottomRight() - QPoint(1, 1)), QColor(Qt::black));
+    QVERIFY(shot.pixelColor(panel.topLeft() + QPoint(30, 30)) != QColor(Qt::black));
 }
 
 void StartTest::showCoversScreenAndEscReturnsToPanel()
