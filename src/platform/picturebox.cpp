@@ -10,16 +10,10 @@
 #include <QPaintEvent>
 #include <QSaveFile>
 #include <QScreen>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <optional>
 
 namespace {
 
@@ -44,18 +38,6 @@ qint64 decodeBudget()
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     const qint64 ceiling = 60'000'000;
     return limitBytes > 0 ? std::min(ceiling, limitBytes * 9 / 10 / 4) : ceiling;
-}
-
-// A logical rectangle snapped to whole device pixels, so that drawing never produces
-// half-covered (blended) edge pixels.
-QRectF alignToDevice(const QRectF &logical, qreal dpr)
-{
-    const auto snap = [dpr](double v) {
-        return std::round(std::clamp(v * dpr, -kPixelLimit, kPixelLimit)) / dpr;
-    };
-    const double left = snap(logical.left());
-    const double top = snap(logical.top());
-    return {left, top, snap(logical.right()) - left, snap(logical.bottom()) - top};
 }
 
 // The size a picture of `natural` size is decoded to under `limit` (empty: no limit).
@@ -127,6 +109,18 @@ void setScreenResolution(QImage &image)
 }
 
 } // namespace
+
+// A logical rectangle snapped to whole device pixels, so that drawing never produces
+// half-covered (blended) edge pixels.
+QRectF PictureBox::alignToDevice(const QRectF &logical, qreal dpr)
+{
+    const auto snap = [dpr](double v) {
+        return std::round(std::clamp(v * dpr, -kPixelLimit, kPixelLimit)) / dpr;
+    };
+    const double left = snap(logical.left());
+    const double top = snap(logical.top());
+    return {left, top, snap(logical.right()) - left, snap(logical.bottom()) - top};
+}
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent), m_hWnd(registerHandle(this)), m_hDC(registerHandle(this)),
@@ -590,317 +584,6 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor &
     }
     painter.end();
     changed(covered);
-}
-
-void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
-                        int sourceY)
-{
-    const Transfer transfer{x, y, width, height, sourceX, sourceY, width, height, false};
-    BlockTransfers(source, std::span(&transfer, 1));
-}
-
-void PictureBox::StretchBlt(int x, int y, int width, int height, const PictureBox &source,
-                            int sourceX, int sourceY, int sourceWidth, int sourceHeight)
-{
-    const Transfer transfer{x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, true};
-    BlockTransfers(source, std::span(&transfer, 1));
-}
-
-namespace {
-
-// A transfer clipped to its source picture: the destination in logical pixels (shrunk in
-// proportion to what the clipping took from the source) and the source in its device pixels.
-struct ClippedTransfer
-{
-    QRectF to;
-    QRectF from;
-};
-
-std::optional<ClippedTransfer> clipTransfer(const PictureBox::Transfer &t, QSize sourceSize,
-                                            qreal sourceDpr)
-{
-    const int sourceWidth = t.stretch ? t.sourceWidth : t.width;
-    const int sourceHeight = t.stretch ? t.sourceHeight : t.height;
-    if (t.width <= 0 || t.height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
-        return std::nullopt;
-    // QRectF holds any int position and size without overflow.
-    const QRectF dest(t.x, t.y, t.width, t.height);
-    const QRectF sourceRect(t.sourceX, t.sourceY, sourceWidth, sourceHeight);
-    const QRectF clip = sourceRect & QRectF(QPointF(0, 0), QSizeF(sourceSize));
-    if (clip.isEmpty())
-        return std::nullopt;
-    const double kx = dest.width() / sourceRect.width();
-    const double ky = dest.height() / sourceRect.height();
-    const QRectF to(dest.x() + (clip.x() - sourceRect.x()) * kx,
-                    dest.y() + (clip.y() - sourceRect.y()) * ky, clip.width() * kx,
-                    clip.height() * ky);
-    const QRectF from(clip.x() * sourceDpr, clip.y() * sourceDpr, clip.width() * sourceDpr,
-                      clip.height() * sourceDpr);
-    return ClippedTransfer{to, from};
-}
-
-bool isWhole(const QRectF &r)
-{
-    return r.x() == std::floor(r.x()) && r.y() == std::floor(r.y()) &&
-           r.width() == std::floor(r.width()) && r.height() == std::floor(r.height());
-}
-
-// Transfers of more pixels than this are spread over threads.
-constexpr qint64 kParallelPixels = 1 << 18;
-
-// Waiting transfers are dropped when a later one of at least this many pixels covers them.
-constexpr qint64 kWorthDropping = 1 << 14;
-
-// Runs work(first, end) over the rows 0 to rows - 1, split into bands on the threads of a
-// pool of our own (never Qt's global one) when there are many pixels; the calling thread
-// takes the first band and returns when all are done.
-void forRowBands(int rows, qint64 pixels, const std::function<void(int, int)> &work)
-{
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool(QCoreApplication::instance());
-        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
-        return made;
-    }();
-    const int bands = pixels < kParallelPixels
-                          ? 1
-                          : int(std::min<qint64>({pool->maxThreadCount() + 1, rows,
-                                                  pixels / (kParallelPixels / 2)}));
-    if (bands <= 1) {
-        work(0, rows);
-        return;
-    }
-    QSemaphore done;
-    for (int band = 1; band < bands; ++band)
-        pool->start([&, band] {
-            work(rows * band / bands, rows * (band + 1) / bands);
-            done.release();
-        });
-    work(0, rows / bands);
-    done.acquire(bands - 1);
-}
-
-// Copies `from` (device pixels of `source`) to `to` (device pixels of `target`, the same size)
-// row by row, clipped to both. Both images are 32 bits per pixel and distinct.
-void copyRows(QImage &target, const QRect &to, const QImage &source, const QRect &from)
-{
-    const QPoint offset = from.topLeft() - to.topLeft();
-    const QRect read = (to & target.rect()).translated(offset) & source.rect();
-    if (read.isEmpty())
-        return;
-    const QRect write = read.translated(-offset);
-    const std::size_t bytes = std::size_t(write.width()) * 4;
-    uchar *targetBits = target.bits();
-    const uchar *sourceBits = source.constBits();
-    const qsizetype targetStride = target.bytesPerLine();
-    const qsizetype sourceStride = source.bytesPerLine();
-    const auto copy = [&](int first, int end) {
-        for (int row = first; row < end; ++row)
-            std::memcpy(targetBits + (write.y() + row) * targetStride + write.x() * 4,
-                        sourceBits + (read.y() + row) * sourceStride + read.x() * 4, bytes);
-    };
-    const qint64 pixels = qint64(write.width()) * write.height();
-    if (pixels < kParallelPixels)
-        copy(0, write.height());
-    else
-        forRowBands(write.height(), pixels, copy);
-}
-
-// Draws `from` (device pixels of `source`) into `to` (device pixels of `target`) repeating or
-// dropping whole pixels, each target pixel taking the source pixel under its centre. Both
-// images are 32 bits per pixel and distinct.
-void scaleNearest(QImage &target, const QRect &to, const QImage &source, const QRectF &from)
-{
-    const QRect inside = to & target.rect();
-    if (inside.isEmpty())
-        return;
-    const double kx = from.width() / to.width();
-    const double ky = from.height() / to.height();
-    const auto sample = [](double position, double low, double high) {
-        return int(std::clamp(std::floor(position), std::ceil(low), std::ceil(high) - 1));
-    };
-    const double lowX = std::max(0.0, from.left());
-    const double highX = std::min(double(source.width()), from.right());
-    const double lowY = std::max(0.0, from.top());
-    const double highY = std::min(double(source.height()), from.bottom());
-    if (highX <= lowX || highY <= lowY)
-        return;
-    std::vector<int> columns(std::size_t(inside.width()));
-    for (int c = 0; c < inside.width(); ++c)
-        columns[std::size_t(c)] =
-            sample(from.x() + (inside.x() + c - to.x() + 0.5) * kx, lowX, highX);
-    forRowBands(inside.height(), qint64(inside.width()) * inside.height(), [&](int first, int end) {
-        int previous = -1;
-        for (int row = first; row < end; ++row) {
-            const int y = inside.y() + row;
-            auto *line = reinterpret_cast<QRgb *>(target.scanLine(y)) + inside.x();
-            const int sourceRow = sample(from.y() + (y - to.y() + 0.5) * ky, lowY, highY);
-            if (sourceRow == previous) {
-                // A repeated row is the row above once more.
-                std::memcpy(
-                    line, reinterpret_cast<const QRgb *>(target.constScanLine(y - 1)) + inside.x(),
-                    std::size_t(inside.width()) * 4);
-                continue;
-            }
-            const auto *pixels = reinterpret_cast<const QRgb *>(source.constScanLine(sourceRow));
-            for (int c = 0; c < inside.width(); ++c)
-                line[c] = pixels[columns[std::size_t(c)]];
-            previous = sourceRow;
-        }
-    });
-}
-
-// Small transfers that scale keep the painter's own sampling; the large ones of the effects
-// take the threads.
-bool isLargeStretch(const QRect &deviceTo)
-{
-    return qint64(deviceTo.width()) * deviceTo.height() >= kParallelPixels;
-}
-
-} // namespace
-
-void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transfer> transfers)
-{
-    if (transfers.empty() || !source.ensureImage())
-        return;
-    if (!m_autoRedraw && &source != this) {
-        queueTransfers(source, transfers);
-        return;
-    }
-    QImage *target = drawingTarget();
-    if (!target)
-        return;
-    // Detached now, so that a screen layer still sharing the persistent image is written on
-    // its own and the source pixels read below stay put.
-    if (!m_autoRedraw)
-        detachScreenLayer();
-    (void)target->bits();
-    const qreal sourceDpr = source.m_image.devicePixelRatio();
-    const qreal targetDpr = target->devicePixelRatio();
-    const bool sameBuffer = source.m_image.constBits() == target->constBits();
-    std::optional<QPainter> painter;
-    for (const Transfer &transfer : transfers) {
-        const std::optional<ClippedTransfer> clipped =
-            clipTransfer(transfer, source.size(), sourceDpr);
-        if (!clipped)
-            continue;
-        const QRectF aligned = alignToDevice(clipped->to, targetDpr);
-        if (aligned.isEmpty())
-            continue;
-        QueuedTransfer item{
-            source.m_image,
-            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr).toRect(), aligned,
-            clipped->from, transfer.stretch && m_stretchMode == StretchMode::Smooth};
-        if (sameBuffer) {
-            // A copy within one buffer reads from a snapshot of the source rectangle.
-            item.source = source.m_image.copy(item.from.toAlignedRect());
-            item.from = QRectF(item.source.rect());
-        }
-        drawTransfer(*target, painter, item);
-        changed(aligned);
-    }
-}
-
-void PictureBox::queueTransfers(const PictureBox &source, std::span<const Transfer> transfers)
-{
-    if (!ensureImage())
-        return;
-    const qreal sourceDpr = source.m_image.devicePixelRatio();
-    const qreal targetDpr = m_image.devicePixelRatio();
-    const QRect deviceBounds(QPoint(0, 0), m_image.size());
-    for (const Transfer &transfer : transfers) {
-        const std::optional<ClippedTransfer> clipped =
-            clipTransfer(transfer, source.size(), sourceDpr);
-        if (!clipped)
-            continue;
-        const QRectF aligned = alignToDevice(clipped->to, targetDpr);
-        if (aligned.isEmpty())
-            continue;
-        const QRect deviceTo =
-            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr).toRect();
-        const QRect covers = deviceTo & deviceBounds;
-        if (covers.isEmpty())
-            continue;
-        // The last few waiting transfers are the ones a sweep or a growing box paints over;
-        // small pieces are not worth the search.
-        const bool large = qint64(covers.width()) * covers.height() >= kWorthDropping;
-        const std::size_t look = large ? std::min<std::size_t>(m_queued.size(), 16) : 0;
-        for (std::size_t i = m_queued.size() - look; i < m_queued.size(); ++i)
-            if (covers.contains(m_queued[i].deviceTo & deviceBounds))
-                m_queued[i].dropped = true;
-        m_queued.push_back({source.m_image, deviceTo, aligned, clipped->from,
-                            transfer.stretch && m_stretchMode == StretchMode::Smooth});
-        changed(aligned);
-    }
-}
-
-void PictureBox::dropScreenLayer()
-{
-    // Its memory is kept for the next screen layer when nothing else holds it.
-    if (!m_screen.isNull() && m_screen.isDetached() && m_screen.constBits() != m_image.constBits())
-        m_spareScreen = std::move(m_screen);
-    m_screen = QImage();
-    m_queued.clear();
-}
-
-void PictureBox::detachScreenLayer()
-{
-    if (m_screen.constBits() != m_image.constBits())
-        return;
-    // The screen layer's own copy of the persistent image, made on a few threads into the
-    // memory of the last screen layer where it fits.
-    QImage own = m_spareScreen.size() == m_image.size() && m_spareScreen.format() == m_image.format()
-                     ? std::move(m_spareScreen)
-                     : QImage(m_image.size(), m_image.format());
-    m_spareScreen = QImage();
-    if (own.isNull())
-        return;
-    own.setDevicePixelRatio(m_image.devicePixelRatio());
-    own.setDotsPerMeterX(m_image.dotsPerMeterX());
-    own.setDotsPerMeterY(m_image.dotsPerMeterY());
-    copyRows(own, own.rect(), m_image, m_image.rect());
-    m_screen = std::move(own);
-}
-
-void PictureBox::runQueuedTransfers()
-{
-    if (m_queued.empty())
-        return;
-    // Taken first: drawing may not come back here, but nothing must see a half-run queue.
-    std::vector<QueuedTransfer> queued;
-    queued.swap(m_queued);
-    if (!ensureImage())
-        return;
-    QImage *target = screenLayer();
-    detachScreenLayer();
-    (void)target->bits();
-    std::optional<QPainter> painter;
-    for (const QueuedTransfer &item : queued)
-        if (!item.dropped)
-            drawTransfer(*target, painter, item);
-    // The vector's storage is kept for the next frame's transfers.
-    queued.clear();
-    if (m_queued.empty())
-        m_queued.swap(queued);
-}
-
-void PictureBox::drawTransfer(QImage &target, std::optional<QPainter> &painter,
-                              const QueuedTransfer &item)
-{
-    const bool sameDepth = target.depth() == 32 && item.source.depth() == 32;
-    if (sameDepth && item.deviceTo.size() == item.from.size() && isWhole(item.from)) {
-        copyRows(target, item.deviceTo, item.source, item.from.toRect());
-        return;
-    }
-    if (sameDepth && !item.smooth && isLargeStretch(item.deviceTo)) {
-        scaleNearest(target, item.deviceTo, item.source, item.from);
-        return;
-    }
-    if (!painter) {
-        painter.emplace(&target);
-        painter->setCompositionMode(QPainter::CompositionMode_Source);
-    }
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, item.smooth);
-    painter->drawImage(item.to, item.source, item.from);
 }
 
 // Video layer and painting.

@@ -206,6 +206,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A logical rectangle snapped to whole device pixels.
+    static QRectF alignToDevice(const QRectF &logical, qreal dpr);
     // Materialises the persistent image, at least as large as the box: the buffer only ever
     // grows, so boxes that effects shrink and grow keep their content. False when there is
     // nothing to draw into (an empty box, or the buffer could not be allocated).
