@@ -1,11 +1,11 @@
 // Leaving the program: quitting, restarting, and the notification-area icon.
 
 #include "app/module1.h"
-#include "platform/process.h"
-#include "platform/tray.h"
 #include "panel/form1.h"
 #include "platform/clipboard.h"
 #include "platform/mci.h"
+#include "platform/process.h"
+#include "platform/tray.h"
 
 void QuitProgram()
 {

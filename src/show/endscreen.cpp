@@ -1,10 +1,10 @@
 // The end screen: "Ende", blue closing in from both sides, a fade from blue to black, and the
 // music fading out. It waits for the user afterwards (keys and mouse, show/keys.cpp).
 
-#include "platform/screen.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
+#include "platform/screen.h"
 
 #include <QCursor>
 #include <QScreen>

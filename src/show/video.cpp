@@ -1,8 +1,8 @@
 // Video in the show surface.
 
-#include "platform/screen.h"
 #include "panel/form1.h"
 #include "platform/mci.h"
+#include "platform/screen.h"
 
 void Form1::OpenVideo()
 {
