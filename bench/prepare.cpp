@@ -92,12 +92,6 @@ long statusKb(const char *field)
     return -1;
 }
 
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What the screen needs of this picture: the placement size in the stored orientation.
 QSize neededStored(const PictureHeader &header, QSize box)
 {
@@ -108,6 +102,12 @@ QSize neededStored(const PictureHeader &header, QSize box)
 }
 
 #ifdef FOTOREEL_HAVE_TURBOJPEG
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // libjpeg-turbo on its own: read the file, decode at the DCT scale the screen needs into a
 // buffer kept between runs. No placement and no scaling: the practical limit.
 class TurboReference
