@@ -9,10 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
-#include <unistd.h>
 
 class SettingsTest : public QObject
 {
@@ -239,16 +236,12 @@ void SettingsTest::returnFromShowKeepsShowFolder()
 void SettingsTest::readOnlyProgramFolder()
 {
     // A read-only mount of a folder holding a settings file, as a system-wide install is.
-    const QString bindfs = QStandardPaths::findExecutable("bindfs");
-    if (bindfs.isEmpty() || !QFile::exists("/dev/fuse") || ::geteuid() != 0)
-        QSKIP("needs bindfs, /dev/fuse and root");
     QTemporaryDir shipped;
     QTemporaryDir mount;
     QVERIFY(WritePrivateProfileString("Set2", "Dir", urlaub, shipped.filePath("Fotoreel.ini")));
-    QCOMPARE(QProcess::execute(bindfs, {"-r", shipped.path(), mount.path()}), 0);
-    const auto unmount = qScopeGuard([&mount] {
-        (void)QProcess::execute("fusermount", {"-u", mount.path()});
-    });
+    if (!bindMount(shipped.path(), mount.path(), true))
+        QSKIP("needs bindfs, /dev/fuse and root");
+    const auto unmount = qScopeGuard([&mount] { unmountFuse(mount.path()); });
     const QString savedAppDir = AppDir;
     const auto restore = qScopeGuard([&savedAppDir] { AppDir = savedAppDir; });
     AppDir = mount.path() + "/";

@@ -7,16 +7,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 class FilesTest : public QObject
 {
@@ -359,13 +356,11 @@ void FilesTest::renameReportsMissingFile()
 // /dev/fuse are available (Debian package bindfs, as root).
 void FilesTest::renameWithoutNoReplaceSupport()
 {
-    const QString bindfs = QStandardPaths::findExecutable("bindfs");
-    if (bindfs.isEmpty() || !QFile::exists("/dev/fuse") || ::geteuid() != 0)
-        QSKIP("needs bindfs, /dev/fuse and root");
     const QString source = freshFolder(m_dir, "bindsource");
     const QString folder = freshFolder(m_dir, "bindmount");
-    QCOMPARE(QProcess::execute(bindfs, {source, folder}), 0);
-    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {folder}); });
+    if (!bindMount(source, folder, false))
+        QSKIP("needs bindfs, /dev/fuse and root");
+    const auto unmount = qScopeGuard([&] { unmountFuse(folder); });
     QVERIFY(writeBytes(folder + "/TMP001.jpg", "first"));
     QVERIFY(writeBytes(folder + "/Rom001.jpg", "second"));
     QVERIFY(setHidden(folder + "/TMP001.jpg", true));

@@ -2,7 +2,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QImage>
+
+#include <unistd.h>
 
 bool writeTestJpeg(const QString &path, QSize size, const QColor &color)
 {
@@ -44,4 +49,26 @@ bool writeJpegWithOrientation(const QString &path, const QImage &stored, int ori
     exif[29] = char(orientation);
     jpeg.insert(2, exif);
     return writeBytes(path, jpeg);
+}
+
+bool bindMount(const QString &source, const QString &mountPoint, bool readOnly)
+{
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse")) || ::geteuid() != 0)
+        return false;
+    QStringList arguments;
+    if (readOnly)
+        arguments << QStringLiteral("-r");
+    arguments << source << mountPoint;
+    return QProcess::execute(bindfs, arguments) == 0;
+}
+
+void unmountFuse(const QString &mountPoint)
+{
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mountPoint}) == 0)
+            return;
+        QThread::msleep(100);
+    }
+    (void)QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), mountPoint});
 }

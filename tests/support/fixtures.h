@@ -20,3 +20,10 @@
 // (1 to 8), the way cameras mark a picture to be shown turned or mirrored.
 [[nodiscard]] bool writeJpegWithOrientation(const QString &path, const QImage &stored,
                                             int orientation);
+
+// Mounts `source` on `mountPoint` with bindfs (with `readOnly`, as a read-only view). Returns
+// false when bindfs, /dev/fuse or root rights are missing, or the mount fails.
+[[nodiscard]] bool bindMount(const QString &source, const QString &mountPoint, bool readOnly);
+// Unmounts a FUSE mount made by bindMount. A mount that stays busy for a few seconds (another
+// test process looking at it) is detached lazily, so no mount outlives the test.
+void unmountFuse(const QString &mountPoint);
