@@ -8,6 +8,7 @@
 namespace {
 const char *const Service = "org.freedesktop.ScreenSaver";
 const char *const Path = "/org/freedesktop/ScreenSaver";
+constexpr int ReplyTimeoutMs = 1000;
 
 bool serviceAvailable()
 {
@@ -27,6 +28,8 @@ void ScreenSaverInhibitor::inhibit()
     if (m_cookie != 0 || !serviceAvailable())
         return;
     QDBusInterface screenSaver(Service, Path, Service, QDBusConnection::sessionBus());
+    // A desktop that does not answer must not hold up the start of the show.
+    screenSaver.setTimeout(ReplyTimeoutMs);
     const QDBusReply<quint32> reply =
         screenSaver.call("Inhibit", QStringLiteral("fotoreel"), QStringLiteral("Diashow läuft"));
     if (reply.isValid())
@@ -39,7 +42,7 @@ void ScreenSaverInhibitor::release()
         return;
     if (QDBusConnection::sessionBus().isConnected()) {
         QDBusInterface screenSaver(Service, Path, Service, QDBusConnection::sessionBus());
-        screenSaver.call("UnInhibit", m_cookie);
+        screenSaver.call(QDBus::NoBlock, "UnInhibit", m_cookie);
     }
     m_cookie = 0;
 }

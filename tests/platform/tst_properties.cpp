@@ -3,6 +3,7 @@
 
 #include "platform/properties.h"
 #include "support/fixtures.h"
+#include "support/sessionbus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -207,31 +207,12 @@ void PropertiesTest::fileManagerErrorOpensOwnWindow()
 // registered here reaches the desktop.
 int main(int argc, char *argv[])
 {
-    QTemporaryDir busDir;
-    const QString config = busDir.filePath("bus.conf");
-    QFile configFile(config);
-    if (!configFile.open(QIODevice::WriteOnly))
+    PrivateSessionBus bus;
+    if (!bus.isRunning())
         return 1;
-    configFile.write("<busconfig><type>session</type><listen>unix:dir=" + busDir.path().toUtf8() +
-                     "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                     "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
-    configFile.close();
-    QProcess bus;
-    bus.start("dbus-daemon", {"--nofork", "--print-address", "--config-file=" + config});
-    if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(5000))
-        return 1;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
-
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        PropertiesTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    bus.terminate();
-    bus.waitForFinished(5000);
-    return result;
+    QApplication app(argc, argv);
+    PropertiesTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_properties.moc"

@@ -4,10 +4,10 @@
 // recorded: media commands, restarts and ends of the process, beeps.
 
 #include "app/module1.h"
-#include "platform/process.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
+#include "platform/process.h"
 #include "support/fixtures.h"
 
 #include <QColor>
