@@ -25,6 +25,8 @@
 // (about 16 ms) together at the end of it. Loops that draw hundreds of small pieces with
 // DoEvents in between therefore cost one screen update per frame, not one per piece.
 
+#include "platform/blocktransfer.h"
+
 #include <QColor>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -156,20 +158,6 @@ public:
     void StretchBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
                     int sourceY, int sourceWidth, int sourceHeight);
 
-    // One block transfer of BlockTransfers: a BitBlt (stretch false; the source rectangle then
-    // has the destination's size and sourceWidth and sourceHeight are ignored) or a StretchBlt.
-    struct Transfer
-    {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        int sourceX = 0;
-        int sourceY = 0;
-        int sourceWidth = 0;
-        int sourceHeight = 0;
-        bool stretch = false;
-    };
     // Several block transfers from `source` in one pass, in order, each drawn exactly as the
     // single call would draw it. Plain copies between buffers of the same resolution move
     // whole rows of pixels; large ones are spread over a few threads.
@@ -178,7 +166,7 @@ public:
     // once (the screen cannot show them sooner): they are kept in order, together with the
     // source pixels as they are now, and a transfer that a later one covers completely is
     // dropped unseen. Anything that reads or draws the screen layer draws them first.
-    void BlockTransfers(const PictureBox &source, std::span<const Transfer> transfers);
+    void BlockTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers);
 
     // Repaints on the caller's schedule, for loops that pace their own frames: while held,
     // drawing marks what changed (and transfers wait) but nothing is repainted.
@@ -222,7 +210,7 @@ private:
     // Gives the screen layer pixels of its own (it starts sharing the persistent image).
     void detachScreenLayer();
     void dropScreenLayer();
-    void queueTransfers(const PictureBox &source, std::span<const Transfer> transfers);
+    void queueTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers);
     struct QueuedTransfer;
     static void drawTransfer(QImage &target, std::optional<QPainter> &painter,
                              const QueuedTransfer &item);

@@ -18,14 +18,14 @@
 void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
                         int sourceY)
 {
-    const Transfer transfer{x, y, width, height, sourceX, sourceY, width, height, false};
+    const BlockTransfer transfer{x, y, width, height, sourceX, sourceY, width, height, false};
     BlockTransfers(source, std::span(&transfer, 1));
 }
 
 void PictureBox::StretchBlt(int x, int y, int width, int height, const PictureBox &source,
                             int sourceX, int sourceY, int sourceWidth, int sourceHeight)
 {
-    const Transfer transfer{x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, true};
+    const BlockTransfer transfer{x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, true};
     BlockTransfers(source, std::span(&transfer, 1));
 }
 
@@ -39,7 +39,7 @@ struct ClippedTransfer
     QRectF from;
 };
 
-std::optional<ClippedTransfer> clipTransfer(const PictureBox::Transfer &t, QSize sourceSize,
+std::optional<ClippedTransfer> clipTransfer(const BlockTransfer &t, QSize sourceSize,
                                             qreal sourceDpr)
 {
     const int sourceWidth = t.stretch ? t.sourceWidth : t.width;
@@ -181,7 +181,7 @@ bool isLargeStretch(const QRect &deviceTo)
 
 } // namespace
 
-void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transfer> transfers)
+void PictureBox::BlockTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers)
 {
     if (transfers.empty() || !source.ensureImage())
         return;
@@ -201,7 +201,7 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transf
     const qreal targetDpr = target->devicePixelRatio();
     const bool sameBuffer = source.m_image.constBits() == target->constBits();
     std::optional<QPainter> painter;
-    for (const Transfer &transfer : transfers) {
+    for (const BlockTransfer &transfer : transfers) {
         const std::optional<ClippedTransfer> clipped =
             clipTransfer(transfer, source.size(), sourceDpr);
         if (!clipped)
@@ -223,14 +223,14 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const Transf
     }
 }
 
-void PictureBox::queueTransfers(const PictureBox &source, std::span<const Transfer> transfers)
+void PictureBox::queueTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers)
 {
     if (!ensureImage())
         return;
     const qreal sourceDpr = source.m_image.devicePixelRatio();
     const qreal targetDpr = m_image.devicePixelRatio();
     const QRect deviceBounds(QPoint(0, 0), m_image.size());
-    for (const Transfer &transfer : transfers) {
+    for (const BlockTransfer &transfer : transfers) {
         const std::optional<ClippedTransfer> clipped =
             clipTransfer(transfer, source.size(), sourceDpr);
         if (!clipped)

@@ -40,7 +40,6 @@ int sweepStep(float pixels)
 BlitOp copyFrom(double x, double y, double width, double height, double sourceX, double sourceY)
 {
     BlitOp op;
-    op.kind = BlitOp::Kind::Copy;
     op.x = roundHalfEven(x);
     op.y = roundHalfEven(y);
     op.width = roundHalfEven(width);
@@ -61,7 +60,7 @@ BlitOp stretchOp(double x, double y, double width, double height, double sourceX
                  double sourceWidth, double sourceHeight)
 {
     BlitOp op = copyFrom(x, y, width, height, sourceX, sourceY);
-    op.kind = BlitOp::Kind::Stretch;
+    op.stretch = true;
     op.sourceWidth = roundHalfEven(sourceWidth);
     op.sourceHeight = roundHalfEven(sourceHeight);
     return op;

@@ -51,6 +51,8 @@
 //
 // Effect numbers outside 0 to 25 have an empty plan with no steps.
 
+#include "platform/blocktransfer.h"
+
 #include <QChar>
 
 #include <cstdint>
@@ -82,29 +84,11 @@ struct BoxGeometry
 };
 
 // One block transfer from Pic3's persistent image onto Pic2, in whole pixels.
-//   Copy:    BitBlt(x, y, width, height, Pic3, sourceX, sourceY); sourceWidth and
-//            sourceHeight equal width and height.
-//   Stretch: StretchBlt(x, y, width, height, Pic3, sourceX, sourceY, sourceWidth,
-//            sourceHeight), in the colour-on-colour stretch mode.
-struct BlitOp
-{
-    enum class Kind
-    {
-        Copy,
-        Stretch
-    };
-    Kind kind = Kind::Copy;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int sourceX = 0;
-    int sourceY = 0;
-    int sourceWidth = 0;
-    int sourceHeight = 0;
-
-    bool operator==(const BlitOp &) const = default;
-};
+//   stretch false: BitBlt(x, y, width, height, Pic3, sourceX, sourceY); sourceWidth and
+//                  sourceHeight equal width and height.
+//   stretch true:  StretchBlt(x, y, width, height, Pic3, sourceX, sourceY, sourceWidth,
+//                  sourceHeight), in the colour-on-colour stretch mode.
+using BlitOp = BlockTransfer;
 
 // What an effect does before its first step and after its last.
 struct EffectPlan

@@ -24,19 +24,6 @@ void place(PictureBox *box, const BoxGeometry &geometry)
               geometry.width.value_or(box->Width()), geometry.height.value_or(box->Height()));
 }
 
-PictureBox::Transfer transferOf(const BlitOp &op)
-{
-    return {op.x,
-            op.y,
-            op.width,
-            op.height,
-            op.sourceX,
-            op.sourceY,
-            op.sourceWidth,
-            op.sourceHeight,
-            op.kind == BlitOp::Kind::Stretch};
-}
-
 // Repaints of a copy effect come right after its steps, at most about once per display frame,
 // never in the middle of one (the events let run inside "Y" and "Z" would otherwise paint
 // half a ring), and so never at the moment the pacing timer falls due. The hold is lifted
@@ -96,20 +83,17 @@ bool drawEffectStep(const EffectStep &step, const EffectBoxes &boxes,
     if (step.zoomPic1IntoPic3)
         boxes.Pic3->PaintPicture(boxes.Pic1->Picture(), 0, 0, boxes.Pic3->ScaleWidth(),
                                  boxes.Pic3->ScaleHeight());
-    std::vector<PictureBox::Transfer> transfers;
-    transfers.reserve(step.ops.size());
-    for (const BlitOp &op : step.ops)
-        transfers.push_back(transferOf(op));
+    const std::span<const BlockTransfer> transfers(step.ops);
     if (step.eventsAfterEachOp) {
         // Events run in between, and a handler among them may start drawing of its own: the
         // step keeps nothing but its own transfers across them. A copy costs well under a
         // microsecond, less than asking the event loop whether anything is pending, so the
         // events run after every kCopiesPerEventRun copies: an event that arrives is still
         // handled within some microseconds, right after the copies drawn before it came.
-        const std::span<const PictureBox::Transfer> all(transfers);
-        for (std::size_t first = 0; first < all.size(); first += kCopiesPerEventRun) {
+        for (std::size_t first = 0; first < transfers.size(); first += kCopiesPerEventRun) {
             boxes.Pic2->BlockTransfers(
-                *boxes.Pic3, all.subspan(first, std::min(kCopiesPerEventRun, all.size() - first)));
+                *boxes.Pic3,
+                transfers.subspan(first, std::min(kCopiesPerEventRun, transfers.size() - first)));
             DoEvents();
             if (!stillCurrent())
                 return false;

@@ -63,7 +63,7 @@ QString describe(const BlitOp &op)
 {
     const QString dest =
         QStringLiteral("%1,%2,%3,%4").arg(op.x).arg(op.y).arg(op.width).arg(op.height);
-    if (op.kind == BlitOp::Kind::Stretch)
+    if (op.stretch)
         return QStringLiteral("S %1<%2,%3,%4,%5")
             .arg(dest)
             .arg(op.sourceX)
