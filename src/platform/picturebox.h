@@ -212,6 +212,11 @@ private:
     void dropScreenLayer();
     void queueTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers);
     struct QueuedTransfer;
+    // A transfer from `source` clipped to its picture and snapped to this box's device pixels
+    // at `targetDpr`; nothing when no pixel of it is drawn.
+    [[nodiscard]] std::optional<QueuedTransfer> placeTransfer(const PictureBox &source,
+                                                              const BlockTransfer &transfer,
+                                                              qreal targetDpr) const;
     static void drawTransfer(QImage &target, std::optional<QPainter> &painter,
                              const QueuedTransfer &item);
     // Replaces the drawing by the back colour and the Picture, without painting anything yet.

@@ -181,6 +181,23 @@ bool isLargeStretch(const QRect &deviceTo)
 
 } // namespace
 
+std::optional<PictureBox::QueuedTransfer>
+PictureBox::placeTransfer(const PictureBox &source, const BlockTransfer &transfer,
+                          qreal targetDpr) const
+{
+    const std::optional<ClippedTransfer> clipped =
+        clipTransfer(transfer, source.size(), source.m_image.devicePixelRatio());
+    if (!clipped)
+        return std::nullopt;
+    const QRectF aligned = alignToDevice(clipped->to, targetDpr);
+    if (aligned.isEmpty())
+        return std::nullopt;
+    return QueuedTransfer{source.m_image,
+                          QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr).toRect(),
+                          aligned, clipped->from,
+                          transfer.stretch && m_stretchMode == StretchMode::Smooth};
+}
+
 void PictureBox::BlockTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers)
 {
     if (transfers.empty() || !source.ensureImage())
@@ -197,29 +214,20 @@ void PictureBox::BlockTransfers(const PictureBox &source, std::span<const BlockT
     if (!m_autoRedraw)
         detachScreenLayer();
     (void)target->bits();
-    const qreal sourceDpr = source.m_image.devicePixelRatio();
     const qreal targetDpr = target->devicePixelRatio();
     const bool sameBuffer = source.m_image.constBits() == target->constBits();
     std::optional<QPainter> painter;
     for (const BlockTransfer &transfer : transfers) {
-        const std::optional<ClippedTransfer> clipped =
-            clipTransfer(transfer, source.size(), sourceDpr);
-        if (!clipped)
+        std::optional<QueuedTransfer> item = placeTransfer(source, transfer, targetDpr);
+        if (!item)
             continue;
-        const QRectF aligned = alignToDevice(clipped->to, targetDpr);
-        if (aligned.isEmpty())
-            continue;
-        QueuedTransfer item{
-            source.m_image,
-            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr).toRect(), aligned,
-            clipped->from, transfer.stretch && m_stretchMode == StretchMode::Smooth};
         if (sameBuffer) {
             // A copy within one buffer reads from a snapshot of the source rectangle.
-            item.source = source.m_image.copy(item.from.toAlignedRect());
-            item.from = QRectF(item.source.rect());
+            item->source = source.m_image.copy(item->from.toAlignedRect());
+            item->from = QRectF(item->source.rect());
         }
-        drawTransfer(*target, painter, item);
-        changed(aligned);
+        drawTransfer(*target, painter, *item);
+        changed(item->to);
     }
 }
 
@@ -227,20 +235,13 @@ void PictureBox::queueTransfers(const PictureBox &source, std::span<const BlockT
 {
     if (!ensureImage())
         return;
-    const qreal sourceDpr = source.m_image.devicePixelRatio();
     const qreal targetDpr = m_image.devicePixelRatio();
     const QRect deviceBounds(QPoint(0, 0), m_image.size());
     for (const BlockTransfer &transfer : transfers) {
-        const std::optional<ClippedTransfer> clipped =
-            clipTransfer(transfer, source.size(), sourceDpr);
-        if (!clipped)
+        std::optional<QueuedTransfer> item = placeTransfer(source, transfer, targetDpr);
+        if (!item)
             continue;
-        const QRectF aligned = alignToDevice(clipped->to, targetDpr);
-        if (aligned.isEmpty())
-            continue;
-        const QRect deviceTo =
-            QRectF(aligned.topLeft() * targetDpr, aligned.size() * targetDpr).toRect();
-        const QRect covers = deviceTo & deviceBounds;
+        const QRect covers = item->deviceTo & deviceBounds;
         if (covers.isEmpty())
             continue;
         // The last few waiting transfers are the ones a sweep or a growing box paints over;
@@ -250,9 +251,8 @@ void PictureBox::queueTransfers(const PictureBox &source, std::span<const BlockT
         for (std::size_t i = m_queued.size() - look; i < m_queued.size(); ++i)
             if (covers.contains(m_queued[i].deviceTo & deviceBounds))
                 m_queued[i].dropped = true;
-        m_queued.push_back({source.m_image, deviceTo, aligned, clipped->from,
-                            transfer.stretch && m_stretchMode == StretchMode::Smooth});
-        changed(aligned);
+        changed(item->to);
+        m_queued.push_back(std::move(*item));
     }
 }
 
