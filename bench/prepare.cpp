@@ -1,4 +1,4 @@
-// Benchmark of picture preparation for the show (see PREPARE.md beside this file).
+// Benchmark of picture preparation for the show (see README.md beside this file).
 //
 //   prepare FILE.jpg [--runs N]    speed for a 1920 x 1080 and a 3840 x 2160 screen, one core,
 //                                  beside libjpeg-turbo's own decode and `vips thumbnail`;
@@ -12,7 +12,6 @@
 #include "show/picturedecoder.h"
 #include "show/pictureprep.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,28 +169,6 @@ bool plainReader(const QString &path, QSize box)
     return !reader.read().isNull();
 }
 
-// Only the decoding part of ours: Qt's reader from memory at the exact DCT scale, into a
-// buffer kept between runs, with no orientation, placement or scaling.
-bool decodeOnly(const QString &path, int denominator, QByteArray *data, QImage *decoded)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    data->resize(file.size());
-    if (file.read(data->data(), data->size()) != data->size())
-        return false;
-    QBuffer buffer(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&buffer);
-    const QSize scaled = reader.size() / denominator;
-    if (denominator > 1) {
-        reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
-        reader.setScaledSize(scaled);
-    }
-    return reader.read(decoded);
-}
-
 int speed(const QString &path, int runs)
 {
     PictureHeader header;
@@ -212,8 +189,6 @@ int speed(const QString &path, int runs)
     for (const QSize box : {QSize(1920, 1080), QSize(3840, 2160)}) {
         const int denominator = dctScaleDenominator(header.storedSize, neededStored(header, box));
         PictureDecoder decoder;
-        QByteArray decodeData;
-        QImage decodeBuffer;
         std::map<QString, std::vector<Sample>> samples;
         std::vector<QString> order;
         bool ok = true;
@@ -238,8 +213,6 @@ int speed(const QString &path, int runs)
                     [&] { return vipsThumbnail(vips, path, box, vipsOut); });
             add(QStringLiteral("ours: PictureDecoder::prepareFrame"),
                 [&] { return !decoder.prepareFrame(path, box, 1).isNull(); });
-            add(QStringLiteral("  of which decoding (Qt's reader)"),
-                [&] { return decodeOnly(path, denominator, &decodeData, &decodeBuffer); });
             add(QStringLiteral("ours, fresh buffers: prepareFrame()"),
                 [&] { return !prepareFrame(path, box, 1).isNull(); });
             add(QStringLiteral("plain scaled QImageReader"),

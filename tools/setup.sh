@@ -2,7 +2,7 @@
 # configures and builds into build/. Sourced, not run.
 
 FOTOREEL_PACKAGES=(
-    cmake g++ make pkg-config qt6-base-dev libmpv-dev
+    cmake g++ make pkg-config qt6-base-dev libmpv-dev libjpeg62-turbo-dev
     fonts-comic-neue fonts-liberation2
     ffmpeg xvfb xauth xdotool xclip x11-apps imagemagick dbus bindfs
 )

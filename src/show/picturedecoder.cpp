@@ -19,9 +19,8 @@ constexpr double kPillarboxAbove = 1.1;
 // Frames kept for reuse: one on screen, one in the effect buffer, one being prepared. A fresh
 // frame of screen size costs its page faults on every picture.
 constexpr std::size_t kFramePool = 3;
-// Files up to this size are read whole and decoded from memory: the JPEG decoder's fast
-// Huffman path needs more input at hand than the reader's 4 KB chunks from a file give it,
-// which costs about a tenth of the decoding time. Larger files are streamed.
+// Files up to this size are read whole and decoded from memory, by libjpeg-turbo for JPEGs; only
+// larger ones are streamed through Qt's reader.
 constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
 
 bool isTurned(QImageIOHandler::Transformations transformation)
@@ -95,54 +94,122 @@ bool readPictureHeader(const QString &path, PictureHeader *header)
     return readHeader(reader, header);
 }
 
-bool PictureDecoder::decode(const QString &path, QSize box, PictureHeader *header,
-                            Placement *placement)
+bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
+                          Placement *placement)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || box.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QBuffer memory;
-    QIODevice *device = &file;
+    m_inMemory = false;
     if (info.size() <= kDecodeFromMemoryUpTo) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
         // The buffer is kept between pictures; a shorter read means the file shrank meanwhile.
         m_fileData.resize(info.size());
         const qint64 got = file.read(m_fileData.data(), m_fileData.size());
         if (got <= 0)
             return false;
         m_fileData.truncate(got);
-        memory.setBuffer(&m_fileData);
-        if (!memory.open(QIODevice::ReadOnly))
-            return false;
-        device = &memory;
+        m_inMemory = true;
     }
-    QImageReader reader(device);
-    if (!readHeader(reader, header))
+    if (!withReader(path, [header](QImageReader &reader) { return readHeader(reader, header); }))
         return false;
     *placement = aspectPlacement(header->uprightSize(), box);
-
-    QSize neededStored = placement->rect.size();
-    if (isTurned(header->transformation))
-        neededStored.transpose();
-    const int denominator =
-        header->isJpeg ? dctScaleDenominator(header->storedSize, neededStored) : 1;
-    const QSize scaled = header->storedSize / denominator;
-    if (denominator > 1) {
-        // Asking for exactly 1/n of a clip that is a multiple of n makes the reader use that
-        // DCT scale and nothing else: no M/8 factor, no rescaling of the result.
-        reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
-        reader.setScaledSize(scaled);
-    }
-    // A buffer of another size is released before the reader makes the new one, not after.
-    if (m_decoded.size() != scaled)
-        m_decoded = QImage();
-    const bool decoded = reader.read(&m_decoded);
-    if (!decoded)
-        return false;
-    m_lastDenominator = denominator;
     return true;
+}
+
+bool PictureDecoder::withReader(const QString &path, const std::function<bool(QImageReader &)> &use)
+{
+    QBuffer memory(&m_fileData);
+    QFile file(path);
+    QIODevice *device = m_inMemory ? static_cast<QIODevice *>(&memory) : &file;
+    if (!device->open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(device);
+    return use(reader);
+}
+
+bool PictureDecoder::drawPicture(const QString &path, const PictureHeader &header, QImage *target,
+                                 QRect rect)
+{
+    QSize needed = rect.size();
+    if (isTurned(header.transformation))
+        needed.transpose();
+    const int denominator = header.isJpeg ? dctScaleDenominator(header.storedSize, needed) : 1;
+    if (header.transformation == QImageIOHandler::TransformationNone) {
+        switch (decodeJpeg(header, denominator, target, rect)) {
+        case JpegDecodeResult::Done:
+            return true;
+        case JpegDecodeResult::Failed:
+            return false;
+        case JpegDecodeResult::Unsupported:
+            break;
+        }
+    }
+    if (!decodeStored(path, header, denominator, needed))
+        return false;
+    const QImage picture = upright(header.transformation, rect.size());
+    QPainter painter(target);
+    drawScaled(painter, picture, rect);
+    return true;
+}
+
+JpegDecodeResult PictureDecoder::decodeJpeg(const PictureHeader &header, int denominator,
+                                            QImage *target, QRect rect)
+{
+    if (!header.isJpeg || !m_inMemory)
+        return JpegDecodeResult::Unsupported;
+    const JpegDecodeResult result = decodeJpegScaled(m_fileData, denominator, target, rect);
+    if (result == JpegDecodeResult::Done)
+        m_lastDenominator = denominator;
+    return result;
+}
+
+bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &header, int denominator,
+                                  QSize needed)
+{
+    const QSize reduced = jpegScaledSize(header.storedSize, denominator);
+    if (header.isJpeg && m_inMemory) {
+        const bool filterable =
+            reduced.width() <= 2 * needed.width() && reduced.height() <= 2 * needed.height();
+        const QSize size = filterable ? needed : reduced;
+        // The limit Qt's reader sets itself, against a header that claims a gigantic picture.
+        if (qint64(size.width()) * size.height() * 4 >
+            qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+            return false;
+        if (m_decoded.size() != size || !m_decoded.isDetached()) {
+            m_decoded = QImage();
+            m_decoded = QImage(size, QImage::Format_RGB32);
+        }
+        if (m_decoded.isNull())
+            return false;
+        switch (decodeJpeg(header, denominator, &m_decoded, m_decoded.rect())) {
+        case JpegDecodeResult::Done:
+            return true;
+        case JpegDecodeResult::Failed:
+            return false;
+        case JpegDecodeResult::Unsupported:
+            break;
+        }
+    }
+    return withReader(path, [&](QImageReader &reader) {
+        reader.setAutoTransform(false);
+        // A clip of exactly `denominator` × the reduced size, read at the reduced size, makes
+        // Qt's reader use that DCT scale and nothing else: no M/8 factor, no rescaling.
+        const QSize scaled = header.storedSize / denominator;
+        if (denominator > 1) {
+            reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
+            reader.setScaledSize(scaled);
+        }
+        // A buffer of another size is released before the reader makes the new one.
+        if (m_decoded.size() != scaled)
+            m_decoded = QImage();
+        if (!reader.read(&m_decoded))
+            return false;
+        m_lastDenominator = denominator;
+        return true;
+    });
 }
 
 QImage &PictureDecoder::frameBuffer(QSize size)
@@ -193,9 +260,8 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
 {
     PictureHeader header;
     Placement placement;
-    if (!decode(path, boxDevicePixels, &header, &placement))
+    if (!open(path, boxDevicePixels, &header, &placement))
         return {};
-    const QImage picture = upright(header.transformation, placement.rect.size());
     QImage &frame = frameBuffer(boxDevicePixels);
     if (frame.isNull())
         return {};
@@ -205,8 +271,9 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
         const QRegion bars = QRegion(frame.rect()).subtracted(placement.rect);
         for (const QRect &bar : bars)
             painter.fillRect(bar, Qt::black);
-        drawScaled(painter, picture, placement.rect);
     }
+    if (!drawPicture(path, header, &frame, placement.rect))
+        return {};
     frame.setDevicePixelRatio(dpr);
     return frame;
 }
@@ -222,14 +289,11 @@ QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
 {
     PictureHeader header;
     Placement placement;
-    if (!decode(path, boxDevicePixels, &header, &placement))
+    if (!open(path, boxDevicePixels, &header, &placement))
         return {};
-    const QImage source = upright(header.transformation, placement.rect.size());
     QImage picture(placement.rect.size(), QImage::Format_RGB32);
-    if (picture.isNull())
+    if (picture.isNull() || !drawPicture(path, header, &picture, picture.rect()))
         return {};
-    QPainter painter(&picture);
-    drawScaled(painter, source, picture.rect());
     return picture;
 }
 

@@ -14,25 +14,29 @@
 //   - otherwise the picture is stretched to fill the whole box.
 // The same rule serves the show, the thumbnails and the enlarged view.
 //
-// Decoding. JPEG files are decoded with the decoder's DCT scaling at the largest exact
-// reduction 1/8, 1/4 or 1/2 whose result still covers the placement (a DCT scale that is not
-// a power of two is slower than a full decode and is never asked for), in the file's stored
-// orientation, then turned upright by the EXIF orientation and drawn once, scaled with bilinear
-// filtering, to the placement. Because the reduction is chosen so that the remaining scale
-// factor stays below 2, bilinear filtering samples every source pixel. Other formats Qt reads
-// are decoded at full size. At a reduction the last few (at most 7) pixel columns and rows of
-// a size that is not a multiple of the reduction are dropped, so the decoder never rescales.
+// Decoding. JPEG files are decoded by libjpeg-turbo (show/jpegrows.h) with DCT scaling at the
+// largest exact reduction 1/8, 1/4 or 1/2 whose result still covers the placement (a DCT scale
+// that is not a power of two is slower than a full decode and is never asked for), in the
+// file's stored orientation. Its rows are filtered (bilinear) to the placement as they come:
+// because the reduction leaves less than a factor of 2, the filter reads every source pixel.
+// An upright picture goes straight into the frame; one with an EXIF orientation is filtered
+// into a buffer in stored orientation, then mirrored and turned (both Qt's fast paths) and
+// copied in. Where even 1/8 leaves more than a factor of 2 (thumbnails of large pictures) the
+// reduced picture is brought down by area averaging. CMYK JPEGs and files too large to be
+// read into memory whole go through Qt's reader at the same reduction; the other formats Qt
+// reads are decoded by it at full size.
 //
 // Errors. A file that is missing, not a regular file (a pipe would block the reader), empty,
 // not a picture or damaged beyond the decoder's repair gives a null image. Nothing here shows
 // a message or throws; a partly damaged JPEG gives what the decoder could recover, as picture
 // viewers show it.
 //
-// Threads. Everything runs on the calling thread; only the area-averaging step for pictures
-// more than twice the needed size after DCT scaling (other formats, or beyond 1/8) uses
+// Threads. Everything runs on the calling thread; only the area-averaging step uses
 // QImage::scaled, which may spread over Qt's global thread pool. The free functions are
-// reentrant. A PictureDecoder keeps buffers between pictures
-// and belongs to one thread at a time.
+// reentrant. A PictureDecoder keeps buffers between pictures and belongs to one thread at a
+// time.
+
+#include "show/jpegrows.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -41,7 +45,10 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <vector>
+
+class QImageReader;
 
 // Where a picture goes in a box by the aspect rule.
 struct Placement
@@ -101,16 +108,29 @@ public:
     [[nodiscard]] int lastDenominator() const { return m_lastDenominator; }
 
 private:
-    // Decodes into m_decoded in stored orientation, covering the placement of the picture in
-    // the box; fills `header` and `placement`.
-    [[nodiscard]] bool decode(const QString &path, QSize box, PictureHeader *header,
-                              Placement *placement);
+    // Reads the file (whole, when it is not huge), its header and the picture's placement.
+    [[nodiscard]] bool open(const QString &path, QSize box, PictureHeader *header,
+                            Placement *placement);
+    // Runs `use` with a reader of the opened file.
+    [[nodiscard]] bool withReader(const QString &path,
+                                  const std::function<bool(QImageReader &)> &use);
+    // Draws the opened picture upright into `rect` of `target` (Format_RGB32).
+    [[nodiscard]] bool drawPicture(const QString &path, const PictureHeader &header, QImage *target,
+                                   QRect rect);
+    // The opened JPEG at 1/`denominator`, filtered into `rect` of `target`.
+    [[nodiscard]] JpegDecodeResult decodeJpeg(const PictureHeader &header, int denominator,
+                                              QImage *target, QRect rect);
+    // Decodes the opened picture into m_decoded in stored orientation: at `needed` where the
+    // decoder's rows can be filtered to it, else at the DCT-reduced size.
+    [[nodiscard]] bool decodeStored(const QString &path, const PictureHeader &header,
+                                    int denominator, QSize needed);
     // A frame of `size` that nobody else holds any more, or a new one.
     [[nodiscard]] QImage &frameBuffer(QSize size);
     // m_decoded turned upright, and brought within twice `needed` where it is larger.
     [[nodiscard]] QImage upright(QImageIOHandler::Transformations transformation, QSize needed);
 
     QByteArray m_fileData;
+    bool m_inMemory = false;
     QImage m_decoded;
     std::vector<QImage> m_frames;
     int m_lastDenominator = 0;
