@@ -57,8 +57,8 @@ Bytes8 narrow(Words8 sums)
     return __builtin_convertvector((sums + std::uint16_t(kWeightOne / 2)) >> kWeightBits, Bytes8);
 }
 
-// The vertical half: row a blended with row b, byte by byte; the compiler makes vector code
-// of it with 16-bit lanes.
+// The vertical half: row a blended with row b, byte by byte; at -O3 (set for this file) the
+// compiler makes vector code of it with 16-bit lanes.
 void blendRows(const std::uint32_t *a, const std::uint32_t *b, std::uint8_t weight,
                std::uint32_t *out, std::size_t width)
 {
