@@ -177,7 +177,7 @@ bool runDecoder(jpeg_decompress_struct *decoder, ErrorManager *errors, const QBy
     decoder->out_color_space = JCS_EXT_BGRX;
     jpeg_calc_output_dimensions(decoder);
     const QSize source(int(decoder->output_width), int(decoder->output_height));
-    if (source.width() > 2 * rect.width() || source.height() > 2 * rect.height()) {
+    if (!rowsFilterable(source, rect.size())) {
         filter->unsupported = true;
         return false;
     }
@@ -214,6 +214,11 @@ BilinearTaps bilinearTaps(int source, int target)
             std::clamp(std::lround((at - first) * kWeightOne), long(0), long(kWeightOne)));
     }
     return taps;
+}
+
+bool rowsFilterable(QSize decoded, QSize target)
+{
+    return decoded.width() <= 2 * target.width() && decoded.height() <= 2 * target.height();
 }
 
 QSize jpegScaledSize(QSize stored, int denominator)

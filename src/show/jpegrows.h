@@ -45,9 +45,12 @@ struct BilinearTaps
 // The size the decoder gives at 1/`denominator` (1, 2, 4 or 8) of `stored`: rounded up.
 [[nodiscard]] QSize jpegScaledSize(QSize stored, int denominator);
 
+// Whether rows of `decoded` size can be filtered to `target`: at most twice its size.
+[[nodiscard]] bool rowsFilterable(QSize decoded, QSize target);
+
 // Decodes `data`, a whole JPEG file, at 1/`denominator` of its size and filters it into `rect`
-// of `target`, which must be Format_RGB32 and detached. The decoded size must be at most twice
-// rect's size on both axes (else Unsupported). A stream the decoder repairs (cut short,
+// of `target`, which must be Format_RGB32 and detached. The decoded size must be filterable to
+// rect's size (else Unsupported). A stream the decoder repairs (cut short,
 // damaged entropy data) counts as done, with grey where data was missing; when it gives up
 // part-way, the rows written so far stay and the result is Failed.
 [[nodiscard]] JpegDecodeResult decodeJpegScaled(const QByteArray &data, int denominator,

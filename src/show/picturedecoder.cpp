@@ -137,15 +137,11 @@ bool PictureDecoder::drawPicture(const QString &path, const PictureHeader &heade
     if (isTurned(header.transformation))
         needed.transpose();
     const int denominator = header.isJpeg ? dctScaleDenominator(header.storedSize, needed) : 1;
-    if (header.transformation == QImageIOHandler::TransformationNone) {
-        switch (decodeJpeg(header, denominator, target, rect)) {
-        case JpegDecodeResult::Done:
-            return true;
-        case JpegDecodeResult::Failed:
-            return false;
-        case JpegDecodeResult::Unsupported:
-            break;
-        }
+    if (header.transformation == QImageIOHandler::TransformationNone &&
+        rowsFilterable(jpegScaledSize(header.storedSize, denominator), rect.size())) {
+        const JpegDecodeResult result = decodeJpeg(header, denominator, target, rect);
+        if (result != JpegDecodeResult::Unsupported)
+            return result == JpegDecodeResult::Done;
     }
     if (!decodeStored(path, header, denominator, needed))
         return false;
@@ -169,11 +165,9 @@ JpegDecodeResult PictureDecoder::decodeJpeg(const PictureHeader &header, int den
 bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &header, int denominator,
                                   QSize needed)
 {
-    const QSize reduced = jpegScaledSize(header.storedSize, denominator);
     if (header.isJpeg && m_inMemory) {
-        const bool filterable =
-            reduced.width() <= 2 * needed.width() && reduced.height() <= 2 * needed.height();
-        const QSize size = filterable ? needed : reduced;
+        const QSize reduced = jpegScaledSize(header.storedSize, denominator);
+        const QSize size = rowsFilterable(reduced, needed) ? needed : reduced;
         // The limit Qt's reader sets itself, against a header that claims a gigantic picture.
         if (qint64(size.width()) * size.height() * 4 >
             qint64(QImageReader::allocationLimit()) * 1024 * 1024)
@@ -184,14 +178,10 @@ bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &head
         }
         if (m_decoded.isNull())
             return false;
-        switch (decodeJpeg(header, denominator, &m_decoded, m_decoded.rect())) {
-        case JpegDecodeResult::Done:
-            return true;
-        case JpegDecodeResult::Failed:
-            return false;
-        case JpegDecodeResult::Unsupported:
-            break;
-        }
+        const JpegDecodeResult result =
+            decodeJpeg(header, denominator, &m_decoded, m_decoded.rect());
+        if (result != JpegDecodeResult::Unsupported)
+            return result == JpegDecodeResult::Done;
     }
     return withReader(path, [&](QImageReader &reader) {
         reader.setAutoTransform(false);
