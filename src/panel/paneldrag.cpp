@@ -6,9 +6,16 @@
 
 bool PanelDrag::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_window->mask().isEmpty())
-        return handleMouse(*static_cast<QMouseEvent *>(event)) ||
-               QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (!m_window->mask().isEmpty() && handleMouse(*static_cast<QMouseEvent *>(event)))
+            return true;
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -18,6 +25,8 @@ bool PanelDrag::handleMouse(const QMouseEvent &mouse)
     case QEvent::MouseButtonPress:
         if (mouse.button() != Qt::LeftButton)
             return false;
+        // The window manager moves the window where it can (Wayland needs that); else the
+        // panel follows the pointer itself.
         m_grab.reset();
         if (m_window->windowHandle() && m_window->windowHandle()->startSystemMove())
             return true;
@@ -29,10 +38,8 @@ bool PanelDrag::handleMouse(const QMouseEvent &mouse)
             return true;
         }
         return false;
-    case QEvent::MouseButtonRelease:
-        m_grab.reset();
-        return false;
     default:
+        m_grab.reset();
         return false;
     }
 }
