@@ -157,12 +157,24 @@ void PanelTest::titleShowsVersion()
 {
     Form1 &form = f->load(folder + " P=5");
     QCOMPARE(form.Label1->font().family(), QString("Comic Sans MS"));
-    form.Pic3_MouseMove();
-    QCOMPARE(form.Label1->Caption(), QString("Fotoreel\r\nV 1.17"));
-    QCOMPARE(form.Label1->font().pointSize(), 18);
-    form.Form_MouseMove();
-    QCOMPARE(form.Label1->Caption(), QString("Fotoreel"));
-    QCOMPARE(form.Label1->font().pointSize(), 36);
+    // The pointer's moves as the window system reports them: from the panel's background left
+    // of the program picture across the picture in small steps, then back.
+    QWindow *window = form.windowHandle();
+    const QPoint background(4, form.Pic3->y() + form.Pic3->height() / 2);
+    const auto titleIs = [&form](const QString &caption, int points) {
+        return form.Label1->Caption() == caption && form.Label1->font().pointSize() == points;
+    };
+    const QString version("Fotoreel\r\nV 1.17");
+    QTest::mouseMove(window, background);
+    QVERIFY(titleIs("Fotoreel", 36));
+    for (int x = background.x(); x < form.Pic3->geometry().right(); x += 4) {
+        QTest::mouseMove(window, QPoint(x, background.y()));
+        const bool onPicture = form.Pic3->geometry().contains(QPoint(x, background.y()));
+        QVERIFY2(titleIs(onPicture ? version : QString("Fotoreel"), onPicture ? 18 : 36),
+                 qPrintable(QString("x %1: %2").arg(x).arg(form.Label1->Caption())));
+    }
+    QTest::mouseMove(window, background);
+    QVERIFY(titleIs("Fotoreel", 36));
 }
 
 void PanelTest::roundedOutline()

@@ -1,7 +1,8 @@
 // The real program on an X server: a folder chosen in the lists with the mouse, a file
 // clicked, "Run", ESC; the panel comes back with the same folder and file, and quitting leaves
 // that folder in the command line on the clipboard. A set button clicked quickly or slowly
-// loads its set once and keeps its selection.
+// loads its set once and keeps its selection. The pointer on the program picture shows the
+// version in the title.
 
 #include "support/fixtures.h"
 
@@ -95,8 +96,8 @@ public:
         // Closes are watched as well: the queue merges an event only with an identical one
         // right before it, so opens and closes alternating are all kept.
         if (m_fd >= 0)
-            m_watch = inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
-                                        IN_OPEN | IN_CLOSE);
+            m_watch =
+                inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE);
     }
     ~OpenCounter()
     {
@@ -148,6 +149,7 @@ private slots:
     void folderAndFileSurviveShow();
     void setButtonClickKeepsSelection_data();
     void setButtonClickKeepsSelection();
+    void programPictureShowsVersion();
 };
 
 void PanelXvfbTest::folderAndFileSurviveShow()
@@ -289,6 +291,49 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
     QVERIFY(program.waitForFinished(5000));
     const QString clip = run("xclip", {"-o", "-selection", "clipboard"});
     QVERIFY2(clip.contains(" " + zwei + " P=9 ") && clip.endsWith(" S=2"), qPrintable(clip));
+}
+
+void PanelXvfbTest::programPictureShowsVersion()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir().mkpath(home.filePath("Pictures")));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    program.setProcessEnvironment(environment);
+    program.start(FOTOREEL_BINARY, {});
+    QVERIFY(program.waitForStarted(5000));
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    QString window;
+    const QRect panel = waitForWindow(
+        [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &window);
+    QVERIFY(panel.isValid());
+    QThread::msleep(500);
+    // (xdotool's --sync waits for a move: the pointer must not be at `to` already.)
+    const auto movePointer = [](QPoint to) {
+        run("xdotool", {"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+        QThread::msleep(100);
+    };
+    // The title, and a point of the background left of the program picture (240, 240, 720,
+    // 720 twips), at the picture's middle height.
+    const QRect title(at(panel, 1080, 120), at(panel, 1080 + 3345, 120 + 1005));
+    const QPoint background = at(panel, 60, 600);
+    const auto titleNow = [&title](const QString &name) { return screenshot(name).copy(title); };
+    movePointer(background);
+    const QImage plain = titleNow("fotoreel-title.png");
+    // Onto the picture in small moves.
+    for (int x = 120; x <= 600; x += 60)
+        movePointer(at(panel, x, 600));
+    const QImage version = titleNow("fotoreel-title-version.png");
+    for (int x = 540; x >= 60; x -= 60)
+        movePointer(at(panel, x, 600));
+    const QImage back = titleNow("fotoreel-title-back.png");
+    QVERIFY2(version != plain, "the title did not change on the program picture");
+    QVERIFY2(back == plain, "the title did not come back on the background");
 }
 
 QTEST_MAIN(PanelXvfbTest)
