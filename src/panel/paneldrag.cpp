@@ -38,7 +38,7 @@ bool PanelDrag::handleMouse(const QMouseEvent &mouse)
             return true;
         }
         return false;
-    default:
+    default: // the release
         m_grab.reset();
         return false;
     }
