@@ -40,8 +40,9 @@
 //   - update VIDEO hdc n: paints the current frame into the persistent drawing of the box with
 //     that handle, inside the put rectangle when the box is the parent, over the whole box
 //     otherwise; with AutoRedraw off it goes to the box's screen layer, like all drawing.
-//   - setaudio volume n: n from 0 to 1000 (more is taken as 1000) sets the engine's volume
-//     n / 10 percent. "set ... audio all off" mutes, "on" unmutes; the volume is kept.
+//   - setaudio volume n: n from 0 to 1000 (more is taken as 1000) sets the amplitude to
+//     n / 1000 of full scale: 1000 is 0 dB, 500 is -6 dB, 200 is -14 dB. "set ... audio all
+//     off" mutes, "on" unmutes; the volume is kept.
 //   - A command for an alias that is not open returns MciErrorNotOpen and does nothing.
 // Threads: call it on the window thread only, with the application object alive (otherwise
 // MciErrorEngine). Frames keep moving in their box while the window thread is in Sleep().
@@ -75,8 +76,9 @@ void mciShutdown();
 [[nodiscard]] MpvDeviceState mciDeviceState(const QString &alias);
 [[nodiscard]] QStringList mciLoggedErrors();
 void mciClearLog();
-// The audio driver for devices started from now on; tests use "null".
-void mciSetAudioOutput(const QString &driver);
+// The audio driver for devices started from now on; tests use "null", or "pcm" with a WAV
+// file that receives the decoded sound.
+void mciSetAudioOutput(const QString &driver, const QString &pcmFile = {});
 
 // The short path of a file for a media command: the absolute path, percent-encoded (RFC 3986,
 // "/" kept), so it holds no blank, quote or other character that could turn a file name into

@@ -38,6 +38,7 @@ LogBook &logBook()
 }
 
 QString g_audioOutput = qEnvironmentVariable("FOTOREEL_AUDIO_OUTPUT");
+QString g_pcmFile;
 
 void logMessage(const mpv_event_log_message &message)
 {
@@ -112,9 +113,17 @@ QImage screenshot(mpv_handle *handle)
 
 } // namespace
 
-void setMpvAudioOutput(const QString &driver)
+void setMpvAudioOutput(const QString &driver, const QString &pcmFile)
 {
     g_audioOutput = driver;
+    g_pcmFile = pcmFile;
+}
+
+double mpvVolume(int volume)
+{
+    // libmpv's volume is cubic (the gain is (v / 100)^3), so the cube root makes the scale
+    // linear in amplitude: 200 plays at -14 dB, 500 at -6 dB.
+    return 100 * std::cbrt(std::clamp(volume, 0, 1000) / 1000.0);
 }
 
 QStringList mpvLog()
@@ -208,6 +217,10 @@ bool MpvDevice::applyOptions()
         mpv_set_option_string(m_handle, name, value);
     if (!g_audioOutput.isEmpty())
         mpv_set_option_string(m_handle, "ao", g_audioOutput.toUtf8().constData());
+    if (!g_pcmFile.isEmpty()) {
+        mpv_set_option_string(m_handle, "ao-pcm-file", g_pcmFile.toUtf8().constData());
+        mpv_set_option_string(m_handle, "ao-pcm-waveheader", "yes");
+    }
     return true;
 }
 
@@ -481,7 +494,7 @@ void MpvDevice::setMuted(bool muted)
 
 void MpvDevice::setVolume(int volume)
 {
-    double value = std::clamp(volume, 0, 1000) / 10.0;
+    double value = mpvVolume(volume);
     mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 

@@ -39,7 +39,7 @@ struct MpvDeviceState
     QString path;
     bool paused = true;
     bool muted = false;
-    double volume = 0; // libmpv's volume, 0 to 100
+    double volume = 0; // libmpv's volume, 0 to 100 (see mpvVolume())
     QRect windowRect;  // logical pixels of the parent box; empty before the first frame
     quint64 framesOffered = 0;
     quint64 framesRendered = 0;
@@ -71,7 +71,8 @@ public:
     void play(qint64 fromMs);
     void pause();
     void setMuted(bool muted);
-    // `volume` on the 0 to 1000 scale, mapped linearly to libmpv's 0 to 100.
+    // `volume` on the 0 to 1000 scale: the amplitude is volume / 1000 of full scale
+    // (see mpvVolume()).
     void setVolume(int volume);
     [[nodiscard]] qint64 lengthMs() const { return m_lengthMs; }
     [[nodiscard]] qint64 positionMs();
@@ -131,8 +132,13 @@ private:
 };
 
 // The audio driver for devices created from now on ("null" in tests); empty for libmpv's
-// choice. The environment variable FOTOREEL_AUDIO_OUTPUT gives the initial value.
-void setMpvAudioOutput(const QString &driver);
+// choice. The environment variable FOTOREEL_AUDIO_OUTPUT gives the initial value. With the
+// driver "pcm", `pcmFile` names the WAV file the decoded sound is written to.
+void setMpvAudioOutput(const QString &driver, const QString &pcmFile = {});
+
+// libmpv's volume (0 to 100) for a volume on the 0 to 1000 scale, which is linear in
+// amplitude: n plays at n / 1000 of full scale (20 log10(n / 1000) dB).
+[[nodiscard]] double mpvVolume(int volume);
 
 // libmpv's log since the last clear, as "level: prefix: text" lines.
 [[nodiscard]] QStringList mpvLog();

@@ -104,7 +104,7 @@ void VideoPlaybackTest::videoStepWithSoundAndFades()
     Form1 &form = f->runningShow(" P=2 V=1 M=1");
     // The music timer runs by itself and starts the title at the window's volume of 200.
     QVERIFY(MediaShowFixture::waitFor([] { return mciDeviceState("AUDIO").open; }, 3000));
-    QCOMPARE(mciDeviceState("AUDIO").volume, 20.0);
+    QVERIFY(std::abs(mciDeviceState("AUDIO").volume - mpvVolume(200)) < 1e-4);
 
     form.Timer1->fire();
     const qint64 length = number("status VIDEO length");
@@ -114,7 +114,7 @@ void VideoPlaybackTest::videoStepWithSoundAndFades()
     MpvDeviceState video = mciDeviceState("VIDEO");
     QVERIFY(video.open && !video.paused && !video.muted);
     // The blocking fade ran through to the engine: video sound up, music down.
-    QCOMPARE(video.volume, 50.0);
+    QVERIFY(std::abs(video.volume - mpvVolume(500)) < 1e-4);
     QCOMPARE(mciDeviceState("AUDIO").volume, 0.0);
     // About half a second of fade with no event running, yet the frames moved on.
     QVERIFY2(video.framesPresented >= 8, qPrintable(QString::number(video.framesPresented)));
@@ -123,7 +123,7 @@ void VideoPlaybackTest::videoStepWithSoundAndFades()
     form.Timer4->fire();
     QVERIFY(!form.Timer4->Enabled());
     QCOMPARE(mciDeviceState("VIDEO").volume, 0.0);
-    QCOMPARE(mciDeviceState("AUDIO").volume, 20.0);
+    QVERIFY(std::abs(mciDeviceState("AUDIO").volume - mpvVolume(200)) < 1e-4);
     QVERIFY(framesPresented() - before >= 8);
 }
 
