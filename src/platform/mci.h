@@ -21,8 +21,8 @@
 //     nothing and returns MciErrorUnknownCommand. The reply is "" unless the command succeeds.
 //   - open: loads the file paused at its start, sound on at full volume (1000), and returns
 //     once it is loaded (at most about two seconds), so "status ... length" and "where VIDEO
-//     source" answer at once, and for video the first frame stands in the parent box at the
-//     video's own size until "put". An alias that is open is closed first. A file that cannot
+//     source" answer at once, and for video the first frame is ready for "update". Nothing of
+//     a video is seen in its parent box before "put" has placed it. An alias that is open is closed first. A file that cannot
 //     be played gives MciErrorOpenFailed and leaves the alias closed (its length replies "").
 //     A parent handle that names no picture box gives MciErrorNoWindow. Without "parent" a
 //     video plays without a window; "update" still paints its frames.

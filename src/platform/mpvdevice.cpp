@@ -358,8 +358,8 @@ void MpvDevice::onVideoReconfig()
     if (source.isEmpty())
         return;
     m_sourceSize = source;
-    // Until a window rectangle is put, the video shows at its own size, as a new child
-    // window would.
+    // Until a window rectangle is put, the video renders at its own size (the frame that
+    // "update" paints), but nothing is shown in the parent box.
     if (!m_windowPut && m_windowRect.size() != m_sourceSize) {
         m_windowRect = QRect(QPoint(0, 0), m_sourceSize);
         retarget();
@@ -514,11 +514,13 @@ qint64 MpvDevice::positionMs()
 void MpvDevice::setWindowRect(const QRect &rect)
 {
     const QRect old = m_windowRect;
+    const bool firstPut = !m_windowPut;
     m_windowPut = true;
     m_windowRect = rect;
+    // A new size waits for its own rendering; at the rendered size the frame shows at once.
     if (rect.size() != old.size())
         retarget();
-    else if (rect != old)
+    else if (rect != old || firstPut)
         presentLatest();
 }
 
@@ -551,7 +553,10 @@ void MpvDevice::presentLatest()
         return;
     m_renderer->takeReadyNotice();
     const RenderedFrame frame = m_renderer->latest();
-    if (!m_open || !m_parent || frame.image.isNull() || frame.generation != m_generation)
+    // Nothing of a video is shown before it has been placed: a frame at the source size in
+    // the corner would flash up before the placed one replaces it.
+    if (!m_open || !m_windowPut || !m_parent || frame.image.isNull() ||
+        frame.generation != m_generation)
         return;
     if (frame.serial != m_presentedSerial)
         ++m_framesPresented;

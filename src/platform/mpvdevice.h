@@ -60,9 +60,10 @@ public:
     ~MpvDevice() override;
 
     // Loads `path` paused at its start, unmuted at full volume, unloading any open file
-    // first. For video, frames go to the box with handle `parentHandle` (none for 0), at the
-    // source size at its top-left corner until setWindowRect(). Waits up to two seconds for
-    // the file (and for video its first frame). False when the file cannot be played.
+    // first. For video, frames go to the box with handle `parentHandle` (none for 0) once
+    // setWindowRect() has placed them; until then nothing is shown, but the frame at the
+    // source size is there for paintCurrentFrame(). Waits up to two seconds for the file
+    // (and for video its first frame). False when the file cannot be played.
     [[nodiscard]] bool open(const QString &path, int parentHandle);
     // Unloads the file and takes the frame off the parent box. Harmless when closed.
     void close();

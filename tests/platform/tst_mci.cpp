@@ -125,6 +125,14 @@ QString openVideo(const QString &path, const PictureBox &box)
         .arg(box.hWnd());
 }
 
+// Opens a video and places it at its own size (320 x 240) in the box's corner.
+int openPlaced(const QString &path, const PictureBox &box)
+{
+    const int result = mciSendString(openVideo(path, box));
+    mciSendString(QStringLiteral(" put VIDEO window at 0 0 320 240"));
+    return result;
+}
+
 } // namespace
 
 class TstMci : public QObject
@@ -337,17 +345,17 @@ void TstMci::videoOpensWithLengthSizeAndFirstFrame()
 {
     const QString path = video();
     QVERIFY(!path.isEmpty());
+    m_box->setBackColor(Qt::black);
     m_box->Cls();
     QCOMPARE(mciSendString(openVideo(path, *m_box)), 0);
     // Asked at once, as the callers do, with no events run in between.
     const qint64 length = number(QStringLiteral("status VIDEO length"));
     QVERIFY2(length >= 2400 && length <= 2600, qPrintable(QString::number(length)));
     QCOMPARE(send(QStringLiteral("where VIDEO source")), QStringLiteral("0 0 320 240"));
-    QVERIFY(m_box->hasVideoFrame());
-    // Before "put" the frame stands at the video's own size in the top-left corner.
-    const QImage before = shown(*m_box);
-    QVERIFY(litShare(before, QRect(0, 0, 320, 240)) > 0.5);
-    QCOMPARE(litShare(before, QRect(330, 250, 300, 220)), 0.0);
+    // Nothing of the video is seen before "put" has placed it, however long events run.
+    runEvents(150);
+    QVERIFY(!m_box->hasVideoFrame());
+    QCOMPARE(litShare(shown(*m_box), m_box->rect()), 0.0);
     QCOMPARE(mciSendString(QStringLiteral(" put VIDEO window at 0 0 640 480")), 0);
     QTRY_COMPARE(mciDeviceState(QStringLiteral("VIDEO")).windowRect, QRect(0, 0, 640, 480));
     QTRY_VERIFY(litShare(shown(*m_box), QRect(330, 250, 300, 220)) > 0.5);
@@ -355,7 +363,7 @@ void TstMci::videoOpensWithLengthSizeAndFirstFrame()
 
 void TstMci::videoPlaysPausesStopsAndRestarts()
 {
-    QCOMPARE(mciSendString(openVideo(video(), *m_box)), 0);
+    QCOMPARE(openPlaced(video(), *m_box), 0);
     QCOMPARE(mciSendString(QStringLiteral("set VIDEO time format milliseconds")), 0);
     QVERIFY(number(QStringLiteral("status VIDEO position")) < 100);
     QVERIFY(mciDeviceState(QStringLiteral("VIDEO")).paused);
@@ -386,7 +394,7 @@ void TstMci::videoPlaysPausesStopsAndRestarts()
 
 void TstMci::videoStandsOnLastFrameAtTheEnd()
 {
-    QCOMPARE(mciSendString(openVideo(video(), *m_box)), 0);
+    QCOMPARE(openPlaced(video(), *m_box), 0);
     const qint64 length = number(QStringLiteral("status VIDEO length"));
     QCOMPARE(mciSendString(QStringLiteral("play VIDEO from 2000")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(number(QStringLiteral("status VIDEO position")), length, 3000);
@@ -495,7 +503,7 @@ void TstMci::closeAndOpenAgain()
 {
     const QString path = video();
     for (int round = 0; round < 3; ++round) {
-        QCOMPARE(mciSendString(openVideo(path, *m_box)), 0);
+        QCOMPARE(openPlaced(path, *m_box), 0);
         QVERIFY(m_box->hasVideoFrame());
         QCOMPARE(mciSendString(QStringLiteral("play VIDEO")), 0);
         runEvents(100);
