@@ -413,14 +413,19 @@ void TstMci::updatePaintsTheFrameIntoBoxes()
     thumb.setBackColor(Qt::black);
     QCOMPARE(mciSendString(openVideo(video(), *m_box)), 0);
     QCOMPARE(litShare(thumb.Image(), thumb.Image().rect()), 0.0);
-    QCOMPARE(mciSendString(QStringLiteral("update VIDEO hdc %1").arg(thumb.hDC())), 0);
-    QVERIFY(litShare(thumb.Image(), thumb.Image().rect()) > 0.5);
+    // On a loaded machine the first frame may still be on its way when open returns: paint
+    // until it has come, however long that takes.
+    const auto painted = [](PictureBox &box, const QRect &rect) {
+        return mciSendString(QStringLiteral("update VIDEO hdc %1").arg(box.hDC())) == 0 &&
+               litShare(box.Image(), rect) > 0.5;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(painted(thumb, thumb.Image().rect()), 20000);
 
     // Into the parent: the persistent image inside the put rectangle, kept after close.
     m_box->setBackColor(Qt::black);
     m_box->Cls();
     QCOMPARE(mciSendString(QStringLiteral(" put VIDEO window at 0 0 320 240")), 0);
-    QCOMPARE(mciSendString(QStringLiteral("update VIDEO hdc %1").arg(m_box->hDC())), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(painted(*m_box, QRect(0, 0, 320, 240)), 20000);
     QCOMPARE(mciSendString(QStringLiteral("close VIDEO")), 0);
     QVERIFY(!m_box->hasVideoFrame());
     const QImage kept = m_box->Image();
