@@ -31,7 +31,8 @@
 //     size.
 //   - play [from n]: plays from the current position or from n milliseconds. pause and stop
 //     both pause and keep the position and the frame. At the end a video stands on its last
-//     frame, and its position replies the length. close unloads the file and takes the frame
+//     frame, and the position of either alias replies the length (also for a damaged file
+//     whose sound ends before the length it claims). close unloads the file and takes the frame
 //     off the box; the box keeps its own image.
 //   - status: decimal milliseconds without sign or blanks ("set ... time format
 //     milliseconds" is accepted and changes nothing: times are always milliseconds).
