@@ -22,10 +22,11 @@
 //   - open: loads the file paused at its start, sound on at full volume (1000), and returns
 //     once it is loaded (at most about two seconds), so "status ... length" and "where VIDEO
 //     source" answer at once, and for video the first frame is ready for "update". Nothing of
-//     a video is seen in its parent box before "put" has placed it. An alias that is open is closed first. A file that cannot
-//     be played gives MciErrorOpenFailed and leaves the alias closed (its length replies "").
-//     A parent handle that names no picture box gives MciErrorNoWindow. Without "parent" a
-//     video plays without a window; "update" still paints its frames.
+//     a video is seen in its parent box before "put" has placed it. An alias that is open is
+//     closed first. A file that cannot be played gives MciErrorOpenFailed and leaves the
+//     alias closed (its length replies ""). A parent handle that names no picture box gives
+//     MciErrorNoWindow. Without "parent" a video plays without a window; "update" still
+//     paints its frames.
 //   - put VIDEO window at x y w h: the frame is shown in that rectangle of the parent box, in
 //     logical pixels (fractions round to the nearest pixel) and rendered at its device-pixel
 //     size.
@@ -78,7 +79,8 @@ void mciShutdown();
 [[nodiscard]] QStringList mciLoggedErrors();
 void mciClearLog();
 // The audio driver for devices started from now on; tests use "null", or "pcm" with a WAV
-// file that receives the decoded sound.
+// file that receives the decoded sound. Without one, the first open finds the driver that
+// works (see setMpvAudioOutput()).
 void mciSetAudioOutput(const QString &driver, const QString &pcmFile = {});
 
 // The short path of a file for a media command: the absolute path, percent-encoded (RFC 3986,

@@ -45,6 +45,7 @@ struct MpvDeviceState
     quint64 framesRendered = 0;
     quint64 framesPresented = 0;
     qint64 framesDropped = 0; // libmpv's frame-drop-count: frames its output dropped as late
+    QString audioOutput;      // the audio driver playing the sound ("null": none); "" before
 };
 
 class MpvDevice : public QObject
@@ -132,9 +133,12 @@ private:
     quint64 m_framesPresented = 0;
 };
 
-// The audio driver for devices created from now on ("null" in tests); empty for libmpv's
-// choice. The environment variable FOTOREEL_AUDIO_OUTPUT gives the initial value. With the
-// driver "pcm", `pcmFile` names the WAV file the decoded sound is written to.
+// The audio driver for devices created from now on ("null" in tests). Empty: the first open
+// of the process finds the driver that works here (libmpv's order of choice), with the drivers'
+// complaints kept out of the terminal and in mpvLog(); when none works, it says once that
+// there is no sound output, and every device plays to the null driver. The environment
+// variable FOTOREEL_AUDIO_OUTPUT gives the initial value. With the driver "pcm", `pcmFile`
+// names the WAV file the decoded sound is written to.
 void setMpvAudioOutput(const QString &driver, const QString &pcmFile = {});
 
 // libmpv's volume (0 to 100) for a volume on the 0 to 1000 scale, which is linear in

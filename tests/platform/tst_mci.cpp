@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QtEndian>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
 
 #include <clocale>
@@ -80,8 +80,12 @@ double wavLevel(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return qQNaN();
     const QByteArray wav = file.readAll();
-    const auto u16 = [&wav](qsizetype at) { return qFromLittleEndian<quint16>(wav.constData() + at); };
-    const auto u32 = [&wav](qsizetype at) { return qFromLittleEndian<quint32>(wav.constData() + at); };
+    const auto u16 = [&wav](qsizetype at) {
+        return qFromLittleEndian<quint16>(wav.constData() + at);
+    };
+    const auto u32 = [&wav](qsizetype at) {
+        return qFromLittleEndian<quint32>(wav.constData() + at);
+    };
     bool isFloat = false;
     int bits = 0;
     qsizetype at = 12;
