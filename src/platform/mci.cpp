@@ -167,9 +167,9 @@ void mciClearLog()
     clearMpvLog();
 }
 
-void mciSetAudioOutput(const QString &driver)
+void mciSetAudioOutput(const QString &driver, const QString &pcmFile)
 {
-    setMpvAudioOutput(driver);
+    setMpvAudioOutput(driver, pcmFile);
 }
 
 QString shortPath(const QString &path)

@@ -21,17 +21,19 @@
 //     nothing and returns MciErrorUnknownCommand. The reply is "" unless the command succeeds.
 //   - open: loads the file paused at its start, sound on at full volume (1000), and returns
 //     once it is loaded (at most about two seconds), so "status ... length" and "where VIDEO
-//     source" answer at once, and for video the first frame stands in the parent box at the
-//     video's own size until "put". An alias that is open is closed first. A file that cannot
-//     be played gives MciErrorOpenFailed and leaves the alias closed (its length replies "").
-//     A parent handle that names no picture box gives MciErrorNoWindow. Without "parent" a
-//     video plays without a window; "update" still paints its frames.
+//     source" answer at once, and for video the first frame is ready for "update". Nothing of
+//     a video is seen in its parent box before "put" has placed it. An alias that is open is
+//     closed first. A file that cannot be played gives MciErrorOpenFailed and leaves the
+//     alias closed (its length replies ""). A parent handle that names no picture box gives
+//     MciErrorNoWindow. Without "parent" a video plays without a window; "update" still
+//     paints its frames.
 //   - put VIDEO window at x y w h: the frame is shown in that rectangle of the parent box, in
 //     logical pixels (fractions round to the nearest pixel) and rendered at its device-pixel
 //     size.
 //   - play [from n]: plays from the current position or from n milliseconds. pause and stop
 //     both pause and keep the position and the frame. At the end a video stands on its last
-//     frame, and its position replies the length. close unloads the file and takes the frame
+//     frame, and the position of either alias replies the length (also for a damaged file
+//     whose sound ends before the length it claims). close unloads the file and takes the frame
 //     off the box; the box keeps its own image.
 //   - status: decimal milliseconds without sign or blanks ("set ... time format
 //     milliseconds" is accepted and changes nothing: times are always milliseconds).
@@ -40,8 +42,9 @@
 //   - update VIDEO hdc n: paints the current frame into the persistent drawing of the box with
 //     that handle, inside the put rectangle when the box is the parent, over the whole box
 //     otherwise; with AutoRedraw off it goes to the box's screen layer, like all drawing.
-//   - setaudio volume n: n from 0 to 1000 (more is taken as 1000) sets the engine's volume
-//     n / 10 percent. "set ... audio all off" mutes, "on" unmutes; the volume is kept.
+//   - setaudio volume n: n from 0 to 1000 (more is taken as 1000) sets the amplitude to
+//     n / 1000 of full scale: 1000 is 0 dB, 500 is -6 dB, 200 is -14 dB. "set ... audio all
+//     off" mutes, "on" unmutes; the volume is kept.
 //   - A command for an alias that is not open returns MciErrorNotOpen and does nothing.
 // Threads: call it on the window thread only, with the application object alive (otherwise
 // MciErrorEngine). Frames keep moving in their box while the window thread is in Sleep().
@@ -75,8 +78,10 @@ void mciShutdown();
 [[nodiscard]] MpvDeviceState mciDeviceState(const QString &alias);
 [[nodiscard]] QStringList mciLoggedErrors();
 void mciClearLog();
-// The audio driver for devices started from now on; tests use "null".
-void mciSetAudioOutput(const QString &driver);
+// The audio driver for devices started from now on; tests use "null", or "pcm" with a WAV
+// file that receives the decoded sound. Without one, the first open finds the driver that
+// works (see setMpvAudioOutput()).
+void mciSetAudioOutput(const QString &driver, const QString &pcmFile = {});
 
 // The short path of a file for a media command: the absolute path, percent-encoded (RFC 3986,
 // "/" kept), so it holds no blank, quote or other character that could turn a file name into

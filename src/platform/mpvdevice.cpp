@@ -15,7 +15,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +42,13 @@ LogBook &logBook()
 }
 
 QString g_audioOutput = qEnvironmentVariable("FOTOREEL_AUDIO_OUTPUT");
+QString g_pcmFile;
+// The driver found by probeAudioOutput(), once per process; empty until then.
+QString g_probedOutput;
+bool g_probed = false;
+
+// How long the search for a working audio driver may take at most.
+constexpr int kProbeTimeoutMs = 3000;
 
 void logMessage(const mpv_event_log_message &message)
 {
@@ -110,11 +121,125 @@ QImage screenshot(mpv_handle *handle)
     return image;
 }
 
+// Sends the standard error stream to a scratch file while it lives. finish() restores the
+// stream and gives what was written meanwhile.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_file = memfd_create("fotoreel-stderr", MFD_CLOEXEC);
+        m_saved = m_file >= 0 ? dup(STDERR_FILENO) : -1;
+        if (m_saved >= 0 && dup2(m_file, STDERR_FILENO) < 0) {
+            close(m_saved);
+            m_saved = -1;
+        }
+    }
+    ~StderrCapture() { (void)finish(); }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    QByteArray finish()
+    {
+        QByteArray text;
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            m_saved = -1;
+            char buffer[4096];
+            ssize_t n = 0;
+            if (lseek(m_file, 0, SEEK_SET) == 0) {
+                while ((n = read(m_file, buffer, sizeof buffer)) > 0)
+                    text.append(buffer, n);
+            }
+        }
+        if (m_file >= 0)
+            close(m_file);
+        m_file = -1;
+        return text;
+    }
+
+private:
+    int m_file = -1;
+    int m_saved = -1;
+};
+
+// Finds the audio driver that works here by letting libmpv try its drivers on a moment of
+// silence: the driver it settles on, "null" when none works, empty when the probe cannot tell
+// (then the devices leave the choice to libmpv). The drivers that fail say so on the standard
+// error stream themselves (the sound libraries print their own messages), so the stream goes
+// to a scratch file during the probe and its text into the log instead of the terminal. What
+// other threads write there in that moment (about 0.1 s, kProbeTimeoutMs at most) goes to the
+// log as well.
+QString probeAudioOutput()
+{
+    StderrCapture capture;
+    QString driver;
+    if (mpv_handle *handle = mpv_create()) {
+        const std::pair<const char *, const char *> options[] = {
+            {"config", "no"}, {"terminal", "no"},     {"vo", "null"},
+            {"vid", "no"},    {"idle", "yes"},        {"keep-open", "yes"},
+            {"ytdl", "no"},   {"load-scripts", "no"}, {"audio-fallback-to-null", "yes"},
+        };
+        for (const auto &[name, value] : options)
+            mpv_set_option_string(handle, name, value);
+        const char *args[] = {"loadfile", "av://lavfi:anullsrc=d=0.2", nullptr};
+        if (mpv_initialize(handle) >= 0 &&
+            mpv_observe_property(handle, 0, "current-ao", MPV_FORMAT_STRING) >= 0 &&
+            mpv_command(handle, args) >= 0) {
+            const QDeadlineTimer deadline(kProbeTimeoutMs);
+            while (driver.isEmpty() && !deadline.hasExpired()) {
+                const mpv_event *event =
+                    mpv_wait_event(handle, double(deadline.remainingTime()) / 1000);
+                if (event->event_id == MPV_EVENT_END_FILE)
+                    break;
+                if (event->event_id != MPV_EVENT_PROPERTY_CHANGE)
+                    continue;
+                const auto *property = static_cast<const mpv_event_property *>(event->data);
+                if (property->format == MPV_FORMAT_STRING)
+                    driver = QString::fromUtf8(*static_cast<char **>(property->data));
+            }
+        }
+        mpv_terminate_destroy(handle);
+    }
+    const QByteArray text = capture.finish();
+    std::lock_guard lock(logBook().mutex);
+    for (const QByteArray &line : text.split('\n'))
+        if (!line.trimmed().isEmpty())
+            logBook().lines.append(QStringLiteral("probe: ") + QString::fromLocal8Bit(line));
+    return driver;
+}
+
+// The driver for a new handle: the one set, else the one found by the probe at the first
+// open, which also reports once that there is no sound output.
+QString audioOutput()
+{
+    if (!g_audioOutput.isEmpty())
+        return g_audioOutput;
+    if (!g_probed) {
+        g_probed = true;
+        g_probedOutput = probeAudioOutput();
+        if (g_probedOutput == QLatin1String("null"))
+            qCWarning(lcMedia, "no sound output found: videos and music play without sound");
+    }
+    return g_probedOutput;
+}
+
 } // namespace
 
-void setMpvAudioOutput(const QString &driver)
+void setMpvAudioOutput(const QString &driver, const QString &pcmFile)
 {
     g_audioOutput = driver;
+    g_pcmFile = pcmFile;
+}
+
+double mpvVolume(int volume)
+{
+    // libmpv's volume is cubic (the gain is (v / 100)^3), so the cube root makes the scale
+    // linear in amplitude: 200 plays at -14 dB, 500 at -6 dB.
+    return 100 * std::cbrt(std::clamp(volume, 0, 1000) / 1000.0);
 }
 
 QStringList mpvLog()
@@ -206,8 +331,12 @@ bool MpvDevice::applyOptions()
     }
     for (const auto &[name, value] : optional)
         mpv_set_option_string(m_handle, name, value);
-    if (!g_audioOutput.isEmpty())
-        mpv_set_option_string(m_handle, "ao", g_audioOutput.toUtf8().constData());
+    if (const QString driver = audioOutput(); !driver.isEmpty())
+        mpv_set_option_string(m_handle, "ao", driver.toUtf8().constData());
+    if (!g_pcmFile.isEmpty()) {
+        mpv_set_option_string(m_handle, "ao-pcm-file", g_pcmFile.toUtf8().constData());
+        mpv_set_option_string(m_handle, "ao-pcm-waveheader", "yes");
+    }
     return true;
 }
 
@@ -345,8 +474,8 @@ void MpvDevice::onVideoReconfig()
     if (source.isEmpty())
         return;
     m_sourceSize = source;
-    // Until a window rectangle is put, the video shows at its own size, as a new child
-    // window would.
+    // Until a window rectangle is put, the video renders at its own size (the frame that
+    // "update" paints), but nothing is shown in the parent box.
     if (!m_windowPut && m_windowRect.size() != m_sourceSize) {
         m_windowRect = QRect(QPoint(0, 0), m_sourceSize);
         retarget();
@@ -481,7 +610,7 @@ void MpvDevice::setMuted(bool muted)
 
 void MpvDevice::setVolume(int volume)
 {
-    double value = std::clamp(volume, 0, 1000) / 10.0;
+    double value = mpvVolume(volume);
     mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
@@ -501,11 +630,13 @@ qint64 MpvDevice::positionMs()
 void MpvDevice::setWindowRect(const QRect &rect)
 {
     const QRect old = m_windowRect;
+    const bool firstPut = !m_windowPut;
     m_windowPut = true;
     m_windowRect = rect;
+    // A new size waits for its own rendering; at the rendered size the frame shows at once.
     if (rect.size() != old.size())
         retarget();
-    else if (rect != old)
+    else if (rect != old || firstPut)
         presentLatest();
 }
 
@@ -538,7 +669,10 @@ void MpvDevice::presentLatest()
         return;
     m_renderer->takeReadyNotice();
     const RenderedFrame frame = m_renderer->latest();
-    if (!m_open || !m_parent || frame.image.isNull() || frame.generation != m_generation)
+    // Nothing of a video is shown before it has been placed: a frame at the source size in
+    // the corner would flash up before the placed one replaces it.
+    if (!m_open || !m_windowPut || !m_parent || frame.image.isNull() ||
+        frame.generation != m_generation)
         return;
     if (frame.serial != m_presentedSerial)
         ++m_framesPresented;
@@ -584,6 +718,7 @@ MpvDeviceState MpvDevice::state()
     if (mpv_get_property(m_handle, "mute", MPV_FORMAT_FLAG, &flag) >= 0)
         s.muted = flag;
     mpv_get_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &s.volume);
+    s.audioOutput = stringProperty(m_handle, "current-ao");
     int64_t dropped = 0;
     if (mpv_get_property(m_handle, "frame-drop-count", MPV_FORMAT_INT64, &dropped) >= 0)
         s.framesDropped = dropped;

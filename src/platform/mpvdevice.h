@@ -39,12 +39,13 @@ struct MpvDeviceState
     QString path;
     bool paused = true;
     bool muted = false;
-    double volume = 0; // libmpv's volume, 0 to 100
+    double volume = 0; // libmpv's volume, 0 to 100 (see mpvVolume())
     QRect windowRect;  // logical pixels of the parent box; empty before the first frame
     quint64 framesOffered = 0;
     quint64 framesRendered = 0;
     quint64 framesPresented = 0;
     qint64 framesDropped = 0; // libmpv's frame-drop-count: frames its output dropped as late
+    QString audioOutput;      // the audio driver playing the sound ("null": none); "" before
 };
 
 class MpvDevice : public QObject
@@ -60,9 +61,10 @@ public:
     ~MpvDevice() override;
 
     // Loads `path` paused at its start, unmuted at full volume, unloading any open file
-    // first. For video, frames go to the box with handle `parentHandle` (none for 0), at the
-    // source size at its top-left corner until setWindowRect(). Waits up to two seconds for
-    // the file (and for video its first frame). False when the file cannot be played.
+    // first. For video, frames go to the box with handle `parentHandle` (none for 0) once
+    // setWindowRect() has placed them; until then nothing is shown, but the frame at the
+    // source size is there for paintCurrentFrame(). Waits up to two seconds for the file
+    // (and for video its first frame). False when the file cannot be played.
     [[nodiscard]] bool open(const QString &path, int parentHandle);
     // Unloads the file and takes the frame off the parent box. Harmless when closed.
     void close();
@@ -71,7 +73,8 @@ public:
     void play(qint64 fromMs);
     void pause();
     void setMuted(bool muted);
-    // `volume` on the 0 to 1000 scale, mapped linearly to libmpv's 0 to 100.
+    // `volume` on the 0 to 1000 scale: the amplitude is volume / 1000 of full scale
+    // (see mpvVolume()).
     void setVolume(int volume);
     [[nodiscard]] qint64 lengthMs() const { return m_lengthMs; }
     [[nodiscard]] qint64 positionMs();
@@ -130,9 +133,17 @@ private:
     quint64 m_framesPresented = 0;
 };
 
-// The audio driver for devices created from now on ("null" in tests); empty for libmpv's
-// choice. The environment variable FOTOREEL_AUDIO_OUTPUT gives the initial value.
-void setMpvAudioOutput(const QString &driver);
+// The audio driver for devices created from now on ("null" in tests). Empty: the first open
+// of the process finds the driver that works here (libmpv's order of choice), with the drivers'
+// complaints kept out of the terminal and in mpvLog(); when none works, it says once that
+// there is no sound output, and every device plays to the null driver. The environment
+// variable FOTOREEL_AUDIO_OUTPUT gives the initial value. With the driver "pcm", `pcmFile`
+// names the WAV file the decoded sound is written to.
+void setMpvAudioOutput(const QString &driver, const QString &pcmFile = {});
+
+// libmpv's volume (0 to 100) for a volume on the 0 to 1000 scale, which is linear in
+// amplitude: n plays at n / 1000 of full scale (20 log10(n / 1000) dB).
+[[nodiscard]] double mpvVolume(int volume);
 
 // libmpv's log since the last clear, as "level: prefix: text" lines.
 [[nodiscard]] QStringList mpvLog();

@@ -185,6 +185,7 @@ public:
     void setVideoFrame(const QImage &frame, const QRect &rect);
     void clearVideoFrame();
     [[nodiscard]] bool hasVideoFrame() const { return !m_videoFrame.isNull(); }
+    [[nodiscard]] QRect videoFrameRect() const { return m_videoRect; }
     // Paints the visible content now, synchronously, without running other events. Used while
     // the window thread sits in a blocking Sleep.
     void presentNow();

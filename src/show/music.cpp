@@ -93,6 +93,20 @@ bool playTitle(Form1 &form, const QString &entry)
     return true;
 }
 
+// True when the title under AUDIO has played to its end: its position replies its length.
+// A damaged file may claim far more length than it holds, so its sound can end long before
+// the end time its claimed length gave.
+bool titleHasEnded()
+{
+    QString length, position;
+    mciSendString("status AUDIO length", &length);
+    mciSendString("status AUDIO position", &position);
+    bool lengthOk = false, positionOk = false;
+    const qint64 total = length.toLongLong(&lengthOk);
+    const qint64 reached = position.toLongLong(&positionOk);
+    return lengthOk && positionOk && total > 0 && reached >= total;
+}
+
 // Plays the title at MusicIndex and moves MusicIndex on.
 void playNextTitle(Form1 &form, quint64 generation, int count)
 {
@@ -123,8 +137,14 @@ void Form1::Timer5_Timer()
 {
     const quint64 generation = m_generation;
     Timer5->setInterval(2000);
-    if (musicClockMs() < MusicEndTime)
+    if (musicClockMs() < MusicEndTime) {
+        // The end time from the title's claimed length is the latest start of the next title.
+        // A title found played to its end is followed at the next tick, which leaves its last
+        // buffered sound time to play out.
+        if (titleHasEnded())
+            MusicEndTime = musicClockMs();
         return;
+    }
     const int count = File2->ListCount();
     if (count == 0 || MusicList.size() < count) {
         // The folder has no music: a picture's request finds nothing to play.

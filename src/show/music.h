@@ -5,7 +5,9 @@
 // FadeToVideoSound, FadeToMusic) are members of Form1, defined in show/music.cpp.
 //
 // MusicEndTime (a Form1 member) is a time on the music clock, in milliseconds: the next track
-// may start from then on; 0 lets the next tick of the music timer act at once.
+// starts at the first tick from then on. A tick before that which finds the track played to
+// its end (a damaged file may hold less sound than its length claims) moves it to now, so the
+// next tick starts the next track. 0 lets the next tick of the music timer act at once.
 
 #include <QString>
 

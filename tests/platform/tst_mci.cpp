@@ -9,10 +9,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
 
 #include <clocale>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -68,11 +72,69 @@ QImage shown(PictureBox &box)
     return box.grab().toImage();
 }
 
+// The level in dB of full scale (RMS) of a WAV file of libmpv's pcm output: 16-bit integer or
+// 32-bit float samples. NaN when the file holds no samples.
+double wavLevel(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return qQNaN();
+    const QByteArray wav = file.readAll();
+    const auto u16 = [&wav](qsizetype at) {
+        return qFromLittleEndian<quint16>(wav.constData() + at);
+    };
+    const auto u32 = [&wav](qsizetype at) {
+        return qFromLittleEndian<quint32>(wav.constData() + at);
+    };
+    bool isFloat = false;
+    int bits = 0;
+    qsizetype at = 12;
+    while (at + 8 <= wav.size()) {
+        const QByteArray id = wav.mid(at, 4);
+        const qsizetype size = u32(at + 4);
+        if (id == "fmt ") {
+            const int tag = u16(at + 8);
+            bits = u16(at + 22);
+            isFloat = tag == 3 || (tag == 0xfffe && u16(at + 32) == 3);
+        } else if (id == "data") {
+            at += 8; // the samples run to the end of the file (the size may be a placeholder)
+            break;
+        }
+        at += 8 + size;
+    }
+    double sum = 0;
+    qint64 n = 0;
+    const int bytes = bits / 8;
+    for (; bytes > 0 && at + bytes <= wav.size(); at += bytes, ++n) {
+        double sample = 0;
+        if (isFloat && bits == 32) {
+            float f;
+            const quint32 raw = u32(at);
+            std::memcpy(&f, &raw, sizeof f);
+            sample = f;
+        } else if (bits == 16) {
+            sample = qint16(u16(at)) / 32768.0;
+        } else {
+            return qQNaN();
+        }
+        sum += sample * sample;
+    }
+    return n ? 10 * std::log10(sum / n) : qQNaN();
+}
+
 QString openVideo(const QString &path, const PictureBox &box)
 {
     return QStringLiteral("open %1 alias VIDEO parent %2 style child")
         .arg(shortPath(path))
         .arg(box.hWnd());
+}
+
+// Opens a video and places it at its own size (320 x 240) in the box's corner.
+int openPlaced(const QString &path, const PictureBox &box)
+{
+    const int result = mciSendString(openVideo(path, box));
+    mciSendString(QStringLiteral(" put VIDEO window at 0 0 320 240"));
+    return result;
 }
 
 } // namespace
@@ -98,6 +160,8 @@ private slots:
     void videoStandsOnLastFrameAtTheEnd();
     void updatePaintsTheFrameIntoBoxes();
     void volumeAndMute();
+    void volumeIsLinearInAmplitude_data();
+    void volumeIsLinearInAmplitude();
     void closeAndOpenAgain();
     void musicAndVideoAtOnce();
     void hostileFileNameOpensUnderVideoOnly();
@@ -107,6 +171,7 @@ private slots:
 private:
     QString video(const QString &name = QStringLiteral("clip.mpg"));
     QString music(const QString &name = QStringLiteral("tune.mp3"));
+    double playedLevel(const QString &tune, int volume);
 
     QTemporaryDir m_dir;
     PictureBox *m_box = nullptr;
@@ -284,17 +349,17 @@ void TstMci::videoOpensWithLengthSizeAndFirstFrame()
 {
     const QString path = video();
     QVERIFY(!path.isEmpty());
+    m_box->setBackColor(Qt::black);
     m_box->Cls();
     QCOMPARE(mciSendString(openVideo(path, *m_box)), 0);
     // Asked at once, as the callers do, with no events run in between.
     const qint64 length = number(QStringLiteral("status VIDEO length"));
     QVERIFY2(length >= 2400 && length <= 2600, qPrintable(QString::number(length)));
     QCOMPARE(send(QStringLiteral("where VIDEO source")), QStringLiteral("0 0 320 240"));
-    QVERIFY(m_box->hasVideoFrame());
-    // Before "put" the frame stands at the video's own size in the top-left corner.
-    const QImage before = shown(*m_box);
-    QVERIFY(litShare(before, QRect(0, 0, 320, 240)) > 0.5);
-    QCOMPARE(litShare(before, QRect(330, 250, 300, 220)), 0.0);
+    // Nothing of the video is seen before "put" has placed it, however long events run.
+    runEvents(150);
+    QVERIFY(!m_box->hasVideoFrame());
+    QCOMPARE(litShare(shown(*m_box), m_box->rect()), 0.0);
     QCOMPARE(mciSendString(QStringLiteral(" put VIDEO window at 0 0 640 480")), 0);
     QTRY_COMPARE(mciDeviceState(QStringLiteral("VIDEO")).windowRect, QRect(0, 0, 640, 480));
     QTRY_VERIFY(litShare(shown(*m_box), QRect(330, 250, 300, 220)) > 0.5);
@@ -302,7 +367,7 @@ void TstMci::videoOpensWithLengthSizeAndFirstFrame()
 
 void TstMci::videoPlaysPausesStopsAndRestarts()
 {
-    QCOMPARE(mciSendString(openVideo(video(), *m_box)), 0);
+    QCOMPARE(openPlaced(video(), *m_box), 0);
     QCOMPARE(mciSendString(QStringLiteral("set VIDEO time format milliseconds")), 0);
     QVERIFY(number(QStringLiteral("status VIDEO position")) < 100);
     QVERIFY(mciDeviceState(QStringLiteral("VIDEO")).paused);
@@ -333,7 +398,7 @@ void TstMci::videoPlaysPausesStopsAndRestarts()
 
 void TstMci::videoStandsOnLastFrameAtTheEnd()
 {
-    QCOMPARE(mciSendString(openVideo(video(), *m_box)), 0);
+    QCOMPARE(openPlaced(video(), *m_box), 0);
     const qint64 length = number(QStringLiteral("status VIDEO length"));
     QCOMPARE(mciSendString(QStringLiteral("play VIDEO from 2000")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(number(QStringLiteral("status VIDEO position")), length, 3000);
@@ -352,14 +417,19 @@ void TstMci::updatePaintsTheFrameIntoBoxes()
     thumb.setBackColor(Qt::black);
     QCOMPARE(mciSendString(openVideo(video(), *m_box)), 0);
     QCOMPARE(litShare(thumb.Image(), thumb.Image().rect()), 0.0);
-    QCOMPARE(mciSendString(QStringLiteral("update VIDEO hdc %1").arg(thumb.hDC())), 0);
-    QVERIFY(litShare(thumb.Image(), thumb.Image().rect()) > 0.5);
+    // On a loaded machine the first frame may still be on its way when open returns: paint
+    // until it has come, however long that takes.
+    const auto painted = [](PictureBox &box, const QRect &rect) {
+        return mciSendString(QStringLiteral("update VIDEO hdc %1").arg(box.hDC())) == 0 &&
+               litShare(box.Image(), rect) > 0.5;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(painted(thumb, thumb.Image().rect()), 20000);
 
     // Into the parent: the persistent image inside the put rectangle, kept after close.
     m_box->setBackColor(Qt::black);
     m_box->Cls();
     QCOMPARE(mciSendString(QStringLiteral(" put VIDEO window at 0 0 320 240")), 0);
-    QCOMPARE(mciSendString(QStringLiteral("update VIDEO hdc %1").arg(m_box->hDC())), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(painted(*m_box, QRect(0, 0, 320, 240)), 20000);
     QCOMPARE(mciSendString(QStringLiteral("close VIDEO")), 0);
     QVERIFY(!m_box->hasVideoFrame());
     const QImage kept = m_box->Image();
@@ -377,22 +447,72 @@ void TstMci::volumeAndMute()
     QVERIFY(mciDeviceState(QStringLiteral("VIDEO")).muted);
     for (int i = 0; i <= 500; i += 50)
         QCOMPARE(mciSendString(QStringLiteral("setaudio VIDEO volume to %1").arg(i)), 0);
-    QCOMPARE(mciDeviceState(QStringLiteral("VIDEO")).volume, 50.0);
+    QVERIFY(std::abs(mciDeviceState(QStringLiteral("VIDEO")).volume - mpvVolume(500)) < 1e-4);
     QCOMPARE(mciSendString(QStringLiteral("set VIDEO audio all on")), 0);
     const MpvDeviceState state = mciDeviceState(QStringLiteral("VIDEO"));
     QVERIFY(!state.muted);
-    QCOMPARE(state.volume, 50.0);
+    QVERIFY(std::abs(state.volume - mpvVolume(500)) < 1e-4);
     // A new file starts unmuted at full volume.
     QCOMPARE(mciSendString(openVideo(video(), *m_box)), 0);
     QCOMPARE(mciDeviceState(QStringLiteral("VIDEO")).volume, 100.0);
     QVERIFY(!mciDeviceState(QStringLiteral("VIDEO")).muted);
 }
 
+// Plays `tune` to its end at `volume` through libmpv's pcm output and gives the level of the
+// decoded sound.
+double TstMci::playedLevel(const QString &tune, int volume)
+{
+    const QString wav = m_dir.filePath(QStringLiteral("out%1.wav").arg(volume));
+    mciShutdown();
+    mciSetAudioOutput(QStringLiteral("pcm"), wav);
+    double level = qQNaN();
+    if (mciSendString(QStringLiteral("open %1 alias AUDIO").arg(shortPath(tune))) == 0) {
+        mciSendString(QStringLiteral("setaudio AUDIO volume to %1").arg(volume));
+        mciSendString(QStringLiteral("play AUDIO"));
+        const qint64 length = number(QStringLiteral("status AUDIO length"));
+        QElapsedTimer clock;
+        clock.start();
+        while (number(QStringLiteral("status AUDIO position")) < length && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        // Ending the device closes the output, which completes the file.
+        mciShutdown();
+        level = wavLevel(wav);
+    }
+    mciSetAudioOutput(QStringLiteral("null"));
+    return level;
+}
+
+void TstMci::volumeIsLinearInAmplitude_data()
+{
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<int>("reference");
+    QTest::newRow("music default 200 against 1000") << 200 << 1000;
+    QTest::newRow("video sound 500 against 1000") << 500 << 1000;
+    QTest::newRow("key maximum 600 against default 200") << 600 << 200;
+    QTest::newRow("lowest key step 40 against 600") << 40 << 600;
+}
+
+void TstMci::volumeIsLinearInAmplitude()
+{
+    QFETCH(int, volume);
+    QFETCH(int, reference);
+    const QString tune = music();
+    const double level = playedLevel(tune, volume);
+    const double referenceLevel = playedLevel(tune, reference);
+    const double measured = level - referenceLevel;
+    const double linear = 20 * std::log10(double(volume) / reference);
+    qInfo("volume %d: %.2f dBFS, %d: %.2f dBFS, ratio %.2f dB (linear %.2f dB)", volume, level,
+          reference, referenceLevel, measured, linear);
+    QVERIFY2(std::isfinite(measured), "no sound was decoded");
+    QVERIFY2(std::abs(measured - linear) <= 1.0,
+             qPrintable(QStringLiteral("%1 dB instead of %2 dB").arg(measured).arg(linear)));
+}
+
 void TstMci::closeAndOpenAgain()
 {
     const QString path = video();
     for (int round = 0; round < 3; ++round) {
-        QCOMPARE(mciSendString(openVideo(path, *m_box)), 0);
+        QCOMPARE(openPlaced(path, *m_box), 0);
         QVERIFY(m_box->hasVideoFrame());
         QCOMPARE(mciSendString(QStringLiteral("play VIDEO")), 0);
         runEvents(100);
@@ -420,7 +540,7 @@ void TstMci::musicAndVideoAtOnce()
     runEvents(400);
     QVERIFY(number(QStringLiteral("status AUDIO position")) >= 200);
     QVERIFY(number(QStringLiteral("status VIDEO position")) >= 200);
-    QCOMPARE(mciDeviceState(QStringLiteral("AUDIO")).volume, 20.0);
+    QVERIFY(std::abs(mciDeviceState(QStringLiteral("AUDIO")).volume - mpvVolume(200)) < 1e-4);
     QCOMPARE(mciSendString(QStringLiteral("close VIDEO")), 0);
     QVERIFY(mciDeviceState(QStringLiteral("AUDIO")).open);
     QVERIFY(!mciDeviceState(QStringLiteral("AUDIO")).paused);

@@ -61,6 +61,7 @@ private slots:
     void trackSeconds_data();
     void trackSeconds();
     void nextTrackWaitsForTheEndOfTheLast();
+    void trackThatEndsEarlyIsFollowedAtTheNextTick();
     void requestStopsAndRestartsTheMusic();
     void requestPicksTitle_data();
     void requestPicksTitle();
@@ -94,6 +95,7 @@ void MusicTest::init()
 {
     m_now = 1'000'000;
     f->mci.setReply("status AUDIO length", "3000");
+    f->mci.setReply("status AUDIO position", "");
 }
 
 void MusicTest::cleanup()
@@ -176,11 +178,34 @@ void MusicTest::nextTrackWaitsForTheEndOfTheLast()
     f->mci.clear();
     m_now = start + 206'999;
     form.Timer5->fire();
-    QVERIFY(f->mci.commands().isEmpty());
+    QCOMPARE(opened(f->mci.commands()), QStringList());
     // The tick after that (two seconds later at most) starts the next title.
     m_now = start + 208'000;
     form.Timer5->fire();
     QCOMPARE(opened(f->mci.commands()), QStringList{"Ballade.mp3"});
+}
+
+void MusicTest::trackThatEndsEarlyIsFollowedAtTheNextTick()
+{
+    // A damaged title claims 211 s; its sound ends after 1.9 s, when its position replies
+    // its length.
+    setWaitScale(1);
+    Form1 &form = musicShow();
+    f->mci.setReply("status AUDIO length", "211000");
+    const qint64 start = m_now;
+    form.Timer5->fire();
+    f->mci.setReply("status AUDIO position", "1500");
+    m_now = start + 2'000;
+    form.Timer5->fire();
+    QCOMPARE(opened(f->mci.commands()), QStringList{"01 Intro.mp3"});
+    QCOMPARE(form.MusicEndTime, start + 213'000);
+    f->mci.setReply("status AUDIO position", "211000");
+    m_now = start + 4'000;
+    form.Timer5->fire();
+    QCOMPARE(opened(f->mci.commands()), QStringList{"01 Intro.mp3"});
+    m_now = start + 6'000;
+    form.Timer5->fire();
+    QCOMPARE(opened(f->mci.commands()), (QStringList{"01 Intro.mp3", "Ballade.mp3"}));
 }
 
 void MusicTest::requestStopsAndRestartsTheMusic()

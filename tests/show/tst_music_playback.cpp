@@ -34,6 +34,7 @@ private slots:
     void cleanup();
     void nextTitleStartsAfterTheEnd();
     void brokenTitleIsPassedOver();
+    void truncatedTitleIsFollowedAtItsRealEnd();
     void everyTitleBrokenStopsTheTimer();
 };
 
@@ -50,8 +51,10 @@ void MusicPlaybackTest::cleanup()
 
 void MusicPlaybackTest::nextTitleStartsAfterTheEnd()
 {
-    // A tenth of the waits: the two-second margin and timer become 200 ms.
-    MediaShowFixture f(0.1);
+    // Half the waits: the two-second margin and timer become one second. The null driver
+    // reports the end of a title's sound about 0.45 s early (it drops its buffer), and the
+    // title that ended is followed one tick later, so a tick must be longer than that.
+    MediaShowFixture f(0.5);
     QVERIFY(writeTestJpeg(f.file("1.jpg"), QSize(40, 30), Qt::red));
     QVERIFY(makeTestMp3(f.file("A.mp3"), 1.0));
     QVERIFY(makeTestMp3(f.file("B.mp3"), 1.0));
@@ -64,7 +67,7 @@ void MusicPlaybackTest::nextTitleStartsAfterTheEnd()
     mciSendString("status AUDIO length", &reply);
     const int length = reply.toInt();
     QVERIFY(length >= 1000);
-    QVERIFY(MediaShowFixture::waitFor([] { return playing() == "B.mp3"; }, 4000));
+    QVERIFY(MediaShowFixture::waitFor([] { return playing() == "B.mp3"; }, 6000));
     QVERIFY2(clock.elapsed() >= length, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!mciDeviceState("AUDIO").paused);
     QVERIFY2(mciLoggedErrors().isEmpty(), qPrintable(mciLoggedErrors().join('\n')));
@@ -81,6 +84,31 @@ void MusicPlaybackTest::brokenTitleIsPassedOver()
     form.Timer5->fire();
     QCOMPARE(playing(), QString("B.mp3"));
     QCOMPARE(MusicIndex, 0);
+}
+
+void MusicPlaybackTest::truncatedTitleIsFollowedAtItsRealEnd()
+{
+    // A 30-second title cut to a tenth of its bytes: its header still claims 30 s, but its
+    // sound ends after about 3 s. The next title follows at the music timer's next tick
+    // (200 ms at this scale), not half a minute later.
+    MediaShowFixture f(0.1);
+    QVERIFY(writeTestJpeg(f.file("1.jpg"), QSize(40, 30), Qt::red));
+    QVERIFY(makeTestMp3(f.file("A kurz.mp3"), 30.0));
+    QFile cut(f.file("A kurz.mp3"));
+    QVERIFY(cut.resize(cut.size() / 10));
+    QVERIFY(makeTestMp3(f.file("B.mp3"), 1.0));
+    f.runningShow(" P=60 M=1");
+    QVERIFY(MediaShowFixture::waitFor([] { return playing() == "A kurz.mp3"; }, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    QString reply;
+    mciSendString("status AUDIO length", &reply);
+    QVERIFY2(reply.toInt() >= 29000, qPrintable(reply));
+    QVERIFY(MediaShowFixture::waitFor([] { return playing() == "B.mp3"; }, 15000));
+    QVERIFY2(clock.elapsed() >= 2000 && clock.elapsed() < 6000,
+             qPrintable(QString::number(clock.elapsed())));
+    // The damaged file's complaints are expected here.
+    mciClearLog();
 }
 
 void MusicPlaybackTest::everyTitleBrokenStopsTheTimer()

@@ -4,6 +4,8 @@
 
 #include "support/mediashow_fixture.h"
 
+#include "platform/screen.h"
+
 #include <QFile>
 
 #include <clocale>
@@ -65,6 +67,25 @@ quint64 framesPresented()
     return mciDeviceState("VIDEO").framesPresented;
 }
 
+// The rectangle of the video frame at every paint of a box that carries one.
+class VideoPaints : public QObject
+{
+public:
+    explicit VideoPaints(PictureBox *box) : m_box(box) { box->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Paint && m_box->hasVideoFrame())
+            rects.append(m_box->videoFrameRect());
+        return false;
+    }
+
+private:
+    PictureBox *m_box;
+};
+
 } // namespace
 
 class VideoPlaybackTest : public QObject
@@ -75,6 +96,7 @@ private slots:
     void cleanup();
     void videoStepWithSoundAndFades();
     void freezeKeepsTheLastFrame();
+    void videoIsSeenOnlyWhereItIsPlaced();
     void brokenVideoKeepsThePause();
 
 private:
@@ -104,7 +126,7 @@ void VideoPlaybackTest::videoStepWithSoundAndFades()
     Form1 &form = f->runningShow(" P=2 V=1 M=1");
     // The music timer runs by itself and starts the title at the window's volume of 200.
     QVERIFY(MediaShowFixture::waitFor([] { return mciDeviceState("AUDIO").open; }, 3000));
-    QCOMPARE(mciDeviceState("AUDIO").volume, 20.0);
+    QVERIFY(std::abs(mciDeviceState("AUDIO").volume - mpvVolume(200)) < 1e-4);
 
     form.Timer1->fire();
     const qint64 length = number("status VIDEO length");
@@ -114,7 +136,7 @@ void VideoPlaybackTest::videoStepWithSoundAndFades()
     MpvDeviceState video = mciDeviceState("VIDEO");
     QVERIFY(video.open && !video.paused && !video.muted);
     // The blocking fade ran through to the engine: video sound up, music down.
-    QCOMPARE(video.volume, 50.0);
+    QVERIFY(std::abs(video.volume - mpvVolume(500)) < 1e-4);
     QCOMPARE(mciDeviceState("AUDIO").volume, 0.0);
     // About half a second of fade with no event running, yet the frames moved on.
     QVERIFY2(video.framesPresented >= 8, qPrintable(QString::number(video.framesPresented)));
@@ -123,7 +145,7 @@ void VideoPlaybackTest::videoStepWithSoundAndFades()
     form.Timer4->fire();
     QVERIFY(!form.Timer4->Enabled());
     QCOMPARE(mciDeviceState("VIDEO").volume, 0.0);
-    QCOMPARE(mciDeviceState("AUDIO").volume, 20.0);
+    QVERIFY(std::abs(mciDeviceState("AUDIO").volume - mpvVolume(200)) < 1e-4);
     QVERIFY(framesPresented() - before >= 8);
 }
 
@@ -154,6 +176,23 @@ void VideoPlaybackTest::freezeKeepsTheLastFrame()
     const QImage shown = content(onScreen).scaled(frozen.size());
     QVERIFY2(difference(content(frozen).scaled(frozen.size()), shown) < 12,
              qPrintable(QString::number(difference(frozen, shown))));
+}
+
+void VideoPlaybackTest::videoIsSeenOnlyWhereItIsPlaced()
+{
+    // A 320 x 240 program-stream video opened by the show step on the whole show surface:
+    // no paint may show it at its own size in the corner before the put has placed it.
+    Form1 &form = f->runningShow(" P=2 V=0 M=0");
+    VideoPaints paints(form.Pic2);
+    form.Timer1->fire();
+    form.Timer1->setEnabled(false);
+    QVERIFY(mciDeviceState("VIDEO").open);
+    QTest::qWait(200);
+    const QRect placed(0, 0, twipsToPixelsX(form.Pic2->Width()),
+                       twipsToPixelsY(form.Pic2->Height()));
+    QVERIFY(!paints.rects.isEmpty());
+    for (const QRect &rect : std::as_const(paints.rects))
+        QCOMPARE(rect, placed);
 }
 
 void VideoPlaybackTest::brokenVideoKeepsThePause()
