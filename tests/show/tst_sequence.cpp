@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +22,7 @@ private slots:
     void ticksStepThroughTheList();
     void loopWrapsToTheFirstFile();
     void pausedTickStopsTheTimer();
+    void shortPauseFollowsLongTransition();
     void endScreenRunsItsPhases();
     void emptyListWithRunDoesNothing();
     void escDuringTransitionReturnsToPanel();
@@ -108,6 +110,36 @@ void SequenceTest::pausedTickStopsTheTimer()
     form.Timer1->fire();
     QCOMPARE(form.ShowPos, 1);
     QVERIFY(!form.Timer1->Enabled());
+}
+
+void SequenceTest::shortPauseFollowsLongTransition()
+{
+    // Real time: a pause of 1 s with effect "K", whose 201 paced steps take about 2 s. The
+    // tick that falls due during the transition must come as soon as the transition is over.
+    Form1 &form = runningShow(" P=1 E=1");
+    form.EffectChoice = 11;
+    setWaitScale(1.0);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> starts;
+    QList<qint64> ends;
+    form.Timer1->onTick([&] {
+        starts.append(clock.elapsed());
+        form.Timer1_Timer();
+        ends.append(clock.elapsed());
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ends.size() >= 4, 20000);
+    form.Timer1->setEnabled(false);
+    form.Timer1->onTick([&form] { form.Timer1_Timer(); });
+    setWaitScale(0.001);
+    QStringList figures;
+    for (qsizetype i = 1; i < 4; ++i)
+        figures << QString("%1 ms (transition %2 ms)")
+                       .arg(starts[i] - starts[i - 1])
+                       .arg(ends[i - 1] - starts[i - 1]);
+    qInfo("picture changes every %s", qPrintable(figures.join(", ")));
+    for (qsizetype i = 1; i < 4; ++i)
+        QVERIFY2(starts[i] - ends[i - 1] < 150, qPrintable(figures.join(", ")));
 }
 
 void SequenceTest::endScreenRunsItsPhases()
