@@ -24,7 +24,8 @@ private slots:
     void pausedTickStopsTheTimer();
     void shortPauseFollowsLongTransition();
     void endScreenRunsItsPhases();
-    void emptyListWithRunDoesNothing();
+    void emptyListDoesNothing_data();
+    void emptyListDoesNothing();
     void escDuringTransitionReturnsToPanel();
     void reloadDuringTransitionLeavesPanelUntouched();
     void escOnEndScreenQuits();
@@ -162,16 +163,32 @@ void SequenceTest::endScreenRunsItsPhases()
     QCOMPARE(swept.pixelColor(swept.width() - 3, swept.height() / 2), QColor(0, 0, 255));
 }
 
-void SequenceTest::emptyListWithRunDoesNothing()
+void SequenceTest::emptyListDoesNothing_data()
 {
+    QTest::addColumn<bool>("run");
+    QTest::newRow("Load") << false;
+    QTest::newRow("Run") << true;
+}
+
+void SequenceTest::emptyListDoesNothing()
+{
+    // The panel stays a panel: its keys reach its controls, nothing restarts or quits the
+    // program, and no tick shows anything.
+    QFETCH(bool, run);
     QTemporaryDir empty;
     Form1 &form = f->load(empty.path() + " R=1");
-    form.Run_Click();
+    run ? form.Run_Click() : form.Start_Click();
     QCOMPARE(form.ShowState, 0);
+    QVERIFY(!form.Timer1->Enabled());
     form.Timer1->fire();
     QCOMPARE(form.ShowPos, 0);
     QVERIFY(!form.Start->isHidden());
+    form.IntT->setFocus();
+    QTest::keyClick(form.IntT, Qt::Key_End);
     QTest::keyClick(form.IntT, Qt::Key_7);
+    QVERIFY2(form.IntT->Text().endsWith('7'), qPrintable(form.IntT->Text()));
+    QTest::keyClick(form.IntT, Qt::Key_Space, {}, 0);
+    QVERIFY(!form.Timer1->Enabled());
     QVERIFY(f->process.starts().isEmpty());
     QVERIFY(f->process.ends().isEmpty());
 }
