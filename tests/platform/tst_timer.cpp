@@ -174,12 +174,13 @@ void TimerTest::tickDueDuringTheHandlerFollowsIt_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("earliest");
     QTest::addColumn<int>("latest");
-    // Interval 50; the first handler runs 300 ms, so six ticks fall due inside it. Then, from
-    // the end of that handler: the one kept-back tick at once, or a fresh countdown after the
-    // change the handler made last, or nothing. -1: no second tick.
-    QTest::newRow("no change: at once") << "" << 0 << 30;
-    QTest::newRow("off, on: one interval later") << "off on" << 45 << 150;
-    QTest::newRow("new interval: one interval later") << "interval" << 45 << 150;
+    // Interval 100; the first handler runs 320 ms, so three ticks fall due inside it and the
+    // countdown's own next one is 80 ms after its end. From the end of that handler: the one
+    // kept-back tick at once, or a fresh countdown after the change the handler made last,
+    // or nothing. -1: no second tick.
+    QTest::newRow("no change: at once") << "" << 0 << 50;
+    QTest::newRow("off, on: one interval later") << "off on" << 95 << 250;
+    QTest::newRow("new interval: one interval later") << "interval" << 95 << 250;
     QTest::newRow("off: no tick") << "off" << -1 << -1;
 }
 
@@ -188,7 +189,7 @@ void TimerTest::tickDueDuringTheHandlerFollowsIt()
     QFETCH(QString, change);
     QFETCH(int, earliest);
     QFETCH(int, latest);
-    Timer timer(nullptr, 50);
+    Timer timer(nullptr, 100);
     QElapsedTimer clock;
     clock.start();
     QList<qint64> starts;
@@ -200,12 +201,12 @@ void TimerTest::tickDueDuringTheHandlerFollowsIt()
             timer.setEnabled(false);
             return;
         }
-        runEventsFor(300);
+        runEventsFor(320);
         if (change == "off on") {
             timer.setEnabled(false);
             timer.setEnabled(true);
         } else if (change == "interval") {
-            timer.setInterval(50);
+            timer.setInterval(100);
         } else if (change == "off") {
             timer.setEnabled(false);
         }
@@ -213,7 +214,7 @@ void TimerTest::tickDueDuringTheHandlerFollowsIt()
     });
     timer.setEnabled(true);
     QTRY_VERIFY(firstEnd > 0);
-    runEventsFor(250);
+    runEventsFor(400);
     if (earliest < 0) {
         QCOMPARE(starts.size(), 1);
         return;

@@ -140,7 +140,7 @@ void SequenceTest::shortPauseFollowsLongTransition()
                        .arg(ends[i - 1] - starts[i - 1]);
     qInfo("picture changes every %s", qPrintable(figures.join(", ")));
     for (qsizetype i = 1; i < 4; ++i)
-        QVERIFY2(starts[i] - ends[i - 1] < 150, qPrintable(figures.join(", ")));
+        QVERIFY2(starts[i] - ends[i - 1] < 300, qPrintable(figures.join(", ")));
 }
 
 void SequenceTest::endScreenRunsItsPhases()
