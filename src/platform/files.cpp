@@ -157,12 +157,31 @@ bool writeHiddenList(const QString &folder, const QList<QByteArray> &lines)
     return file.commit();
 }
 
+// A name with a line break in it would be read back as other names, here and by file
+// managers, so it can never be a line of .hidden.
+bool fitsOneHiddenLine(const QString &name)
+{
+    return !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r'));
+}
+
+FileResult lineBreakFailure(const QString &message)
+{
+    return FileResult{false, EINVAL, message};
+}
+
+FileResult hiddenListFailure()
+{
+    return FileResult{false, EIO,
+                      QStringLiteral("Die Liste der gesperrten Dateien (.hidden) lässt sich "
+                                     "nicht ändern.")};
+}
+
 // Lists `path` in its folder's .hidden or takes it out, touching no other line.
 bool setListedHidden(const QString &path, bool listed)
 {
     const QString folder = folderOf(path);
     const QByteArray name = QFile::encodeName(nameOf(path));
-    if (name.isEmpty())
+    if (name.isEmpty() || (listed && !fitsOneHiddenLine(nameOf(path))))
         return false;
     QList<QByteArray> lines = hiddenListLines(folder);
     const auto isName = [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; };
@@ -441,14 +460,24 @@ bool isHidden(const QString &path)
     return startsWithDot(nameOf(path)) || isListedHidden(path);
 }
 
-bool setHidden(const QString &path, bool hidden)
+FileResult setHidden(const QString &path, bool hidden)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return false;
-    if (startsWithDot(info.fileName()))
-        return hidden;
-    return setListedHidden(path, hidden);
+        return failure(ENOENT);
+    if (startsWithDot(info.fileName())) {
+        if (hidden)
+            return success();
+        return FileResult{false, EPERM,
+                          QStringLiteral("Ein Name, der mit einem Punkt beginnt, bleibt "
+                                         "verborgen.")};
+    }
+    if (hidden && !fitsOneHiddenLine(info.fileName()))
+        return lineBreakFailure(QStringLiteral("Der Dateiname enthält einen Zeilenumbruch; "
+                                               "die Datei lässt sich nicht sperren."));
+    if (!setListedHidden(path, hidden))
+        return hiddenListFailure();
+    return success();
 }
 
 bool isReadOnly(const QString &path)
@@ -483,6 +512,11 @@ FileResult renameFile(const QString &from, const QString &to)
     }
     const bool wasListed = isListedHidden(from);
     const bool targetListed = isListedHidden(to);
+    // Checked before the move: a locked file must keep its lock under its new name.
+    if (wasListed && !startsWithDot(nameOf(to)) && !fitsOneHiddenLine(nameOf(to)))
+        return lineBreakFailure(QStringLiteral("Der neue Name enthält einen Zeilenumbruch; "
+                                               "eine gesperrte Datei lässt sich nicht so "
+                                               "umbenennen."));
     FileResult moved = moveFile(from, to);
     if (!moved.ok || (!wasListed && !targetListed))
         return moved;

@@ -82,10 +82,11 @@ struct Volume
 // Whether `path` is hidden: its name starts with "." or is listed in its folder's ".hidden".
 [[nodiscard]] bool isHidden(const QString &path);
 // Lists or unlists the existing file `path` in its folder's ".hidden". A name starting with
-// "." stays hidden whatever is asked: setHidden(path, false) returns false for it. ".hidden"
-// is written atomically and removed when its last name goes. Returns false when the file does
-// not exist or ".hidden" cannot be written.
-[[nodiscard]] bool setHidden(const QString &path, bool hidden);
+// "." stays hidden whatever is asked: setHidden(path, false) fails for it. ".hidden" is
+// written atomically and removed when its last name goes. Fails, changing nothing, when the
+// file does not exist, when its name holds a line break (it cannot be one line of the list)
+// or when ".hidden" cannot be written.
+[[nodiscard]] FileResult setHidden(const QString &path, bool hidden);
 
 // Read-only means that the owner has no write permission.
 [[nodiscard]] bool isReadOnly(const QString &path);
@@ -97,7 +98,7 @@ struct Volume
 // `to` fails with "already exists" (EEXIST) and both files stay as they were. A rename that
 // changes only the case of the name works also on file systems that ignore case. The file's
 // place in ".hidden" moves with it (see above); if ".hidden" cannot be written, the rename is
-// undone and the result says so.
+// undone and the result says so. A listed file is not renamed to a name with a line break.
 FileResult renameFile(const QString &from, const QString &to);
 // Deletes the file `path` (not a folder) and its entry in ".hidden". A read-only file is
 // deleted too, as the program clears its attributes before it deletes.

@@ -7,7 +7,9 @@
 Timer::Timer(QObject *parent, int interval) : QObject(parent), m_interval(interval)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &Timer::fire);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(true); });
+    m_keptBack.setSingleShot(true);
+    connect(&m_keptBack, &QTimer::timeout, this, &Timer::fire);
 }
 
 void Timer::setEnabled(bool on)
@@ -26,22 +28,49 @@ void Timer::setInterval(int milliseconds)
 
 void Timer::fire()
 {
-    if (m_inTick || !m_handler)
+    tick(false);
+}
+
+void Timer::tick(bool fromCountdown)
+{
+    if (!m_handler)
         return;
+    if (m_inTick) {
+        m_tickDue = true;
+        return;
+    }
+    m_tickDue = false;
+    m_keptBack.stop();
+    // While this handler runs, Qt holds back every activation of the countdown that called
+    // it (and moves the countdown on), so a tick that falls due then is seen only by its time.
+    if (fromCountdown)
+        m_nextDue = QDeadlineTimer(m_timer.remainingTime(), Qt::PreciseTimer);
     // The handler may replace itself or delete this timer while it runs: run a copy, and
     // touch the timer afterwards only if it still exists.
     const QPointer<Timer> self(this);
     const std::function<void()> handler = m_handler;
     m_inTick = true;
     handler();
-    if (self)
-        m_inTick = false;
+    if (!self)
+        return;
+    m_inTick = false;
+    const bool missed = fromCountdown && m_enabled && m_interval > 0 && m_nextDue.hasExpired();
+    // Through the event loop, not at once: a show whose every tick overruns its interval
+    // must still come back to the outermost loop between ticks.
+    if (m_tickDue || missed)
+        m_keptBack.start(0);
 }
 
 void Timer::arm()
 {
-    if (m_enabled && m_interval > 0)
-        m_timer.start(scaledMilliseconds(m_interval));
-    else
+    m_tickDue = false;
+    m_keptBack.stop();
+    if (m_enabled && m_interval > 0) {
+        const int milliseconds = scaledMilliseconds(m_interval);
+        m_timer.start(milliseconds);
+        m_nextDue = QDeadlineTimer(milliseconds, Qt::PreciseTimer);
+    } else {
         m_timer.stop();
+        m_nextDue = QDeadlineTimer(QDeadlineTimer::Forever);
+    }
 }

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 // The virtual key code of a key: letters and digits are their capital character codes.
@@ -228,7 +230,9 @@ void Form1::Form_KeyDown(int keyCode, int /*shift*/)
         break;
     case 37:
         if (ShowPos != 0) {
-            ShowPos -= 2;
+            // Presses quicker than the ticks must not step back past the first file: the
+            // positions before it hold no file and would show a black screen for a pause.
+            ShowPos = std::max(ShowPos - 2, -1);
             restartTimer(Timer1, 100);
         }
         break;

@@ -76,7 +76,11 @@ void Form1::Start_Click()
     if (!letEventsRun(generation))
         return;
     if (File1->ListCount() == 0) {
-        // Nothing to show: the panel stays as it is and keys keep their panel meaning.
+        // Nothing to show: the panel stays as it is and keys keep their panel meaning. The
+        // state goes back to "no show": with the first file "waiting", the window's key
+        // handler would take every key of the panel, and with no files every position is
+        // "past the last file", so any key, or the SPACE that Run sends, would restart the
+        // program.
         ShowState = 0;
         return;
     }

@@ -31,6 +31,8 @@ private slots:
     void listsUserVolumes();
     void hiddenRoundTripKeepsOtherLines();
     void dotNamesStayHidden();
+    void namesWithLineBreaksAreNeverListed_data();
+    void namesWithLineBreaksAreNeverListed();
     void readOnly();
     void renameNeverReplaces();
     void renameChangesCase();
@@ -255,6 +257,51 @@ void FilesTest::dotNamesStayHidden()
     QVERIFY(!setHidden(dotted, false));
     QVERIFY(isHidden(dotted));
     QVERIFY(!QFile::exists(folder + "/.hidden"));
+}
+
+void FilesTest::namesWithLineBreaksAreNeverListed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("line feed") << "a\nb.jpg";
+    QTest::newRow("carriage return at the end") << "a.jpg\r";
+    QTest::newRow("both") << "a\r\nb.jpg";
+}
+
+void FilesTest::namesWithLineBreaksAreNeverListed()
+{
+    // Such a name would be read back as other names (here "a", "a.jpg" and "b.jpg"), by the
+    // program and by file managers alike: locking it fails, renaming a locked file to it
+    // fails, and no file changes its state.
+    QFETCH(QString, name);
+    const QString folder = freshFolder(m_dir, "linebreak");
+    const QStringList others = {"a", "a.jpg", "b.jpg", "Rom001.jpg"};
+    for (const QString &other : others)
+        QVERIFY(writeBytes(folder + "/" + other, "x"));
+    QVERIFY(writeBytes(folder + "/" + name, "x"));
+    QVERIFY(setHidden(folder + "/Rom001.jpg", true));
+    const QByteArray listed = readBytes(folder + "/.hidden");
+
+    const FileResult locked = setHidden(folder + "/" + name, true);
+    QVERIFY(!locked);
+    QVERIFY(locked.error.contains("Zeilenumbruch"));
+    QVERIFY(!isHidden(folder + "/" + name));
+    QCOMPARE(readBytes(folder + "/.hidden"), listed);
+    for (const char *other : {"a", "a.jpg", "b.jpg"})
+        QVERIFY2(!isHidden(folder + "/" + other), other);
+    QVERIFY(setHidden(folder + "/" + name, false));
+
+    QVERIFY(QFile::remove(folder + "/" + name));
+    const FileResult renamed = renameFile(folder + "/Rom001.jpg", folder + "/" + name);
+    QVERIFY(!renamed);
+    QVERIFY(renamed.error.contains("Zeilenumbruch"));
+    QVERIFY(QFile::exists(folder + "/Rom001.jpg"));
+    QVERIFY(!QFile::exists(folder + "/" + name));
+    QVERIFY(isHidden(folder + "/Rom001.jpg"));
+    QCOMPARE(readBytes(folder + "/.hidden"), listed);
+
+    // A file that is not locked takes such a name: nothing needs listing.
+    QVERIFY(renameFile(folder + "/b.jpg", folder + "/" + name));
+    QCOMPARE(readBytes(folder + "/.hidden"), listed);
 }
 
 void FilesTest::readOnly()

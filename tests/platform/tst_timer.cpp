@@ -1,5 +1,5 @@
-// The form timer's semantics: Enabled, Interval, countdown restarts, no re-entrant ticks and
-// the wait scale.
+// The form timer's semantics: Enabled, Interval, countdown restarts, no re-entrant ticks, the
+// tick kept back while the handler runs, and the wait scale.
 
 #include "platform/events.h"
 #include "platform/timer.h"
@@ -22,7 +22,9 @@ private slots:
     void countdownAfterChange();
     void noTickWhileTheHandlerWaits_data();
     void noTickWhileTheHandlerWaits();
-    void fireRunsTheHandlerOnce();
+    void tickDueDuringTheHandlerFollowsIt_data();
+    void tickDueDuringTheHandlerFollowsIt();
+    void fireDuringTheHandlerFollowsIt();
     void intervalIsScaled();
     void handlerMayReplaceItselfOrDeleteTheTimer();
 };
@@ -167,16 +169,84 @@ void TimerTest::noTickWhileTheHandlerWaits()
     QCOMPARE(ticksSeenInWait, 1);
 }
 
-void TimerTest::fireRunsTheHandlerOnce()
+void TimerTest::tickDueDuringTheHandlerFollowsIt_data()
 {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("earliest");
+    QTest::addColumn<int>("latest");
+    // Interval 100; the first handler runs 320 ms, so three ticks fall due inside it and the
+    // countdown's own next one is 80 ms after its end. From the end of that handler: the one
+    // kept-back tick at once, or a fresh countdown after the change the handler made last,
+    // or nothing. -1: no second tick.
+    QTest::newRow("no change: at once") << "" << 0 << 50;
+    QTest::newRow("off, on: one interval later") << "off on" << 95 << 250;
+    QTest::newRow("new interval: one interval later") << "interval" << 95 << 250;
+    QTest::newRow("off: no tick") << "off" << -1 << -1;
+}
+
+void TimerTest::tickDueDuringTheHandlerFollowsIt()
+{
+    QFETCH(QString, change);
+    QFETCH(int, earliest);
+    QFETCH(int, latest);
+    Timer timer(nullptr, 100);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> starts;
+    qint64 firstEnd = 0;
+    timer.onTick([&] {
+        starts.append(clock.elapsed());
+        if (starts.size() > 1) {
+            // Only the tick that follows the long one counts: stop here.
+            timer.setEnabled(false);
+            return;
+        }
+        runEventsFor(320);
+        if (change == "off on") {
+            timer.setEnabled(false);
+            timer.setEnabled(true);
+        } else if (change == "interval") {
+            timer.setInterval(100);
+        } else if (change == "off") {
+            timer.setEnabled(false);
+        }
+        firstEnd = clock.elapsed();
+    });
+    timer.setEnabled(true);
+    QTRY_VERIFY(firstEnd > 0);
+    runEventsFor(400);
+    if (earliest < 0) {
+        QCOMPARE(starts.size(), 1);
+        return;
+    }
+    QCOMPARE(starts.size(), 2);
+    const qint64 delay = starts[1] - firstEnd;
+    QVERIFY2(delay >= earliest && delay <= latest,
+             qPrintable(QString("second tick %1 ms after the first returned").arg(delay)));
+}
+
+void TimerTest::fireDuringTheHandlerFollowsIt()
+{
+    // fire() is a due tick too: inside the handler it is kept back, not nested.
     Timer timer(nullptr, 100000);
     int ticks = 0;
+    int depth = 0;
+    int deepest = 0;
     timer.onTick([&] {
         ++ticks;
-        timer.fire(); // a tick that falls due during a tick is dropped
+        deepest = std::max(deepest, ++depth);
+        if (ticks == 1) {
+            timer.fire();
+            timer.fire();
+        }
+        --depth;
     });
     timer.fire();
     QCOMPARE(ticks, 1);
+    QTRY_COMPARE(ticks, 2);
+    runEventsFor(50);
+    QCOMPARE(ticks, 2);
+    QCOMPARE(deepest, 1);
     QVERIFY(!timer.Enabled());
 }
 

@@ -15,6 +15,8 @@ private slots:
     void characters();
     void volumeSteps();
     void arrowsAtBothEnds();
+    void quickLeftPressesStopAtTheFirstFile_data();
+    void quickLeftPressesStopAtTheFirstFile();
     void escInEachState();
     void spaceAndArrowSkipVideo();
     void mouseButtons();
@@ -140,6 +142,38 @@ void KeysTest::arrowsAtBothEnds()
     form.ShowPos = 2;
     type(form, Qt::Key_Right);
     QCOMPARE(form.Timer1->Interval(), 100);
+}
+
+void KeysTest::quickLeftPressesStopAtTheFirstFile_data()
+{
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<int>("lefts");
+    QTest::addColumn<int>("showPos");
+    QTest::addColumn<QColor>("shown");
+    // Steps forward, then Left presses before the next tick; the tick that follows shows
+    // the file after `showPos`.
+    QTest::newRow("one back") << 2 << 1 << 0 << QColor(Qt::green);
+    QTest::newRow("two back from the second file") << 1 << 2 << -1 << QColor(Qt::red);
+    QTest::newRow("three back from the second file") << 1 << 3 << -1 << QColor(Qt::red);
+}
+
+void KeysTest::quickLeftPressesStopAtTheFirstFile()
+{
+    QFETCH(int, ticks);
+    QFETCH(int, lefts);
+    QFETCH(int, showPos);
+    QFETCH(QColor, shown);
+    Form1 &form = running();
+    for (int i = 0; i < ticks; ++i)
+        form.Timer1->fire();
+    QCOMPARE(form.ShowPos, ticks);
+    for (int i = 0; i < lefts; ++i)
+        QTest::keyClick(form.Pic2, Qt::Key_Left);
+    QCOMPARE(form.ShowPos, showPos);
+    QCOMPARE(form.Timer1->Interval(), 100);
+    form.Timer1->fire();
+    QCOMPARE(form.ShowPos, showPos + 1);
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), shown));
 }
 
 void KeysTest::escInEachState()

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
@@ -21,8 +22,10 @@ private slots:
     void ticksStepThroughTheList();
     void loopWrapsToTheFirstFile();
     void pausedTickStopsTheTimer();
+    void shortPauseFollowsLongTransition();
     void endScreenRunsItsPhases();
-    void emptyListWithRunDoesNothing();
+    void emptyListDoesNothing_data();
+    void emptyListDoesNothing();
     void escDuringTransitionReturnsToPanel();
     void reloadDuringTransitionLeavesPanelUntouched();
     void escOnEndScreenQuits();
@@ -110,6 +113,36 @@ void SequenceTest::pausedTickStopsTheTimer()
     QVERIFY(!form.Timer1->Enabled());
 }
 
+void SequenceTest::shortPauseFollowsLongTransition()
+{
+    // Real time: a pause of 1 s with effect "K", whose 201 paced steps take about 2 s. The
+    // tick that falls due during the transition must come as soon as the transition is over.
+    Form1 &form = runningShow(" P=1 E=1");
+    form.EffectChoice = 11;
+    setWaitScale(1.0);
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> starts;
+    QList<qint64> ends;
+    form.Timer1->onTick([&] {
+        starts.append(clock.elapsed());
+        form.Timer1_Timer();
+        ends.append(clock.elapsed());
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ends.size() >= 4, 20000);
+    form.Timer1->setEnabled(false);
+    form.Timer1->onTick([&form] { form.Timer1_Timer(); });
+    setWaitScale(0.001);
+    QStringList figures;
+    for (qsizetype i = 1; i < 4; ++i)
+        figures << QString("%1 ms (transition %2 ms)")
+                       .arg(starts[i] - starts[i - 1])
+                       .arg(ends[i - 1] - starts[i - 1]);
+    qInfo("picture changes every %s", qPrintable(figures.join(", ")));
+    for (qsizetype i = 1; i < 4; ++i)
+        QVERIFY2(starts[i] - ends[i - 1] < 300, qPrintable(figures.join(", ")));
+}
+
 void SequenceTest::endScreenRunsItsPhases()
 {
     Form1 &form = runningShow();
@@ -130,16 +163,32 @@ void SequenceTest::endScreenRunsItsPhases()
     QCOMPARE(swept.pixelColor(swept.width() - 3, swept.height() / 2), QColor(0, 0, 255));
 }
 
-void SequenceTest::emptyListWithRunDoesNothing()
+void SequenceTest::emptyListDoesNothing_data()
 {
+    QTest::addColumn<bool>("run");
+    QTest::newRow("Load") << false;
+    QTest::newRow("Run") << true;
+}
+
+void SequenceTest::emptyListDoesNothing()
+{
+    // The panel stays a panel: its keys reach its controls, nothing restarts or quits the
+    // program, and no tick shows anything.
+    QFETCH(bool, run);
     QTemporaryDir empty;
     Form1 &form = f->load(empty.path() + " R=1");
-    form.Run_Click();
+    run ? form.Run_Click() : form.Start_Click();
     QCOMPARE(form.ShowState, 0);
+    QVERIFY(!form.Timer1->Enabled());
     form.Timer1->fire();
     QCOMPARE(form.ShowPos, 0);
     QVERIFY(!form.Start->isHidden());
+    form.IntT->setFocus();
+    QTest::keyClick(form.IntT, Qt::Key_End);
     QTest::keyClick(form.IntT, Qt::Key_7);
+    QVERIFY2(form.IntT->Text().endsWith('7'), qPrintable(form.IntT->Text()));
+    QTest::keyClick(form.IntT, Qt::Key_Space, {}, 0);
+    QVERIFY(!form.Timer1->Enabled());
     QVERIFY(f->process.starts().isEmpty());
     QVERIFY(f->process.ends().isEmpty());
 }
