@@ -29,22 +29,21 @@
 // Files are looked up in PictureFolder, among its MP3 files that are not hidden, when the
 // user listens or presses OK, so renames made meanwhile by other programs are seen.
 
+#include "panel/controls.h"
 #include "platform/timer.h"
 
 #include <QList>
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
-#include <QPushButton>
 
 #include <functional>
 
-class FileListBox;
 struct MusicLine;
 
-// The list box of the panel: reports presses, releases and double clicks (in this order for a
-// double click: press, release, double click, release), each with the button and the position
-// in the list's viewport. The line under a position: see MusicPanel.
+// The list box of the panel: reports presses, releases and double clicks, each with the button
+// (vbButton()) and the position in the list's viewport. A double click arrives as press,
+// release, press, double click, release.
 class MusicListBox : public QListWidget
 {
     Q_OBJECT
@@ -69,8 +68,8 @@ public:
     explicit MusicPanel(QWidget *parent);
 
     MusicListBox *List1 = nullptr;
-    QPushButton *OK = nullptr;
-    QPushButton *CAN = nullptr;
+    CommandButton *OK = nullptr;
+    CommandButton *CAN = nullptr;
     Timer *Timer2 = nullptr;
 
     // Places the controls for a window of that client size in twips: List1 centred, OK in its
@@ -89,9 +88,10 @@ public:
     // The lines as they stand: title and item data.
     [[nodiscard]] QList<MusicLine> lines() const;
 
-    // Event handlers (the controls call them; the button values are those of vbButton()).
-    void List1_MouseDown(int button, QPoint position);
-    void List1_MouseUp(int button, QPoint position);
+    // Event handlers, called by the controls; any mouse button counts. Positions are in the
+    // list's viewport.
+    void List1_MouseDown(QPoint position);
+    void List1_MouseUp(QPoint position);
     void List1_DblClick();
     void Timer2_Timer();
     void OK_Click();
@@ -104,9 +104,8 @@ public:
 
 private:
     [[nodiscard]] int lineAt(QPoint position) const;
+    [[nodiscard]] int releaseLineAt(QPoint position) const;
     void addLine(const QString &title, int active, int row);
-    void stopListening();
-    [[nodiscard]] QString renameLinesAndReport();
 
     QPointer<FileListBox> m_file2;
 };
