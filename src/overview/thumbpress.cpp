@@ -69,7 +69,7 @@ void Form2::Pic_MouseDown(int index, int button, const QPoint &globalPosition)
     const PictureEntry &entry = Pictures[index];
     Form3 &edit = Form3::instance();
     edit.applyMenuPlan(thumbnailMenuPlan(
-        {entry.FilePath, entry.Settings, isHidden(entry.FilePath), FolderWritable == 1}));
+        {entry.FilePath, entry.Settings, ::isHidden(entry.FilePath), FolderWritable == 1}));
     setPlainTip(index);
     edit.PopupMenu(globalPosition);
 }
