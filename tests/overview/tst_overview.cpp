@@ -86,6 +86,7 @@ private slots:
     void editMenuOnThumbnail();
     void editMenuInReadOnlyFolder();
     void backgroundMenu();
+    void musicPanel();
     void escDuringAndAfterBuild();
     void usersTestFileUntouched();
     void thousandPictures();
@@ -523,6 +524,34 @@ void OverviewTest::backgroundMenu()
         QVERIFY2(!action->isVisible(), qPrintable(action->text()));
     QVERIFY(edit.Mab->isVisible() && edit.Mopt->isVisible());
     edit.Mform->hide();
+}
+
+void OverviewTest::musicPanel()
+{
+    const QString folder = makeFolder("music", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    QVERIFY(writeBytes(folder + "/01 Sonne.mp3", "mp3"));
+    QVERIFY(writeBytes(folder + "/99 Regen.mp3", "mp3"));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    // Filled at the end of the build, hidden until the edit menu's "Musik bearbeiten".
+    QCOMPARE(overview.Music->List1->count(), 2);
+    QCOMPARE(overview.Music->List1->item(0)->text(), QString("Sonne"));
+    QVERIFY(!overview.Music->isShown());
+    // The pop-up on a thumbnail of this writable folder offers it.
+    Form3 &edit = Form3::instance();
+    QTest::mouseClick(overview.Pic[0], Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(edit.Mform->isVisible());
+    QVERIFY(edit.Mmusi->isVisible() && edit.Mmusi->isEnabled());
+    edit.Mform->hide();
+    edit.Mmusi->trigger();
+    QVERIFY(overview.Music->isShown());
+    // Centred, above the thumbnails.
+    QWidget *list = overview.Music->List1;
+    QVERIFY((list->geometry().center() - overview.rect().center()).manhattanLength() <= 2);
+    QWidget *atCentre = overview.childAt(overview.rect().center());
+    QVERIFY(atCentre == list || list->isAncestorOf(atCentre));
+    QVERIFY(overview.Music->OK->geometry().bottomRight() == list->geometry().bottomRight());
 }
 
 void OverviewTest::escDuringAndAfterBuild()
