@@ -30,12 +30,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #ifdef FOTOREEL_HAVE_TURBOJPEG
 #include <turbojpeg.h>
 #endif
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -62,6 +61,9 @@ bool linkFolder(const QString &folder, const QStringList &pictures, int count)
     return true;
 }
 
+// The longest time the window thread went without handling its events during the last build.
+double g_longestStallMs = 0;
+
 // One build of the overview of `folder`, from the panel's button to the last thumbnail drawn;
 // seconds, or a negative value when it did not finish.
 double buildSeconds(const QString &folder)
@@ -72,10 +74,22 @@ double buildSeconds(const QString &folder)
     DoEvents();
     Form2 &overview = Form2::instance();
     QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer probe;
+    probe.setInterval(5);
+    g_longestStallMs = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        g_longestStallMs = std::max(g_longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
     clock.start();
+    sinceTick.start();
+    probe.start();
+    // The window thread's own stalls count from the press of the button on.
     panel.CTRL_Click();
     waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
     const double seconds = clock.nsecsElapsed() / 1e9;
+    probe.stop();
     const bool done = overview.BuildDone == 1;
     overview.backToPanel();
     DoEvents();
@@ -163,11 +177,17 @@ double vipsPerSecond(const QStringList &pictures, QSize cell)
     return ok ? pictures.size() / seconds : 0;
 }
 
+// The peak resident set of this process image. Not getrusage's ru_maxrss: a child started by
+// fork and exec carries its parent's size at the fork in that figure.
 long peakMegabytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
 }
 
 int memoryRun(const QString &dir, int count)
@@ -180,7 +200,8 @@ int memoryRun(const QString &dir, int count)
     }
     const double seconds = buildSeconds(folder);
     std::printf("overview memory pictures=%d peak_mb=%ld\n", count, peakMegabytes());
-    std::fprintf(stderr, "  (that build took %.2f s)\n", seconds);
+    std::fprintf(stderr, "  (that build took %.2f s; events waited at most %.0f ms)\n", seconds,
+                 g_longestStallMs);
     return seconds < 0;
 }
 
@@ -205,7 +226,8 @@ int fullRun(const QString &dir)
     const double limit = turboPerSecond(pictures);
     const double vips = vipsPerSecond(pictures, cell);
     const double cold = buildSeconds(folder);
-    std::fprintf(stderr, "  cold build %.3f s\n", cold);
+    std::fprintf(stderr, "  cold build %.3f s; events waited at most %.0f ms\n", cold,
+                 g_longestStallMs);
 
     // One bitmap puts the cache in use; the next build fills it, the one after is warm.
     QImage seed(cell, QImage::Format_RGB32);

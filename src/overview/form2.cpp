@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -160,7 +161,16 @@ void Form2::layOutThumbnails(quint64 generation)
     DoEvents();
     if (!isCurrent(generation))
         return;
+    // Thousands of boxes take a while to make: events run between batches of them.
+    QElapsedTimer batch;
+    batch.start();
     for (int i = 1; i < PictureCount; ++i) {
+        if (batch.elapsed() >= 12) {
+            DoEvents();
+            if (!isCurrent(generation))
+                return;
+            batch.restart();
+        }
         PictureBox *box = newThumbnail();
         const QRect cell = m_grid.cellRect(i);
         box->Move(pixelsToTwipsX(cell.x()), pixelsToTwipsY(cell.y()), pixelsToTwipsX(cell.width()),

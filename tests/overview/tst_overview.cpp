@@ -581,6 +581,15 @@ void OverviewTest::escDuringAndAfterBuild()
     QTest::mouseClick(again.CTRL, Qt::LeftButton);
     QVERIFY(overview.isVisible());
     QCOMPARE(overview.BuildDone, 0);
+    // Thumbnails ignore presses until the build is done; the background menu works.
+    CurrentPicture = -1;
+    QTest::mouseClick(overview.Pic[0], Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(CurrentPicture, -1);
+    QVERIFY(!Form3::instance().Mform->isVisible());
+    QTest::mouseClick(&overview, Qt::RightButton, {},
+                      QPoint(overview.width() - 2, overview.height() - 2));
+    QVERIFY(Form3::instance().Mform->isVisible());
+    Form3::instance().Mform->hide();
     QTest::keyClick(&overview, Qt::Key_Escape);
     QVERIFY(m_process->ended());
 }
