@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -186,6 +187,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (qobject_cast<QWindow *>(watched)) {
+            windowEvent(event);
+            return QWidget::eventFilter(watched, event);
+        }
         auto *control = qobject_cast<QWidget *>(watched);
         if (!control || find(control) < 0)
             return QWidget::eventFilter(watched, event);
@@ -253,8 +258,35 @@ private:
                 leave();
             m_hot = control;
             m_dismissed = false;
+            watchWindowOf(control);
         }
         move(control, global);
+    }
+
+    // Leaving is also seen in the moves over the control's window: Qt does not always report
+    // it to the control (not after a window of its own was hidden, on some platforms), and an
+    // enter without a leave must not count as a new visit, or a popped tip would come back.
+    void watchWindowOf(QWidget *control)
+    {
+        QWindow *window = control->window()->windowHandle();
+        if (!window || m_watchedWindows.contains(window))
+            return;
+        m_watchedWindows.removeAll(nullptr);
+        m_watchedWindows.append(window);
+        window->installEventFilter(this);
+    }
+
+    void windowEvent(QEvent *event)
+    {
+        if (!m_hot)
+            return;
+        if (event->type() == QEvent::Leave) {
+            leave();
+        } else if (event->type() == QEvent::MouseMove) {
+            const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            if (!QRect(m_hot->mapToGlobal(QPoint(0, 0)), m_hot->size()).contains(global))
+                leave();
+        }
     }
 
     void move(QWidget *control, QPoint global)
@@ -298,7 +330,6 @@ private:
         m_shownFor = m_hot;
         present();
         show();
-        raise();
         m_popTimer.start(m_delays[clstt::AutoPop]);
     }
 
@@ -352,6 +383,7 @@ private:
     QPoint m_pointer;
     QElapsedTimer m_leftShownTip;
     QStringList m_lines;
+    QList<QPointer<QWindow>> m_watchedWindows;
 };
 
 clstt::~clstt()
