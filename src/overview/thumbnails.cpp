@@ -186,7 +186,10 @@ bool Form2::drawVideoFrame(PictureBox *box, const QString &path, quint64 generat
 void Form2::finishBuild()
 {
     m_building = false;
-    Form3::instance().Mmin->setChecked(m_cacheInUse);
+    // The tick says that the cache is in use; without it the entry shows no check box.
+    QAction *mmin = Form3::instance().Mmin;
+    mmin->setCheckable(m_cacheInUse);
+    mmin->setChecked(m_cacheInUse);
     Form1 &panel = Form1::instance();
     panel.hide();
     BuildDone = 1;
