@@ -191,9 +191,8 @@ protected:
             windowEvent(event);
             return QWidget::eventFilter(watched, event);
         }
-        auto *control = qobject_cast<QWidget *>(watched);
-        if (!control || find(control) < 0)
-            return QWidget::eventFilter(watched, event);
+        // Apart from windows only the tools' controls are watched.
+        auto *control = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::Enter:
             enter(control, static_cast<QEnterEvent *>(event)->globalPosition().toPoint());

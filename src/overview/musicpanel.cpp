@@ -104,6 +104,9 @@ MusicPanel::MusicPanel(QWidget *parent)
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     List1->setPalette(palette);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The list is worked with the mouse only: a key could mark a line without changing its
+    // state, and OK would then not do what the marks show.
+    List1->setFocusPolicy(Qt::NoFocus);
     List1->setToolTip("Reihenfolge ändern: Ziehen / Titel sperren: Klick / Anhören: Doppelklick");
     List1->onMouseDown = [this](int, QPoint position) { List1_MouseDown(position); };
     List1->onMouseUp = [this](int, QPoint position) { List1_MouseUp(position); };
