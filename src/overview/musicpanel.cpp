@@ -31,10 +31,9 @@ QIcon tickIcon(int size, qreal dpr)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 96, 0), size / 7.0, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
-    const QPointF tick[] = {{size * 0.18, size * 0.52}, {size * 0.42, size * 0.76},
-                            {size * 0.84, size * 0.24}};
+    painter.setPen(QPen(QColor(0, 96, 0), size / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF tick[] = {
+        {size * 0.18, size * 0.52}, {size * 0.42, size * 0.76}, {size * 0.84, size * 0.24}};
     painter.drawPolyline(tick, 3);
     return QIcon(pixmap);
 }
@@ -293,7 +292,8 @@ void MusicPanel::OK_Click()
         m_file2->Refresh();
     stopListening();
     if (!skipped.isEmpty())
-        (void)MsgBox("Diese Titel wurden nicht umbenannt:\r" + QStringList(skipped.values()).join("\r"),
+        (void)MsgBox("Diese Titel wurden nicht umbenannt:\r" +
+                         QStringList(skipped.values()).join("\r"),
                      vbExclamation, " Musik bearbeiten");
 }
 

@@ -12,8 +12,8 @@
 #include "support/media_fixtures.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -135,18 +135,27 @@ void MusicPanelTest::titles_data()
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("withoutNumber");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("numbered") << "03 Sonne.mp3" << "Sonne" << false << "Sonne.mp3"
+    QTest::newRow("numbered") << "03 Sonne.mp3"
+                              << "Sonne" << false << "Sonne.mp3"
                               << "03 Sonne.mp3";
-    QTest::newRow("locked") << "99 Regen.mp3" << "Regen" << true << "Regen.mp3" << "99 Regen.mp3";
-    QTest::newRow("no number") << "Sonne.mp3" << "Sonne" << false << "Sonne.mp3"
+    QTest::newRow("locked") << "99 Regen.mp3"
+                            << "Regen" << true << "Regen.mp3"
+                            << "99 Regen.mp3";
+    QTest::newRow("no number") << "Sonne.mp3"
+                               << "Sonne" << false << "Sonne.mp3"
                                << "   Sonne.mp3";
-    QTest::newRow("four digits") << "1234 Lied.mp3" << "4 Lied" << false << "4 Lied.mp3"
+    QTest::newRow("four digits") << "1234 Lied.mp3"
+                                 << "4 Lied" << false << "4 Lied.mp3"
                                  << "1234 Lied.mp3";
-    QTest::newRow("99 without blank is active") << "99-Ballons.mp3" << "Ballons" << false
-                                                << "Ballons.mp3" << "99-Ballons.mp3";
-    QTest::newRow("upper-case extension") << "02 Abend.MP3" << "Abend" << false << "Abend.MP3"
+    QTest::newRow("99 without blank is active") << "99-Ballons.mp3"
+                                                << "Ballons" << false << "Ballons.mp3"
+                                                << "99-Ballons.mp3";
+    QTest::newRow("upper-case extension") << "02 Abend.MP3"
+                                          << "Abend" << false << "Abend.MP3"
                                           << "02 Abend.MP3";
-    QTest::newRow("short name") << "7.mp3" << "" << false << "p3" << "7.mp3";
+    QTest::newRow("short name") << "7.mp3"
+                                << "" << false << "p3"
+                                << "7.mp3";
 }
 
 void MusicPanelTest::titles()
@@ -176,18 +185,19 @@ void MusicPanelTest::plan_data()
     QTest::newRow("moved and locked")
         << QList<MusicLine>{{"C", true}, {"A", false}, {"B", true}}
         << QStringList{"01 A.mp3", "02 B.mp3", "03 C.mp3"}
-        << Renames{{0, "03 C.mp3", "01 C.mp3"}, {1, "01 A.mp3", "99 A.mp3"},
+        << Renames{{0, "03 C.mp3", "01 C.mp3"},
+                   {1, "01 A.mp3", "99 A.mp3"},
                    {2, "02 B.mp3", "03 B.mp3"}}
         << QList<int>{} << QStringList{"01 C.mp3", "99 A.mp3", "03 B.mp3"};
     QTest::newRow("unnumbered files")
         << QList<MusicLine>{{"Regen", true}, {"Wind", false}}
         << QStringList{"Regen.mp3", "Wind.mp3"}
-        << Renames{{0, "Regen.mp3", "01 Regen.mp3"}, {1, "Wind.mp3", "99 Wind.mp3"}}
-        << QList<int>{} << QStringList{"01 Regen.mp3", "99 Wind.mp3"};
+        << Renames{{0, "Regen.mp3", "01 Regen.mp3"}, {1, "Wind.mp3", "99 Wind.mp3"}} << QList<int>{}
+        << QStringList{"01 Regen.mp3", "99 Wind.mp3"};
     QTest::newRow("four digits") << QList<MusicLine>{{"4 Lied", true}}
                                  << QStringList{"1234 Lied.mp3"}
-                                 << Renames{{0, "1234 Lied.mp3", "01 4 Lied.mp3"}}
-                                 << QList<int>{} << QStringList{"01 4 Lied.mp3"};
+                                 << Renames{{0, "1234 Lied.mp3", "01 4 Lied.mp3"}} << QList<int>{}
+                                 << QStringList{"01 4 Lied.mp3"};
     // "Sonne" is the end of "Abendsonne" (and of "02 Abendsonne.mp3"): only exact titles match.
     QTest::newRow("a title that ends another")
         << QList<MusicLine>{{"Sonne", true}, {"Abendsonne", true}}
@@ -235,15 +245,18 @@ void MusicPanelTest::renameOrder_data()
 {
     QTest::addColumn<Renames>("renames");
     QTest::addColumn<QList<int>>("order");
-    QTest::newRow("independent") << Renames{{0, "03 C.mp3", "01 C.mp3"}, {1, "01 A.mp3", "02 A.mp3"}}
+    QTest::newRow("independent") << Renames{{0, "03 C.mp3", "01 C.mp3"},
+                                            {1, "01 A.mp3", "02 A.mp3"}}
                                  << QList<int>{0, 1};
-    QTest::newRow("chain waits") << Renames{{0, "01 A.mp3", "02 A.mp3"}, {1, "02 A.mp3", "03 A.mp3"}}
+    QTest::newRow("chain waits") << Renames{{0, "01 A.mp3", "02 A.mp3"},
+                                            {1, "02 A.mp3", "03 A.mp3"}}
                                  << QList<int>{1, 0};
     QTest::newRow("chain ignores case")
         << Renames{{0, "01 a.mp3", "02 A.mp3"}, {1, "02 a.mp3", "03 a.mp3"}} << QList<int>{1, 0};
-    QTest::newRow("cycle comes last")
-        << Renames{{0, "01 A.mp3", "02 A.mp3"}, {1, "02 A.mp3", "01 A.mp3"}, {2, "B.mp3", "03 B.mp3"}}
-        << QList<int>{2, 0, 1};
+    QTest::newRow("cycle comes last") << Renames{{0, "01 A.mp3", "02 A.mp3"},
+                                                 {1, "02 A.mp3", "01 A.mp3"},
+                                                 {2, "B.mp3", "03 B.mp3"}}
+                                      << QList<int>{2, 0, 1};
     QTest::newRow("case only") << Renames{{0, "01 a.mp3", "01 A.mp3"}} << QList<int>{0};
 }
 
@@ -260,10 +273,9 @@ void MusicPanelTest::placeAndLook()
     // Twips of the window and of the list's place: centred.
     const double left = (pixelsToTwipsX(756) - 4575) / 2;
     const double top = (pixelsToTwipsY(542) - 4650) / 2;
-    QCOMPARE(p.List1->geometry(),
-             QRect(twipsToPixelsX(left), twipsToPixelsY(top), 305, 310));
-    QCOMPARE(p.OK->geometry(), QRect(twipsToPixelsX(left + 4575 - 495),
-                                     twipsToPixelsY(top + 4650 - 495), 33, 33));
+    QCOMPARE(p.List1->geometry(), QRect(twipsToPixelsX(left), twipsToPixelsY(top), 305, 310));
+    QCOMPARE(p.OK->geometry(),
+             QRect(twipsToPixelsX(left + 4575 - 495), twipsToPixelsY(top + 4650 - 495), 33, 33));
     QCOMPARE(p.CAN->geometry(), QRect(twipsToPixelsX(left + 4575 - 1.5 * 255),
                                       twipsToPixelsY(top + 255 / 2.0), 17, 17));
     QCOMPARE(p.CAN->text(), QString("X"));
@@ -284,8 +296,7 @@ void MusicPanelTest::placeAndLook()
     QCOMPARE(image.pixelColor(p.CAN->geometry().topLeft() + QPoint(2, 2)), QColor(255, 255, 0));
     QCOMPARE(image.pixelColor(p.OK->geometry().topLeft() + QPoint(2, 2)), QColor(0, 255, 0));
     int yellow = 0;
-    const QRect firstLine(p.List1->mapTo(f.host.get(), QPoint(0, 0)),
-                          QSize(p.List1->width(), 40));
+    const QRect firstLine(p.List1->mapTo(f.host.get(), QPoint(0, 0)), QSize(p.List1->width(), 40));
     for (int y = firstLine.top(); y < firstLine.bottom(); ++y)
         for (int x = firstLine.left(); x < firstLine.right(); ++x)
             yellow += image.pixelColor(x, y) == QColor(255, 255, 0);
@@ -349,8 +360,8 @@ void MusicPanelTest::clickToggles()
     // A release below the last line counts as over it: a press there and a drag down moves.
     f.drag(0, 2);
     QCOMPARE(f.titles(), (QStringList{"B", "C", "A"}));
-    const QPoint below = f.panel->List1->mapTo(f.host.get(),
-                                               QPoint(20, f.panel->List1->height() - 5));
+    const QPoint below =
+        f.panel->List1->mapTo(f.host.get(), QPoint(20, f.panel->List1->height() - 5));
     QTest::mousePress(f.window(), Qt::LeftButton, {}, f.line(0));
     for (int step = 1; step <= 8; ++step)
         QTest::mouseMove(f.window(), f.line(0) + (below - f.line(0)) * step / 8);
