@@ -49,3 +49,7 @@ void RestartProgram();
 
 void AddTrayIcon();
 void RemoveTrayIcon();
+
+// The enlarged view and player of the current picture, opened by a double click on a
+// thumbnail of the overview (overview/enlarged.cpp).
+void ShowEnlarged();

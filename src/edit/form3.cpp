@@ -40,3 +40,55 @@ QAction *Form3::item(const QString &caption, bool enabled)
     action->setEnabled(enabled);
     return action;
 }
+
+QAction *Form3::action(MenuItem item) const
+{
+    switch (item) {
+    case MenuItem::Mvor:
+        return Mvor;
+    case MenuItem::Mfrei:
+        return Mfrei;
+    case MenuItem::Msperr:
+        return Msperr;
+    case MenuItem::Minf:
+        return Minf;
+    case MenuItem::Mdate:
+        return Mdate;
+    case MenuItem::Mbear:
+        return Mbear;
+    case MenuItem::Mauf:
+        return Mauf;
+    case MenuItem::Line1:
+        return Line1;
+    case MenuItem::Munt:
+        return Munt;
+    case MenuItem::Mopt:
+        return Mopt;
+    case MenuItem::Mdel:
+        return Mdel;
+    case MenuItem::Msav:
+        return Msav;
+    case MenuItem::Mmusi:
+        return Mmusi;
+    case MenuItem::Mmin:
+        return Mmin;
+    case MenuItem::MminL:
+        return MminL;
+    case MenuItem::Mab:
+        return Mab;
+    }
+    return nullptr;
+}
+
+void Form3::applyMenuPlan(const MenuPlan &plan)
+{
+    for (const MenuSetting &setting : plan.visible)
+        action(setting.item)->setVisible(setting.on);
+    for (const MenuSetting &setting : plan.enabled)
+        action(setting.item)->setEnabled(setting.on);
+}
+
+void Form3::PopupMenu(const QPoint &globalPosition)
+{
+    Mform->popup(globalPosition);
+}

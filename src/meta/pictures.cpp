@@ -2,6 +2,7 @@
 
 QList<PictureEntry> Pictures;
 int PictureCount = 0;
+int FolderWritable = 0;
 int CurrentPicture = 0;
 QStringList MetaLines{QString()};
 int MetaLineCount = 0;

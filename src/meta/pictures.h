@@ -40,6 +40,9 @@ extern int CurrentPicture;
 extern QStringList MetaLines;
 // Number of lines in MetaLines.
 extern int MetaLineCount;
+// 1 when the overview's build could create and delete a file in the picture folder, else 0;
+// the commands that change files are offered only when it is 1.
+extern int FolderWritable;
 
 // True when a Settings value carries settings worth a line in the metadata file: it is
 // neither empty (nor only blanks) nor the deletion mark.

@@ -1,10 +1,45 @@
+// The overview window: its controls, the build up to the drawing of the thumbnails, its keys,
+// the background menu and the unloading.
+
 #include "overview/form2.h"
 
 #include "app/module1.h"
+#include "edit/form3.h"
+#include "edit/menustate.h"
+#include "meta/metafile.h"
+#include "meta/pictures.h"
+#include "overview/clstt.h"
+#include "overview/musicpanel.h"
+#include "overview/thumbnailloader.h"
+#include "panel/controls.h"
 #include "panel/form1.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// Design sizes in twips.
+constexpr double ThumbnailWidth = 1335;
+constexpr double ThumbnailHeight = 855;
+
+PictureBox *hiddenBox(QWidget *parent)
+{
+    auto *box = new PictureBox(parent);
+    box->Move(0, 0, ThumbnailWidth, ThumbnailHeight);
+    box->hide();
+    return box;
+}
+
+} // namespace
 
 Form2 &Form2::instance()
 {
@@ -14,28 +49,212 @@ Form2 &Form2::instance()
 
 Form2::Form2()
 {
-    setWindowTitle("Fotoreel - Übersicht");
-    resize(800, 600);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle("   Übersicht");
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, BackgroundColor);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    resize(twipsToPixelsX(11340), twipsToPixelsY(8130));
+    m_loader = new ThumbnailLoader(this);
+    m_loader->onReady = [this](const Thumbnail &thumbnail) { thumbnailReady(thumbnail); };
+    buildControls();
+    QObject::connect(Form3::instance().Mmusi, &QAction::triggered, this, [this] {
+        if (isVisible())
+            Music->Show();
+    });
+}
+
+Form2::~Form2() = default;
+
+void Form2::buildControls()
+{
+    Music = new MusicPanel(this);
+    Ton = new QCheckBox(this);
+    placeTwips(Ton, 0, 0, 375, 375);
+    Ton->setToolTip("Ton ein");
+    Ton->hide();
+    Pic3 = hiddenBox(this);
+    Pic3->setBackColor(QColor(0, 0, 64));
+    Pic6 = hiddenBox(this);
+    Pic5 = hiddenBox(this);
+    Pic2 = hiddenBox(this);
+    Pic2->setAutoSize(true);
+    Pic.append(newThumbnail());
+    Timer1 = new Timer(this, 100);
+    Music->raise();
+}
+
+PictureBox *Form2::newThumbnail()
+{
+    auto *box = new PictureBox(this);
+    box->setBackColor(BackgroundColor);
+    box->Move(0, 0, ThumbnailWidth, ThumbnailHeight);
+    box->installEventFilter(this);
+    // Thumbnails lie below every other control of the window.
+    box->lower();
+    m_indexOf.insert(box, static_cast<int>(Pic.size()));
+    return box;
+}
+
+void Form2::showMaximisedOnPanelScreen()
+{
+    QScreen *screen = Form1::instance().screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    create();
+    windowHandle()->setScreen(screen);
+    // Without a window manager maximising alone keeps the old size: the geometry is set too.
+    setGeometry(screen->availableGeometry());
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void Form2::Form_Load()
+{
+    if (isVisible())
+        return;
+    const quint64 generation = m_generation;
+    Form1 &panel = Form1::instance();
+    const QString folder = panel.Dir1->Path();
+
+    Tips = std::make_unique<clstt>();
+    (void)Tips->Create(this);
+    Tips->setMaxTipWidth(240);
+    Tips->setDelayTime(clstt::AutoPop, 10000);
+
+    FolderWritable = probeFolderWritable(folder) ? 1 : 0;
+    BuildDone = 0;
+
+    panel.File1Hidden = true;
+    panel.File1->setHidden(true);
+    loadMetaLines(folder);
+
+    showMaximisedOnPanelScreen();
+    Form3 &edit = Form3::instance();
+    edit.Msav->setEnabled(false);
+    edit.Mopt->setEnabled(true);
+
+    Music->Place(pixelsToTwipsX(width()), pixelsToTwipsY(height()));
+    DoEvents();
+    if (!isCurrent(generation))
+        return;
+    layOutThumbnails(generation);
+    if (!isCurrent(generation))
+        return;
+
+    m_cacheInUse = thumbnailCacheInUse(PictureFolder);
+    edit.Mmin->setEnabled(!m_cacheInUse);
+    edit.MminL->setEnabled(m_cacheInUse);
+    startDrawing();
+}
+
+void Form2::layOutThumbnails(quint64 generation)
+{
+    const FileListBox &files = *Form1::instance().File1;
+    PictureCount = files.ListCount();
+    m_grid = ThumbnailGrid::forCount(PictureCount, size());
+    const QRect first = m_grid.cellRect(0);
+    Pic[0]->Move(0, 0, pixelsToTwipsX(first.width()), pixelsToTwipsY(first.height()));
+    Pic[0]->show();
+    DoEvents();
+    if (!isCurrent(generation))
+        return;
+    // Thousands of boxes take a while to make: events run between batches of them.
+    QElapsedTimer batch;
+    batch.start();
+    for (int i = 1; i < PictureCount; ++i) {
+        if (batch.elapsed() >= 12) {
+            DoEvents();
+            if (!isCurrent(generation))
+                return;
+            batch.restart();
+        }
+        PictureBox *box = newThumbnail();
+        const QRect cell = m_grid.cellRect(i);
+        box->Move(pixelsToTwipsX(cell.x()), pixelsToTwipsY(cell.y()), pixelsToTwipsX(cell.width()),
+                  pixelsToTwipsY(cell.height()));
+        box->show();
+        Pic.append(box);
+    }
+    // The model has two spare entries behind the pictures.
+    Pictures = QList<PictureEntry>(PictureCount + 2);
+    for (int i = 0; i < PictureCount; ++i)
+        Pictures[i] = {joinPath(files.Path(), files.List(i)), QString()};
 }
 
 void Form2::backToPanel()
 {
-    hide();
+    BuildDone = 0;
     Form1::instance().show();
     AddTrayIcon();
+    unload();
+}
+
+void Form2::unload()
+{
+    ++m_generation;
+    m_loader->cancel();
+    m_ready.clear();
+    m_building = false;
+    m_drawing = false;
+    m_drawQueued = false;
+    m_dragging = false;
+    BuildDone = 0;
+    Tips.reset();
+    Music->Hide();
+    hide();
+    // A box may be inside its own event handler (a menu command of a later release runs
+    // there): the boxes go once control is back in the event loop.
+    while (Pic.size() > 1) {
+        PictureBox *box = Pic.takeLast();
+        m_indexOf.remove(box);
+        box->hide();
+        box->deleteLater();
+    }
+    // The template keeps nothing of this build: no image a drop gave it, no drawing.
+    Pic[0]->setToolTip(QString());
+    Pic[0]->setPicture(QImage());
+}
+
+void Form2::Form_KeyPress(int keyAscii)
+{
+    if (keyAscii != 27)
+        return;
+    if (BuildDone == 0) {
+        QuitProgram();
+        return;
+    }
+    backToPanel();
+}
+
+void Form2::Form_MouseDown(int button, const QPoint &globalPosition)
+{
+    if (button != vbButton(Qt::RightButton))
+        return;
+    Form3 &edit = Form3::instance();
+    edit.applyMenuPlan(backgroundMenuPlan());
+    edit.PopupMenu(globalPosition);
 }
 
 void Form2::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        backToPanel();
+        Form_KeyPress(27);
         return;
     }
-    QWidget::keyPressEvent(event);
+    event->ignore();
+}
+
+void Form2::mousePressEvent(QMouseEvent *event)
+{
+    Form_MouseDown(vbButton(event->button()), event->globalPosition().toPoint());
 }
 
 void Form2::closeEvent(QCloseEvent *event)
 {
+    // Closing the window (a window manager's close) leaves it as Esc does.
     event->ignore();
-    backToPanel();
+    Form_KeyPress(27);
 }

@@ -1,9 +1,55 @@
 #pragma once
 
-// Form2: the overview window.
-// FIXME: an empty window until the overview is built; ESC or closing it brings the panel back.
+// Form2: the overview window, one thumbnail per file of the panel's file list, in its order.
+//
+// One object lives for the whole process (instance()); every opening builds it anew and
+// leaving it (Esc) unloads it: the thumbnails go, the module's picture list stays.
+//
+// The build (Form_Load) runs when the panel's CTRL opens the window. It probes whether the
+// folder is writable, lets the panel's file list show hidden (locked) files from then on,
+// reads the metadata file into MetaLines, shows the window borderless and maximised on the
+// panel's screen, places the music panel, lays out the c × c grid of thumbnails
+// (overview/thumbgrid.h) and then draws the thumbnails in list order: each from its cached
+// bitmap in "Mini", from its JPEG, or for a video from its first frame with the red "==>";
+// a locked picture gets a yellow diagonal; each gets its rich tooltip (overview/tiptext.h).
+// While the cache is in use, every thumbnail that had to be drawn from its file is saved into
+// it. At the end the panel is hidden, BuildDone becomes 1 and the music panel is filled.
+//
+// Responsiveness. Pictures are read on all cores (overview/thumbnailloader.h) while the window
+// thread draws them as they come, in list order, a slice of about a frame's time at a time,
+// so the window repaints, and Esc and the background menu work, all through the build.
+// Videos take their first frame through the media commands, one at a time on the window
+// thread. A thumbnail whose file cannot be read stays empty (a video keeps its "==>"), nothing
+// is saved for it, and the build goes on.
+//
+// Mouse and keys. A press on a thumbnail (only once BuildDone is 1) makes its picture the
+// CurrentPicture; the left button drags it (a release over a thumbnail drops it there,
+// overview/droporder.h), any other button opens the edit menu of Form3 with the states of
+// edit/menustate.h. A double click opens the enlarged view (ShowEnlarged). The right button on
+// the background opens the edit menu without the entries about one picture. Esc quits the
+// program during the build and goes back to the panel after it.
+//
+// Re-entrancy. The build lets events run; one of them may unload the window (Esc) or quit.
+// Every step of the build takes the generation() when it starts and stops as soon as it has
+// changed. Thumbnail boxes of an unloaded build are deleted only once control is back in the
+// event loop.
 
+#include "overview/thumbgrid.h"
+#include "platform/picturebox.h"
+#include "platform/timer.h"
+
+#include <QCheckBox>
+#include <QHash>
+#include <QList>
 #include <QWidget>
+
+#include <map>
+#include <memory>
+
+class clstt;
+class MusicPanel;
+class ThumbnailLoader;
+struct Thumbnail;
 
 class Form2 : public QWidget
 {
@@ -11,12 +57,92 @@ class Form2 : public QWidget
 public:
     // Created hidden on first use and kept for the whole process.
     static Form2 &instance();
+    ~Form2() override;
+
+    // --- Build (overview/form2.cpp, overview/thumbnails.cpp) -----------------------------
+    // Opens the overview of the panel's folder and starts its build; returns once the window
+    // shows and the thumbnails are on their way. Does nothing while the window is open.
+    void Form_Load();
+    // Goes back to the panel: BuildDone 0, the panel shown again as it was, the window
+    // unloaded.
+    void backToPanel();
+    // The character of a key pressed in the window: Esc (27) quits during the build and goes
+    // back to the panel after it; all other keys are ignored.
+    void Form_KeyPress(int keyAscii);
+    // A mouse button pressed on the window's background (vbButton values).
+    void Form_MouseDown(int button, const QPoint &globalPosition);
+
+    // --- Thumbnails (overview/thumbpress.cpp) ---------------------------------------------
+    void Pic_MouseDown(int index, int button, const QPoint &globalPosition);
+    void Pic_DragDrop(int target);
+    void Pic_DblClick(int index);
+    // The thumbnail's rich tooltip replaced by the plain one (overview/tiptext.h).
+    void setPlainTip(int index);
+
+    // --- Re-entrancy ----------------------------------------------------------------------
+    [[nodiscard]] quint64 generation() const { return m_generation; }
+    [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == m_generation; }
+
+    // --- Controls -------------------------------------------------------------------------
+    // Thumbnails; Pic[0] is the template the others are made like.
+    QList<PictureBox *> Pic;
+    PictureBox *Pic2 = nullptr; // hidden scratch box: a dragged image
+    PictureBox *Pic3 = nullptr; // the enlarged view
+    PictureBox *Pic5 = nullptr; // hidden parent of a video while its frame is taken
+    PictureBox *Pic6 = nullptr; // hidden buffer of a video's frame
+    QCheckBox *Ton = nullptr;
+    MusicPanel *Music = nullptr; // List1, OK, CAN and Timer2
+    Timer *Timer1 = nullptr;     // the enlarged view's position display
+    // The thumbnails' tooltip window, made by every build.
+    std::unique_ptr<clstt> Tips;
+
+    // --- Window state ---------------------------------------------------------------------
+    int BuildDone = 0;
+    QString ViewFile;
+    int DragSource = 0;
+
+    // The window colour and the thumbnails' background.
+    static inline const QColor BackgroundColor{64, 64, 64};
+
+    // The grid of the current build, in pixels.
+    [[nodiscard]] const ThumbnailGrid &grid() const { return m_grid; }
+    // Test hook: true while thumbnails are still to be drawn.
+    [[nodiscard]] bool building() const { return m_building; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     Form2();
-    void backToPanel();
+    void buildControls();
+    [[nodiscard]] PictureBox *newThumbnail();
+    void showMaximisedOnPanelScreen();
+    void layOutThumbnails(quint64 generation);
+    void unload();
+
+    // overview/thumbnails.cpp
+    void startDrawing();
+    void thumbnailReady(const Thumbnail &thumbnail);
+    // Draws the thumbnails that are ready, in list order, for about one frame's time.
+    void drawReady();
+    void drawThumbnail(const Thumbnail &thumbnail);
+    // A video's first frame into the thumbnail; false when none could be taken.
+    [[nodiscard]] bool drawVideoFrame(PictureBox *box, const QString &path, quint64 generation);
+    void finishBuild();
+
+    quint64 m_generation = 0;
+    ThumbnailGrid m_grid;
+    bool m_cacheInUse = false;
+    bool m_building = false;
+    bool m_drawing = false;
+    bool m_drawQueued = false;
+    int m_nextToDraw = 0;
+    std::map<int, Thumbnail> m_ready;
+    ThumbnailLoader *m_loader = nullptr;
+    QHash<const QObject *, int> m_indexOf;
+    // A left press on a thumbnail started a drag that its release ends.
+    bool m_dragging = false;
 };

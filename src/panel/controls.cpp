@@ -337,10 +337,18 @@ void FileListBox::setPattern(const QString &pattern)
     Refresh();
 }
 
+void FileListBox::setHidden(bool on)
+{
+    if (on == m_hidden)
+        return;
+    m_hidden = on;
+    Refresh();
+}
+
 void FileListBox::Refresh()
 {
     const QStringList names =
-        m_path.isEmpty() ? QStringList() : listFiles(m_path, m_pattern, false);
+        m_path.isEmpty() ? QStringList() : listFiles(m_path, m_pattern, m_hidden);
     // An unchanged folder keeps its list as it is, scroll position included.
     if (names == m_names && count() == names.size())
         return;

@@ -189,8 +189,9 @@ private:
     QStringList m_subfolders;
 };
 
-// The file list: the files of Path matching Pattern ("*.jpg;*.mpg"), without hidden files,
-// sorted by name. A click on an entry and moving the selection with the keys report a click.
+// The file list: the files of Path matching Pattern ("*.jpg;*.mpg"), sorted by name; hidden
+// files only while Hidden is on (it starts off). A click on an entry and moving the selection
+// with the keys report a click.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -200,6 +201,9 @@ public:
     void setPath(const QString &path);
     [[nodiscard]] QString Pattern() const { return m_pattern; }
     void setPattern(const QString &pattern);
+    // Turning it on or off reads the folder again.
+    [[nodiscard]] bool Hidden() const { return m_hidden; }
+    void setHidden(bool on);
     // Reads the folder again; the selected name stays selected while it is listed.
     void Refresh();
     [[nodiscard]] int ListCount() const { return count(); }
@@ -216,5 +220,6 @@ protected:
 private:
     QString m_path;
     QString m_pattern;
+    bool m_hidden = false;
     QStringList m_names;
 };

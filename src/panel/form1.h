@@ -187,6 +187,9 @@ public:
     int PreviewTop = 0;
     // The window outline of the panel, in pixels.
     QRegion PanelRegion;
+    // Whether File1 lists hidden files (locked pictures): off until the first overview turns
+    // it on for the rest of the run, reloads included.
+    bool File1Hidden = false;
 
     // Panel size in twips.
     static constexpr double PanelWidth = 8535;

@@ -113,8 +113,8 @@ void Form1::CTRL_Click()
         timer->setEnabled(false);
     PictureFolder = joinPath(Dir1->Path(), QString());
     RemoveTrayIcon();
-    Form2::instance().show();
-    hide();
+    // The overview's build shows its window at once and hides the panel at its end.
+    Form2::instance().Form_Load();
 }
 
 void Form1::Help_Click()

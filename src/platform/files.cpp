@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -552,4 +553,17 @@ FileResult removeFolder(const QString &path)
         return failure(errno);
     (void)setListedHidden(path, false);
     return success();
+}
+
+bool probeFolderWritable(const QString &folder)
+{
+    // QTemporaryFile creates its file exclusively under a name of random letters; the leading
+    // dot keeps it out of every file list while it exists.
+    QTemporaryFile probe(joinPath(folder, ".fotoreel-probe-XXXXXX"));
+    probe.setAutoRemove(false);
+    if (!probe.open())
+        return false;
+    const QString name = probe.fileName();
+    probe.close();
+    return QFile::remove(name);
 }

@@ -94,6 +94,11 @@ struct Volume
 // back. Returns false when the permissions cannot be changed (or the file does not exist).
 [[nodiscard]] bool setReadOnly(const QString &path, bool readOnly);
 
+// Whether files can be created and deleted in `folder`: a probe file of a unique name of our
+// own is created exclusively (so it can never be a file that was there before), closed and
+// deleted. Nothing else in the folder is touched; any failure gives false.
+[[nodiscard]] bool probeFolderWritable(const QString &folder);
+
 // Renames or moves the file `from` to `to`, never replacing an existing file: an existing
 // `to` fails with "already exists" (EEXIST) and both files stay as they were. A rename that
 // changes only the case of the name works also on file systems that ignore case. The file's

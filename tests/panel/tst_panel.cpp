@@ -121,7 +121,9 @@ void PanelTest::overviewNeedsTwoFiles()
     two.Timer5->setEnabled(true);
     QTest::mouseClick(two.CTRL, Qt::LeftButton);
     QVERIFY(Form2::instance().isVisible());
-    QVERIFY(!two.isVisible());
+    // The overview's build hides the panel at its end.
+    QTRY_VERIFY(!two.isVisible());
+    QCOMPARE(Form2::instance().BuildDone, 1);
     QVERIFY(!two.Timer5->Enabled());
     QCOMPARE(PictureFolder, folder + "/");
     // ESC in the overview brings the panel back as it was.

@@ -1,0 +1,274 @@
+// The overview's build on a folder of camera pictures at 1920 x 1080 (see README.md beside this
+// file).
+//
+//   overview DIR                  cold build (no "Mini") of the JPEGs of DIR, beside
+//                                 libjpeg-turbo at DCT 1/8 on all cores and vipsthumbnail on
+//                                 all cores; the warm build with a complete "Mini"; then the
+//                                 peak memory of a build of 2000 pictures (copies of DIR's)
+//   overview --memory DIR N       (internal) one build of N pictures, its peak memory
+//
+// The builds run in the real windows on a folder of links to DIR's files, so DIR itself is
+// never written. Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
+
+#include "privatexvfb.h"
+
+#include "app/module1.h"
+#include "overview/form2.h"
+#include "overview/thumbgrid.h"
+#include "panel/form1.h"
+#include "platform/events.h"
+#include "platform/files.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#ifdef FOTOREEL_HAVE_TURBOJPEG
+#include <turbojpeg.h>
+#endif
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QStringList jpegsOf(const QString &dir)
+{
+    QStringList paths;
+    for (const QString &name : listFiles(dir, "*.jpg", false))
+        paths << joinPath(dir, name);
+    return paths;
+}
+
+// A folder of `count` links to the pictures, in their order (repeated as needed).
+bool linkFolder(const QString &folder, const QStringList &pictures, int count)
+{
+    if (!QDir().mkpath(folder) || pictures.isEmpty())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!QFile::link(pictures[i % pictures.size()],
+                         folder + QString("/p%1.jpg").arg(i, 5, 10, QChar('0'))))
+            return false;
+    return true;
+}
+
+// The longest time the window thread went without handling its events during the last build.
+double g_longestStallMs = 0;
+
+// One build of the overview of `folder`, from the panel's button to the last thumbnail drawn;
+// seconds, or a negative value when it did not finish.
+double buildSeconds(const QString &folder)
+{
+    setCommandLine(folder + " P=5");
+    Form1 &panel = Form1::instance();
+    panel.Reload();
+    DoEvents();
+    Form2 &overview = Form2::instance();
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer probe;
+    probe.setInterval(5);
+    g_longestStallMs = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        g_longestStallMs = std::max(g_longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    clock.start();
+    sinceTick.start();
+    probe.start();
+    // The window thread's own stalls count from the press of the button on.
+    panel.CTRL_Click();
+    waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    probe.stop();
+    const bool done = overview.BuildDone == 1;
+    overview.backToPanel();
+    DoEvents();
+    return done ? seconds : -1;
+}
+
+// The cell of the overview for `count` pictures on this screen, in device pixels.
+QSize cellFor(int count)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return ThumbnailGrid::forCount(count, screen->availableGeometry().size()).cell *
+           screen->devicePixelRatio();
+}
+
+#ifdef FOTOREEL_HAVE_TURBOJPEG
+// libjpeg-turbo alone at DCT 1/8 on all cores: each file read and decoded into a buffer its
+// thread keeps; no placement, no scaling to the cell. The practical limit.
+double turboPerSecond(const QStringList &pictures)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    std::atomic<int> failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &path : pictures) {
+        pool.start([&failures, path] {
+            thread_local tjhandle handle = tjInitDecompress();
+            thread_local std::vector<unsigned char> buffer;
+            QFile file(path);
+            QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            auto *bytes = reinterpret_cast<unsigned char *>(data.data());
+            int width = 0, height = 0, subsampling = 0, colorspace = 0;
+            if (tjDecompressHeader3(handle, bytes, data.size(), &width, &height, &subsampling,
+                                    &colorspace) != 0) {
+                ++failures;
+                return;
+            }
+            const tjscalingfactor eighth{1, 8};
+            const int w = TJSCALED(width, eighth);
+            const int h = TJSCALED(height, eighth);
+            buffer.resize(std::size_t(w) * h * 4);
+            if (tjDecompress2(handle, bytes, data.size(), buffer.data(), w, 0, h, TJPF_BGRX, 0))
+                ++failures;
+        });
+    }
+    pool.waitForDone();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return failures ? 0 : pictures.size() / seconds;
+}
+#else
+double turboPerSecond(const QStringList &)
+{
+    return 0;
+}
+#endif
+
+// vipsthumbnail to the cell's size on all cores: one process per core, each with its share of
+// the files (VIPS_CONCURRENCY=1), writing vips's own format into a scratch folder.
+double vipsPerSecond(const QStringList &pictures, QSize cell)
+{
+    const QString vips = QStandardPaths::findExecutable("vipsthumbnail");
+    if (vips.isEmpty())
+        return 0;
+    QTemporaryDir out;
+    const int cores = QThread::idealThreadCount();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VIPS_CONCURRENCY", "1");
+    QElapsedTimer clock;
+    clock.start();
+    for (int core = 0; core < cores; ++core) {
+        QStringList arguments{"-s", QString("%1x%2").arg(cell.width()).arg(cell.height()), "-o",
+                              out.path() + "/%s.v"};
+        for (int i = core; i < pictures.size(); i += cores)
+            arguments << pictures[i];
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(vips, arguments);
+        processes.push_back(std::move(process));
+    }
+    bool ok = true;
+    for (auto &process : processes)
+        ok = process->waitForFinished(600000) && process->exitCode() == 0 && ok;
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return ok ? pictures.size() / seconds : 0;
+}
+
+// The peak resident set of this process image. Not getrusage's ru_maxrss: a child started by
+// fork and exec carries its parent's size at the fork in that figure.
+long peakMegabytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+int memoryRun(const QString &dir, int count)
+{
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("pictures");
+    if (!linkFolder(folder, jpegsOf(dir), count)) {
+        std::fprintf(stderr, "cannot make the folder of %d pictures\n", count);
+        return 1;
+    }
+    const double seconds = buildSeconds(folder);
+    std::printf("overview memory pictures=%d peak_mb=%ld\n", count, peakMegabytes());
+    std::fprintf(stderr, "  (that build took %.2f s; events waited at most %.0f ms)\n", seconds,
+                 g_longestStallMs);
+    return seconds < 0;
+}
+
+int fullRun(const QString &dir)
+{
+    const QStringList pictures = jpegsOf(dir);
+    if (pictures.size() < 2) {
+        std::fprintf(stderr, "usage: overview DIR (a folder of at least two JPEGs)\n");
+        return 1;
+    }
+    const int count = static_cast<int>(pictures.size());
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("pictures");
+    if (!linkFolder(folder, pictures, count))
+        return 1;
+    const QSize cell = cellFor(count);
+    std::fprintf(stderr, "%d pictures, cells of %d x %d, %d cores\n", count, cell.width(),
+                 cell.height(), QThread::idealThreadCount());
+
+    // One round of each reads every file once, so all three find them in the page cache.
+    (void)turboPerSecond(pictures);
+    const double limit = turboPerSecond(pictures);
+    const double vips = vipsPerSecond(pictures, cell);
+    const double cold = buildSeconds(folder);
+    std::fprintf(stderr, "  cold build %.3f s; events waited at most %.0f ms\n", cold,
+                 g_longestStallMs);
+
+    // One bitmap puts the cache in use; the next build fills it, the one after is warm.
+    QImage seed(cell, QImage::Format_RGB32);
+    seed.fill(Qt::gray);
+    const QString mini = thumbnailCacheFolder(folder);
+    if (!QDir().mkpath(mini) || !seed.save(thumbnailCacheFile(folder + "/p00000.jpg"), "BMP"))
+        return 1;
+    const double filling = buildSeconds(folder);
+    const double warm = buildSeconds(folder);
+    std::fprintf(stderr, "  build that fills the cache %.3f s\n", filling);
+
+    std::printf("overview cold pictures=%d ours_per_s=%.1f limit_per_s=%.1f vips_per_s=%.1f\n",
+                count, cold > 0 ? count / cold : 0, limit, vips);
+    std::printf("overview warm pictures=%d seconds=%.3f\n", count, warm);
+    std::fflush(stdout);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--memory", dir, "2000"});
+    return child.waitForFinished(600000) && child.exitCode() == 0 && cold > 0 && warm > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::unique_ptr<PrivateXvfb> xvfb;
+    if (!std::getenv("DISPLAY")) {
+        xvfb = std::make_unique<PrivateXvfb>();
+        if (!xvfb->start("1920x1080x24")) {
+            std::fprintf(stderr, "could not start Xvfb\n");
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir appDir;
+    AppDir = appDir.path() + "/";
+    SetName = "Set1";
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == "--memory")
+        return memoryRun(args.value(1), args.value(2).toInt());
+    return fullRun(args.value(0));
+}

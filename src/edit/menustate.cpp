@@ -1,0 +1,52 @@
+#include "edit/menustate.h"
+
+#include "meta/pictures.h"
+#include "overview/thumbgrid.h"
+
+namespace {
+
+void set(QList<MenuSetting> &settings, std::initializer_list<MenuItem> items, bool on)
+{
+    for (MenuItem item : items)
+        settings.append({item, on});
+}
+
+} // namespace
+
+MenuPlan thumbnailMenuPlan(const ThumbnailFacts &facts)
+{
+    using enum MenuItem;
+    MenuPlan plan;
+    set(plan.visible, {Minf, Mvor, Mmin}, true);
+    if (!facts.folderWritable)
+        set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Msperr, Mdate, Mmusi, MminL, Mmin}, false);
+    else
+        set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Msperr, Mdate, Line1, Mmusi, MminL}, true);
+    const bool settingsOffered = !isVideoPath(facts.path) && facts.folderWritable;
+    set(plan.visible, {Munt, Mbear}, settingsOffered);
+
+    set(plan.enabled, {Msperr}, !facts.hidden);
+    set(plan.enabled, {Mfrei}, facts.hidden);
+    if (facts.settings == DeletionMark)
+        set(plan.enabled, {Mdel, Munt, Msperr, Mfrei}, false);
+    else
+        set(plan.enabled, {Mdel, Munt}, true);
+    return plan;
+}
+
+MenuPlan backgroundMenuPlan()
+{
+    using enum MenuItem;
+    MenuPlan plan;
+    set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Minf, Msperr, Mvor, Munt, Line1, Mdate}, false);
+    return plan;
+}
+
+bool settingAfter(const QList<MenuSetting> &settings, MenuItem item, bool before)
+{
+    bool state = before;
+    for (const MenuSetting &setting : settings)
+        if (setting.item == item)
+            state = setting.on;
+    return state;
+}

@@ -1,0 +1,304 @@
+#include "overview/musicpanel.h"
+
+#include "app/module1.h"
+#include "overview/musictitles.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/mci.h"
+#include "platform/screen.h"
+
+#include <QIcon>
+#include <QMap>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+// Design sizes in twips.
+constexpr double ListWidth = 4575;
+constexpr double ListHeight = 4650;
+constexpr double OkSize = 495;
+constexpr double CanSize = 255;
+
+constexpr int ActiveRole = Qt::UserRole;
+
+// The picture of OK: a dark green tick, drawn for the screen's pixel ratio.
+QIcon tickIcon(int size, qreal dpr)
+{
+    QPixmap pixmap(qRound(size * dpr), qRound(size * dpr));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 96, 0), size / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF tick[] = {
+        {size * 0.18, size * 0.52}, {size * 0.42, size * 0.76}, {size * 0.84, size * 0.24}};
+    painter.drawPolyline(tick, 3);
+    return QIcon(pixmap);
+}
+
+void colourButton(QPushButton *button, const QColor &color)
+{
+    button->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #404040; }"
+                                  "QPushButton:pressed { border: 2px inset #404040; }")
+                              .arg(color.name()));
+}
+
+void stopListening()
+{
+    mciSendString("stop AUDIO");
+    mciSendString("close AUDIO");
+}
+
+QString musicFolder()
+{
+    return cleanFolderPath(PictureFolder);
+}
+
+QStringList musicFiles(const QString &folder)
+{
+    return listFiles(folder, "*.mp3", false);
+}
+
+} // namespace
+
+MusicListBox::MusicListBox(QWidget *parent) : QListWidget(parent) {}
+
+void MusicListBox::mousePressEvent(QMouseEvent *event)
+{
+    if (onMouseDown)
+        onMouseDown(vbButton(event->button()), event->position().toPoint());
+    QListWidget::mousePressEvent(event);
+}
+
+void MusicListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (onMouseUp)
+        onMouseUp(vbButton(event->button()), event->position().toPoint());
+}
+
+void MusicListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The list's own double-click handling (activation, editing) is not wanted; the press
+    // before this event has already marked the line.
+    event->accept();
+    if (onDblClick)
+        onDblClick();
+}
+
+MusicPanel::MusicPanel(QWidget *parent)
+    : QObject(parent), List1(new MusicListBox(parent)), OK(new CommandButton(QString(), parent)),
+      CAN(new CommandButton("X", parent)), Timer2(new Timer(this, 100))
+{
+    QFont listFont("MS Sans Serif");
+    listFont.setPointSizeF(9.75);
+    List1->setFont(listFont);
+    QPalette palette = List1->palette();
+    palette.setColor(QPalette::Base, QColor(0, 0, 255));
+    palette.setColor(QPalette::Text, QColor(255, 255, 0));
+    // The marks are the lines' states: they stay visible when the list has no focus.
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    List1->setPalette(palette);
+    List1->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The list is worked with the mouse only: a key could mark a line without changing its
+    // state, and OK would then not do what the marks show.
+    List1->setFocusPolicy(Qt::NoFocus);
+    List1->setToolTip("Reihenfolge ändern: Ziehen / Titel sperren: Klick / Anhören: Doppelklick");
+    List1->onMouseDown = [this](int, QPoint position) { List1_MouseDown(position); };
+    List1->onMouseUp = [this](int, QPoint position) { List1_MouseUp(position); };
+    List1->onDblClick = [this] { List1_DblClick(); };
+
+    colourButton(OK, QColor(0, 255, 0));
+    OK->setIcon(tickIcon(24, parent->devicePixelRatioF()));
+    OK->setIconSize(QSize(24, 24));
+    OK->setToolTip("OK");
+    OK->onClick = [this] { OK_Click(); };
+
+    QFont canFont("Arial");
+    canFont.setPointSizeF(9.75);
+    canFont.setBold(true);
+    CAN->setFont(canFont);
+    colourButton(CAN, QColor(255, 255, 0));
+    CAN->setToolTip("Abbruch");
+    CAN->onClick = [this] { CAN_Click(); };
+
+    Timer2->onTick([this] { Timer2_Timer(); });
+
+    placeTwips(List1, 0, 0, ListWidth, ListHeight);
+    placeTwips(OK, 0, 0, OkSize, OkSize);
+    placeTwips(CAN, 0, 0, CanSize, CanSize);
+    Hide();
+}
+
+void MusicPanel::Place(double windowWidth, double windowHeight)
+{
+    const double left = (windowWidth - ListWidth) / 2;
+    const double top = (windowHeight - ListHeight) / 2;
+    placeTwips(List1, left, top, ListWidth, ListHeight);
+    placeTwips(OK, left + ListWidth - OkSize, top + ListHeight - OkSize, OkSize, OkSize);
+    placeTwips(CAN, left + ListWidth - 1.5 * CanSize, top + CanSize / 2, CanSize, CanSize);
+}
+
+void MusicPanel::raise()
+{
+    List1->raise();
+    OK->raise();
+    CAN->raise();
+}
+
+void MusicPanel::Show()
+{
+    List1->show();
+    OK->show();
+    CAN->show();
+    raise();
+}
+
+void MusicPanel::Hide()
+{
+    List1->hide();
+    OK->hide();
+    CAN->hide();
+}
+
+bool MusicPanel::isShown() const
+{
+    return !List1->isHidden();
+}
+
+void MusicPanel::addLine(const QString &title, int active, int row)
+{
+    auto *item = new QListWidgetItem(title);
+    item->setData(ActiveRole, active);
+    List1->insertItem(row, item);
+    item->setSelected(active != 0);
+}
+
+void MusicPanel::Fill(FileListBox &file2)
+{
+    m_file2 = &file2;
+    List1->clear();
+    for (int j = 0; j < file2.ListCount(); ++j) {
+        const QString name = file2.List(j);
+        addLine(musicTitle(name), isLockedMusicFile(name) ? 0 : 1, j);
+    }
+}
+
+QList<MusicLine> MusicPanel::lines() const
+{
+    QList<MusicLine> result;
+    for (int j = 0; j < List1->count(); ++j) {
+        const QListWidgetItem *item = List1->item(j);
+        result.append({item->text(), item->data(ActiveRole).toInt() != 0});
+    }
+    return result;
+}
+
+int MusicPanel::lineAt(QPoint position) const
+{
+    const QListWidgetItem *item = List1->itemAt(position);
+    return item ? List1->row(item) : -1;
+}
+
+int MusicPanel::releaseLineAt(QPoint position) const
+{
+    // The button may come up outside the list (it keeps the mouse while a button is down):
+    // the position counts at the nearest edge of the list, and below the last line as on it.
+    const QRect area = List1->viewport()->rect();
+    const QPoint inside(std::clamp(position.x(), area.left(), area.right()),
+                        std::clamp(position.y(), area.top(), area.bottom()));
+    const int line = lineAt(inside);
+    return line >= 0 ? line : List1->count() - 1;
+}
+
+void MusicPanel::List1_MouseDown(QPoint position)
+{
+    DownIndex = lineAt(position);
+    const QListWidgetItem *item = DownIndex >= 0 ? List1->item(DownIndex) : nullptr;
+    DownTitle = item ? item->text() : QString();
+    DownActive = item ? item->data(ActiveRole).toInt() : 0;
+    stopListening();
+}
+
+void MusicPanel::List1_MouseUp(QPoint position)
+{
+    Timer2->setEnabled(false);
+    Timer2->setEnabled(true);
+    if (DownIndex < 0 || DownIndex >= List1->count())
+        return;
+    const int m = releaseLineAt(position);
+    if (m == DownIndex) {
+        QListWidgetItem *item = List1->item(m);
+        item->setData(ActiveRole, item->data(ActiveRole).toInt() != 0 ? 0 : 1);
+        return;
+    }
+    delete List1->takeItem(DownIndex);
+    List1->repaint();
+    addLine(DownTitle, DownActive, m);
+}
+
+void MusicPanel::Timer2_Timer()
+{
+    Timer2->setEnabled(false);
+    for (int j = 0; j < List1->count(); ++j) {
+        QListWidgetItem *item = List1->item(j);
+        item->setSelected(item->data(ActiveRole).toInt() != 0);
+    }
+}
+
+void MusicPanel::List1_DblClick()
+{
+    if (DownIndex < 0 || DownIndex >= List1->count())
+        return;
+    const QString folder = musicFolder();
+    const QStringList names = musicFiles(folder);
+    const int file = matchMusicFiles(lines().first(DownIndex + 1), names).at(DownIndex);
+    stopListening();
+    if (file < 0)
+        return;
+    mciSendString("open " + shortPath(joinPath(folder, names[file])) + " alias AUDIO");
+    mciSendString("setaudio AUDIO volume to 300");
+    mciSendString("play AUDIO");
+}
+
+void MusicPanel::OK_Click()
+{
+    const QList<MusicLine> current = lines();
+    const QString folder = musicFolder();
+    const MusicPlan plan = planMusicRenames(current, musicFiles(folder));
+    QStringList names = plan.newNames;
+    QMap<int, QString> skipped;
+    for (const int j : plan.linesWithoutFile)
+        skipped.insert(j, current[j].title + ": keine Datei gefunden");
+    for (const int r : musicRenameOrder(plan.renames)) {
+        const MusicPlan::Rename &rename = plan.renames[r];
+        const FileResult result =
+            renameFile(joinPath(folder, rename.from), joinPath(folder, rename.to));
+        if (!result) {
+            names[rename.line] = rename.from;
+            skipped.insert(rename.line, rename.from + ": " + result.error);
+        }
+    }
+    MusicList.clear();
+    for (const QString &name : names)
+        MusicList.append(musicListEntry(name));
+    MusicList.append(QString());
+    MusicIndex = 0;
+    Hide();
+    if (m_file2)
+        m_file2->Refresh();
+    stopListening();
+    if (!skipped.isEmpty())
+        (void)MsgBox("Diese Titel wurden nicht umbenannt:\r" +
+                         QStringList(skipped.values()).join("\r"),
+                     vbExclamation, " Musik bearbeiten");
+}
+
+void MusicPanel::CAN_Click()
+{
+    stopListening();
+    Hide();
+}

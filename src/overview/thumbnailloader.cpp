@@ -1,0 +1,83 @@
+#include "overview/thumbnailloader.h"
+
+#include "overview/thumbgrid.h"
+#include "platform/files.h"
+#include "show/picturedecoder.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+
+ThumbnailLoader::ThumbnailLoader(QObject *parent) : QObject(parent), m_pool(new QThreadPool(this))
+{
+    m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    m_pool->setObjectName("thumbnails");
+    // The workers' decoders keep their buffers from picture to picture; idle workers end
+    // soon after a build, and their buffers with them.
+    m_pool->setExpiryTimeout(2000);
+}
+
+ThumbnailLoader::~ThumbnailLoader()
+{
+    cancel();
+    m_pool->waitForDone();
+}
+
+void ThumbnailLoader::cancel()
+{
+    if (m_cancelled)
+        m_cancelled->store(true);
+    m_cancelled.reset();
+    m_pool->clear();
+}
+
+Thumbnail ThumbnailLoader::load(int index, const QString &path, QSize cellDevicePixels)
+{
+    Thumbnail thumbnail;
+    thumbnail.index = index;
+    const QFileInfo info(path);
+    thumbnail.modified = info.lastModified();
+    thumbnail.hidden = isHidden(path);
+    const QString cached = thumbnailCacheFile(path);
+    if (QFileInfo::exists(cached)) {
+        thumbnail.source = Thumbnail::Source::Cache;
+        QImageReader reader(cached, "BMP");
+        thumbnail.image = reader.read();
+    } else if (isJpegPath(path)) {
+        thumbnail.source = Thumbnail::Source::Picture;
+        // One decoder per worker thread keeps its buffers from picture to picture.
+        thread_local PictureDecoder decoder;
+        thumbnail.image = decoder.decodeForBox(path, cellDevicePixels);
+    } else {
+        thumbnail.source = Thumbnail::Source::Video;
+    }
+    return thumbnail;
+}
+
+void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
+{
+    cancel();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_cancelled = cancelled;
+    for (int i = 0; i < paths.size(); ++i) {
+        m_pool->start([this, cancelled, i, path = paths[i], cellDevicePixels] {
+            if (cancelled->load())
+                return;
+            Thumbnail thumbnail = load(i, path, cellDevicePixels);
+            if (cancelled->load())
+                return;
+            // The loader outlives every worker (its destructor waits for them), and a queued
+            // call whose context object is gone is dropped.
+            QMetaObject::invokeMethod(
+                this,
+                [this, cancelled, thumbnail = std::move(thumbnail)] {
+                    if (!cancelled->load() && onReady)
+                        onReady(thumbnail);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}

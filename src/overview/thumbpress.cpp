@@ -1,0 +1,117 @@
+// Presses on the overview's thumbnails: the edit menu, the drag and its drop, the double
+// click.
+
+#include "app/module1.h"
+#include "edit/form3.h"
+#include "edit/menustate.h"
+#include "meta/pictures.h"
+#include "overview/clstt.h"
+#include "overview/droporder.h"
+#include "overview/form2.h"
+#include "overview/tiptext.h"
+#include "panel/controls.h"
+#include "platform/events.h"
+#include "platform/files.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QMouseEvent>
+
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto found = m_indexOf.constFind(watched);
+    if (found == m_indexOf.constEnd())
+        return QWidget::eventFilter(watched, event);
+    const int index = found.value();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        Pic_MouseDown(index, vbButton(mouse->button()), mouse->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        Pic_DblClick(index);
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_dragging || mouse->button() != Qt::LeftButton)
+            return true;
+        m_dragging = false;
+        static_cast<QWidget *>(watched)->unsetCursor();
+        // The drag counts as a drop only over a thumbnail (the box under the pointer, not the
+        // box that holds the mouse since the press).
+        QWidget *under = childAt(mapFromGlobal(mouse->globalPosition().toPoint()));
+        const auto target = m_indexOf.constFind(under);
+        if (target != m_indexOf.constEnd())
+            Pic_DragDrop(target.value());
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void Form2::Pic_MouseDown(int index, int button, const QPoint &globalPosition)
+{
+    if (BuildDone != 1 || index < 0 || index >= PictureCount)
+        return;
+    CurrentPicture = index;
+    if (button == vbButton(Qt::LeftButton)) {
+        DragSource = index;
+        m_dragging = true;
+        Pic[index]->setCursor(Qt::DragMoveCursor);
+        return;
+    }
+    const quint64 generation = m_generation;
+    DoEvents();
+    if (!isCurrent(generation) || BuildDone != 1)
+        return;
+    const PictureEntry &entry = Pictures[index];
+    Form3 &edit = Form3::instance();
+    edit.applyMenuPlan(thumbnailMenuPlan(
+        {entry.FilePath, entry.Settings, ::isHidden(entry.FilePath), FolderWritable == 1}));
+    setPlainTip(index);
+    edit.PopupMenu(globalPosition);
+}
+
+void Form2::setPlainTip(int index)
+{
+    PictureBox *box = Pic[index];
+    if (Tips)
+        Tips->RemoveTool(box);
+    const PictureEntry &entry = Pictures[index];
+    box->setToolTip(plainTipText(QFileInfo(entry.FilePath).lastModified(), entry.Settings));
+}
+
+void Form2::Pic_DragDrop(int target)
+{
+    const int source = DragSource;
+    if (source < 0 || source >= PictureCount || target < 0 || target >= PictureCount)
+        return;
+    const QList<int> order = dropOrder(PictureCount, source, target);
+    // Only the places between source and target change; their images and entries are taken
+    // before any of them is overwritten.
+    const int first = std::min(source, target);
+    const int last = std::max(source, target);
+    QList<QImage> images;
+    QList<PictureEntry> entries;
+    for (int k = first; k <= last; ++k) {
+        images << Pic[k]->Image();
+        entries << Pictures[k];
+    }
+    for (int k = first; k <= last; ++k) {
+        Pic[k]->setPicture(images[order[k] - first]);
+        Pictures[k] = entries[order[k] - first];
+    }
+    for (int k = 0; k < PictureCount; ++k)
+        setPlainTip(k);
+    Form3::instance().Msav->setEnabled(true);
+}
+
+void Form2::Pic_DblClick(int index)
+{
+    if (BuildDone != 1 || index < 0 || index >= PictureCount)
+        return;
+    CurrentPicture = index;
+    ShowEnlarged();
+}

@@ -1,0 +1,39 @@
+#include "overview/tiptext.h"
+
+#include "meta/settingstext.h"
+#include "overview/thumbgrid.h"
+#include "platform/dateformats.h"
+
+#include <QStringList>
+
+QString thumbnailTipText(const QString &path, const QDateTime &modified, const QString &settings)
+{
+    QStringList lines;
+    lines << FileTitle(path);
+    if (modified.isValid())
+        lines << formatDateTime(modified, DateStyle::LongDate) + ", " +
+                     formatDateTime(modified, DateStyle::ShortTime);
+    const OverviewDisplay display = splitForDisplay(settings);
+    lines << (isVideoPath(path) ? QStringLiteral("[Video]") : display.subtitle);
+    if (settings.contains('*')) {
+        QString timing;
+        if (display.pause)
+            timing = "Pause:" + *display.pause + "s    ";
+        if (display.effect)
+            timing += "nächster Effekt:" + *display.effect;
+        lines << timing;
+        if (display.date)
+            lines << QStringLiteral("Datum anzeigen");
+        if (display.music)
+            lines << "Musik: " + *display.music;
+    }
+    lines.removeAll(QString());
+    return lines.join('\r');
+}
+
+QString plainTipText(const QDateTime &modified, const QString &settings)
+{
+    if (!settings.isEmpty())
+        return settings;
+    return modified.isValid() ? formatDateTime(modified, DateStyle::LongDate) : QString();
+}

@@ -1,0 +1,640 @@
+// The overview window over real folders: the build and its thumbnails, the cache, videos,
+// locked pictures, files that cannot be read, the tooltips, drags and drops made with the
+// mouse, the edit menu on a thumbnail and on the background, and Esc.
+
+#include "app/module1.h"
+#include "edit/form3.h"
+#include "meta/pictures.h"
+#include "overview/clstt.h"
+#include "overview/form2.h"
+#include "overview/musicpanel.h"
+#include "panel/form1.h"
+#include "platform/dateformats.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/mci.h"
+#include "platform/process.h"
+#include "support/fixtures.h"
+#include "support/media_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+bool near(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+// The colour at a fraction of a box's image.
+QColor colourAt(const PictureBox *box, double x, double y)
+{
+    const QImage image = box->Image();
+    return image.pixelColor(std::min(image.width() - 1, int(x * image.width())),
+                            std::min(image.height() - 1, int(y * image.height())));
+}
+
+int countColour(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+            count += near(image.pixelColor(x, y), colour, 60) ? 1 : 0;
+    return count;
+}
+
+bool writeBitmap(const QString &path, const QColor &colour)
+{
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, "BMP");
+}
+
+QStringList allNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class OverviewTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void gridOfThumbnails();
+    void picturesByTheAspectRule();
+    void cacheFillsItselfOnlyWhenInUse();
+    void cachedBitmapAndLockLine();
+    void unreadableFilesStayEmpty();
+    void videoFrameAndMark();
+    void cachedVideoIsTheBitmapAlone();
+    void tooltips();
+    void dragAndDrop_data();
+    void dragAndDrop();
+    void editMenuOnThumbnail();
+    void editMenuInReadOnlyFolder();
+    void backgroundMenu();
+    void musicPanel();
+    void escDuringAndAfterBuild();
+    void usersTestFileUntouched();
+    void thousandPictures();
+
+private:
+    Form1 &loadPanel(const QString &folder);
+    [[nodiscard]] bool openOverview(Form1 &panel);
+    QString makeFolder(const QString &name, const QList<std::pair<QString, QColor>> &files,
+                       QSize size = QSize(40, 30));
+
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_root;
+    std::optional<ProcessRecorder> m_process;
+    std::optional<MciRecorder> m_mci;
+    int m_folders = 0;
+};
+
+void OverviewTest::initTestCase()
+{
+    setWaitScale(0.001);
+    setDateLocale(QLocale(QLocale::German, QLocale::Germany));
+    mciSetAudioOutput("null");
+    AppDir = m_appDir.path() + "/";
+    SetName = "Set1";
+}
+
+void OverviewTest::init()
+{
+    m_process.emplace();
+    m_mci.emplace();
+}
+
+void OverviewTest::cleanup()
+{
+    Form2 &overview = Form2::instance();
+    if (overview.isVisible()) {
+        if (overview.BuildDone == 1)
+            overview.backToPanel();
+        else
+            QTest::keyClick(&overview, Qt::Key_Escape);
+    }
+    Form3::instance().Mform->hide();
+    m_mci.reset();
+    m_process.reset();
+}
+
+QString OverviewTest::makeFolder(const QString &name,
+                                 const QList<std::pair<QString, QColor>> &files, QSize size)
+{
+    const QString folder = m_root.filePath(QString("%1-%2").arg(++m_folders).arg(name));
+    if (!QDir().mkpath(folder))
+        return {};
+    for (const auto &[file, colour] : files)
+        if (!writeTestJpeg(joinPath(folder, file), size, colour))
+            return {};
+    return folder;
+}
+
+Form1 &OverviewTest::loadPanel(const QString &folder)
+{
+    setCommandLine(folder + " P=5");
+    Form1 &form = Form1::instance();
+    form.Reload();
+    return form;
+}
+
+bool OverviewTest::openOverview(Form1 &panel)
+{
+    QTest::mouseClick(panel.CTRL, Qt::LeftButton);
+    Form2 &overview = Form2::instance();
+    QElapsedTimer clock;
+    clock.start();
+    while (overview.BuildDone != 1 && clock.elapsed() < 20000)
+        QTest::qWait(10);
+    return overview.BuildDone == 1 && overview.isVisible() && !panel.isVisible();
+}
+
+void OverviewTest::gridOfThumbnails()
+{
+    const QString folder = makeFolder("grid", {{"1.jpg", Qt::red},
+                                               {"2.jpg", Qt::green},
+                                               {"3.jpg", Qt::blue},
+                                               {"4.jpg", Qt::yellow},
+                                               {"5.jpg", Qt::cyan}});
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QCOMPARE(overview.windowTitle(), QString("   Übersicht"));
+    QVERIFY(overview.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(overview.geometry(), overview.screen()->availableGeometry());
+    QCOMPARE(PictureCount, 5);
+    QCOMPARE(overview.Pic.size(), 5);
+    QCOMPARE(overview.grid().columns, 3);
+    const QSize cell(overview.width() / 3, overview.height() / 3);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(overview.Pic[i]->geometry(),
+                 QRect(QPoint(i % 3 * cell.width(), i / 3 * cell.height()), cell));
+        QVERIFY(overview.Pic[i]->isVisible());
+        QVERIFY2(near(colourAt(overview.Pic[i], 0.5, 0.5), colours[i]),
+                 qPrintable(QString::number(i)));
+        QCOMPARE(Pictures[i].FilePath, folder + QString("/%1.jpg").arg(i + 1));
+    }
+    QCOMPARE(Pictures.size(), 7);
+    // The rest of the window shows its background.
+    const QImage shot = overview.grab().toImage();
+    QVERIFY(near(shot.pixelColor(shot.width() - 2, shot.height() - 2), Form2::BackgroundColor, 3));
+    QVERIFY(overview.Pic2->isHidden());
+    QVERIFY(!overview.Music->isShown());
+}
+
+void OverviewTest::picturesByTheAspectRule()
+{
+    const QString folder = m_root.filePath("aspect");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeTestJpeg(folder + "/1-wide.jpg", QSize(300, 100), Qt::red));
+    QVERIFY(writeTestJpeg(folder + "/2-tall.jpg", QSize(100, 300), Qt::green));
+    // A picture stored lying, to be turned upright by its EXIF orientation (6: turn right).
+    QImage lying(300, 100, QImage::Format_RGB32);
+    lying.fill(Qt::blue);
+    QVERIFY(writeJpegWithOrientation(folder + "/3-turned.jpg", lying, 6));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    const QColor grey = Form2::BackgroundColor;
+    // Wide: full width, centred vertically.
+    const PictureBox *wide = overview.Pic[0];
+    QVERIFY(near(colourAt(wide, 0.02, 0.5), Qt::red));
+    QVERIFY(near(colourAt(wide, 0.5, 0.05), grey, 5));
+    QVERIFY(near(colourAt(wide, 0.5, 0.95), grey, 5));
+    // Tall, and the turned one: full height, centred horizontally.
+    for (const int i : {1, 2}) {
+        const PictureBox *tall = overview.Pic[i];
+        QVERIFY(near(colourAt(tall, 0.5, 0.02), i == 1 ? QColor(Qt::green) : QColor(Qt::blue)));
+        QVERIFY(near(colourAt(tall, 0.05, 0.5), grey, 5));
+        QVERIFY(near(colourAt(tall, 0.95, 0.5), grey, 5));
+    }
+}
+
+void OverviewTest::cacheFillsItselfOnlyWhenInUse()
+{
+    const QString folder =
+        makeFolder("cache", {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+    // No "Mini", then an empty "Mini": nothing is saved and the cache can be made.
+    for (const bool emptyFolder : {false, true}) {
+        if (emptyFolder)
+            QVERIFY(QDir().mkpath(folder + "/Mini"));
+        Form1 &panel = loadPanel(folder);
+        QVERIFY(openOverview(panel));
+        QCOMPARE(allNames(folder + "/Mini"), QStringList());
+        QVERIFY(Form3::instance().Mmin->isEnabled());
+        QVERIFY(!Form3::instance().Mmin->isChecked());
+        QVERIFY(!Form3::instance().MminL->isEnabled());
+        Form2::instance().backToPanel();
+    }
+    // One bitmap in "Mini": the build saves the others, of the cell's size.
+    QVERIFY(writeBitmap(folder + "/Mini/b.bmp", Qt::magenta));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QCOMPARE(allNames(folder + "/Mini"), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
+    const QImage saved(folder + "/Mini/a.bmp");
+    QCOMPARE(saved.size(), overview.grid().cell * overview.devicePixelRatioF());
+    QVERIFY(near(saved.pixelColor(saved.width() / 2, saved.height() / 2), Qt::red));
+    QVERIFY(!Form3::instance().Mmin->isEnabled());
+    QVERIFY(Form3::instance().Mmin->isChecked());
+    QVERIFY(Form3::instance().MminL->isEnabled());
+}
+
+void OverviewTest::cachedBitmapAndLockLine()
+{
+    const QString folder = makeFolder("lock", {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
+    QVERIFY(QDir().mkpath(folder + "/Mini"));
+    QVERIFY(writeBitmap(folder + "/Mini/a.bmp", Qt::blue));
+    QVERIFY(setHidden(folder + "/a.jpg", true));
+    QVERIFY(setHidden(folder + "/b.jpg", true));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    // Locked pictures are listed from now on.
+    QVERIFY(panel.File1->Hidden());
+    QCOMPARE(PictureCount, 2);
+    Form2 &overview = Form2::instance();
+    for (const int i : {0, 1}) {
+        // Yellow on the diagonal, over the cached bitmap as over the decoded picture.
+        const QImage image = overview.Pic[i]->Image();
+        const QPoint middle(image.width() / 2, image.height() / 2);
+        QVERIFY2(countColour(image, QRect(middle - QPoint(2, 2), QSize(5, 5)), Qt::yellow) > 0,
+                 qPrintable(QString::number(i)));
+    }
+    QVERIFY(near(colourAt(overview.Pic[0], 0.15, 0.15), Qt::blue));
+    QVERIFY(near(colourAt(overview.Pic[1], 0.15, 0.15), Qt::green));
+    // The bitmap saved for b has no lock line: it is saved before the line is drawn.
+    const QImage saved(folder + "/Mini/b.bmp");
+    QCOMPARE(countColour(saved, saved.rect(), Qt::yellow), 0);
+}
+
+void OverviewTest::unreadableFilesStayEmpty()
+{
+    const QString folder = makeFolder("broken", {{"a.jpg", Qt::red}, {"d.jpg", Qt::green}});
+    QVERIFY(writeBytes(folder + "/b.jpg", QByteArray("\xff\xd8\xff\xe0 not a picture", 20)));
+    QVERIFY(writeTestJpeg(folder + "/c.jpg", QSize(40, 30), Qt::blue));
+    QVERIFY(QDir().mkpath(folder + "/Mini"));
+    QVERIFY(writeBytes(folder + "/Mini/c.bmp", "BM but not a bitmap"));
+    QVERIFY(writeBitmap(folder + "/Mini/zz.bmp", Qt::black)); // the cache is in use
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QVERIFY(near(colourAt(overview.Pic[0], 0.5, 0.5), Qt::red));
+    QVERIFY(near(colourAt(overview.Pic[1], 0.5, 0.5), Form2::BackgroundColor, 3));
+    QVERIFY(near(colourAt(overview.Pic[2], 0.5, 0.5), Form2::BackgroundColor, 3));
+    QVERIFY(near(colourAt(overview.Pic[3], 0.5, 0.5), Qt::green));
+    // Nothing was saved for the damaged JPEG, and the fake bitmap is left as it was.
+    QCOMPARE(allNames(folder + "/Mini"), QStringList({"a.bmp", "c.bmp", "d.bmp", "zz.bmp"}));
+    QCOMPARE(readBytes(folder + "/Mini/c.bmp"), QByteArray("BM but not a bitmap"));
+}
+
+void OverviewTest::videoFrameAndMark()
+{
+    m_mci.reset(); // real media
+    const QString folder = makeFolder("video", {{"a.jpg", Qt::green}});
+    QVERIFY(makeTestVideo(folder + "/b.mpg", 1.0));
+    // A file that is no video: no frame, only the mark.
+    QVERIFY(writeBytes(folder + "/c.mpg", "not a video"));
+    QVERIFY(QDir().mkpath(folder + "/Mini"));
+    QVERIFY(writeBitmap(folder + "/Mini/a.bmp", Qt::green));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    for (const int i : {1, 2}) {
+        const QImage image = overview.Pic[i]->Image();
+        const QRect corner(0, 0, image.width() / 3, image.height() / 3);
+        QVERIFY2(countColour(image, corner, Qt::red) > 5, qPrintable(QString::number(i)));
+    }
+    // The real video's first frame fills its thumbnail; the other stays empty.
+    QVERIFY(!near(colourAt(overview.Pic[1], 0.6, 0.7), Form2::BackgroundColor, 10));
+    QVERIFY(near(colourAt(overview.Pic[2], 0.6, 0.7), Form2::BackgroundColor, 3));
+    QVERIFY(QFileInfo::exists(folder + "/Mini/b.bmp"));
+    QVERIFY(!QFileInfo::exists(folder + "/Mini/c.bmp"));
+}
+
+void OverviewTest::cachedVideoIsTheBitmapAlone()
+{
+    const QString folder = makeFolder("cachedvideo", {{"a.jpg", Qt::green}});
+    QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
+    QVERIFY(writeBytes(folder + "/c.mpg", "another video"));
+    QVERIFY(QDir().mkpath(folder + "/Mini"));
+    QVERIFY(writeBitmap(folder + "/Mini/b.bmp", Qt::blue));
+    const QString openC = "open " + shortPath(folder + "/c.mpg") + " alias VIDEO parent ";
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    // b from its bitmap alone: no media command, no further mark.
+    QStringList opens = m_mci->commands().filter("open ");
+    QCOMPARE(opens.size(), 1);
+    QVERIFY2(opens[0].startsWith(openC) && opens[0].endsWith(" style child"), qPrintable(opens[0]));
+    QCOMPARE(opens[0].section(' ', 5, 5).toInt(), overview.Pic5->hWnd());
+    const QImage b = overview.Pic[1]->Image();
+    QCOMPARE(countColour(b, b.rect(), Qt::red), 0);
+    QVERIFY(near(colourAt(overview.Pic[1], 0.5, 0.5), Qt::blue));
+}
+
+void OverviewTest::tooltips()
+{
+    const QString folder = makeFolder("tips", {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
+    QVERIFY(writeBytes(folder + "/c.MPG", "video"));
+    QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Urlaub *M=Sommer\r\n"
+                                                 "b  *P=5 *E=C\r\n"
+                                                 "c Am Strand\r\n"));
+    const QDateTime date(QDate(2003, 12, 24), QTime(18, 30));
+    for (const QString name : {"a.jpg", "b.jpg", "c.MPG"}) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    const QString head = "\rMittwoch, 24. Dezember 2003, 18:30";
+    QCOMPARE(overview.Tips->ToolText(overview.Pic[0]), "a" + head + "\rUrlaub\rMusik: Sommer");
+    QCOMPARE(overview.Tips->ToolText(overview.Pic[1]),
+             "b" + head + "\rPause:5 s    nächster Effekt:C");
+    QCOMPARE(overview.Tips->ToolText(overview.Pic[2]), "c" + head + "\r[Video]");
+    QCOMPARE(Pictures[1].Settings, QString("*P=5 *E=C"));
+    QCOMPARE(Pictures[2].Settings, QString("Am Strand"));
+    QCOMPARE(overview.Tips->MaxTipWidth(), 240);
+    QCOMPARE(overview.Tips->DelayTime(clstt::AutoPop), 10000);
+}
+
+void OverviewTest::dragAndDrop_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("0 onto 3") << 0 << 3 << QList<int>{1, 2, 3, 0, 4};
+    QTest::newRow("4 onto 1") << 4 << 1 << QList<int>{0, 4, 1, 2, 3};
+    QTest::newRow("a drop on itself") << 2 << 2 << QList<int>{0, 1, 2, 3, 4};
+}
+
+void OverviewTest::dragAndDrop()
+{
+    QFETCH(int, source);
+    QFETCH(int, target);
+    QFETCH(QList<int>, order);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::cyan};
+    const QString folder = makeFolder("drag", {{"0.jpg", colours[0]},
+                                               {"1.jpg", colours[1]},
+                                               {"2.jpg", colours[2]},
+                                               {"3.jpg", colours[3]},
+                                               {"4.jpg", colours[4]}});
+    QVERIFY(writeBytes(folder + "/Fotoreel.txt", "2 Zwei\r\n"));
+    QVERIFY(setHidden(folder + "/0.jpg", true));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QVERIFY(!Form3::instance().Msav->isEnabled());
+    // Press on the source, move in small steps, release over the target.
+    PictureBox *from = overview.Pic[source];
+    const QPoint start = from->rect().center();
+    const QPoint end = from->mapFromGlobal(
+        overview.Pic[target]->mapToGlobal(overview.Pic[target]->rect().center()));
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(from, start + (end - start) * step / 8);
+    QTest::mouseRelease(from, Qt::LeftButton, {}, end);
+
+    QCOMPARE(CurrentPicture, source);
+    for (int k = 0; k < 5; ++k) {
+        QCOMPARE(Pictures[k].FilePath, folder + QString("/%1.jpg").arg(order[k]));
+        QVERIFY2(near(colourAt(overview.Pic[k], 0.5, 0.2), colours[order[k]]),
+                 qPrintable(QString::number(k)));
+        // The lock line travels with its picture.
+        const QImage image = overview.Pic[k]->Image();
+        const QPoint middle(image.width() / 2, image.height() / 2);
+        QCOMPARE(countColour(image, QRect(middle - QPoint(2, 2), QSize(5, 5)), Qt::yellow) > 0,
+                 order[k] == 0);
+        // Every thumbnail has its plain tooltip now.
+        QVERIFY(overview.Tips->ToolText(overview.Pic[k]).isEmpty());
+        const QString plain = order[k] == 2
+                                  ? QString("Zwei")
+                                  : formatDateTime(QFileInfo(Pictures[k].FilePath).lastModified(),
+                                                   DateStyle::LongDate);
+        QCOMPARE(overview.Pic[k]->toolTip(), plain);
+    }
+    QCOMPARE(Pictures[order.indexOf(2)].Settings, QString("Zwei"));
+    QCOMPARE(overview.Tips->ToolCount(), 0);
+    QVERIFY(Form3::instance().Msav->isEnabled());
+    // A release over the background is no drop.
+    Form3::instance().Msav->setEnabled(false);
+    QTest::mousePress(overview.Pic[0], Qt::LeftButton, {}, start);
+    QTest::mouseRelease(overview.Pic[0], Qt::LeftButton, {},
+                        overview.Pic[0]->mapFromGlobal(overview.mapToGlobal(
+                            QPoint(overview.width() - 2, overview.height() - 2))));
+    QVERIFY(!Form3::instance().Msav->isEnabled());
+    // A new opening starts from the files, whatever the drops gave the boxes.
+    overview.backToPanel();
+    QVERIFY(openOverview(panel));
+    for (int k = 0; k < 5; ++k)
+        QVERIFY(near(colourAt(overview.Pic[k], 0.5, 0.2), colours[k]));
+}
+
+void OverviewTest::editMenuOnThumbnail()
+{
+    const QString folder = makeFolder("menu", {{"a.jpg", Qt::red}, {"c.jpg", Qt::blue}});
+    QVERIFY(writeBytes(folder + "/b.mpg", "video"));
+    QVERIFY(setHidden(folder + "/c.jpg", true));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    QCOMPARE(FolderWritable, 1);
+    Form2 &overview = Form2::instance();
+    Form3 &edit = Form3::instance();
+    const auto rightClick = [&](int i) {
+        QTest::mouseClick(overview.Pic[i], Qt::RightButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(edit.Mform->isVisible());
+        QCOMPARE(CurrentPicture, i);
+        edit.Mform->hide();
+    };
+    // The video: no settings, no editor.
+    rightClick(1);
+    QVERIFY(!edit.Munt->isVisible());
+    QVERIFY(!edit.Mbear->isVisible());
+    QVERIFY(edit.Mdel->isVisible() && edit.Mdel->isEnabled());
+    QVERIFY(edit.Msperr->isEnabled() && !edit.Mfrei->isEnabled());
+    QCOMPARE(edit.Mform->defaultAction(), edit.Mab);
+    // The pressed thumbnail lost its rich tip for the plain one.
+    QVERIFY(overview.Tips->ToolText(overview.Pic[1]).isEmpty());
+    QVERIFY(!overview.Pic[1]->toolTip().isEmpty());
+    QVERIFY(!overview.Tips->ToolText(overview.Pic[0]).isEmpty());
+    // The locked picture: free, not lock.
+    rightClick(2);
+    QVERIFY(edit.Munt->isVisible() && edit.Mbear->isVisible());
+    QVERIFY(!edit.Msperr->isEnabled() && edit.Mfrei->isEnabled());
+    // A picture marked for deletion: nothing that changes it.
+    Pictures[0].Settings = DeletionMark;
+    rightClick(0);
+    for (QAction *action : {edit.Mdel, edit.Munt, edit.Msperr, edit.Mfrei})
+        QVERIFY(!action->isEnabled());
+    QVERIFY(edit.Mvor->isEnabled() && edit.Minf->isEnabled());
+}
+
+void OverviewTest::editMenuInReadOnlyFolder()
+{
+    const QString source = makeFolder("readonly", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString mount = m_root.filePath("readonly-view");
+    QVERIFY(QDir().mkpath(mount));
+    if (!bindMount(source, mount, true))
+        QSKIP("no read-only mount (bindfs, /dev/fuse or root rights missing)");
+    const auto unmount = qScopeGuard([&] { unmountFuse(mount); });
+    {
+        Form1 &panel = loadPanel(mount);
+        QVERIFY(openOverview(panel));
+        QCOMPARE(FolderWritable, 0);
+        Form2 &overview = Form2::instance();
+        Form3 &edit = Form3::instance();
+        QTest::mouseClick(overview.Pic[0], Qt::RightButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(edit.Mform->isVisible());
+        edit.Mform->hide();
+        for (QAction *action : {edit.Mauf, edit.Mbear, edit.Mdel, edit.Mfrei, edit.Msperr,
+                                edit.Mdate, edit.Mmusi, edit.MminL, edit.Mmin, edit.Munt})
+            QVERIFY2(!action->isVisible(), qPrintable(action->text()));
+        for (QAction *action : {edit.Mvor, edit.Minf, edit.Mopt, edit.Mab})
+            QVERIFY(action->isVisible());
+        overview.backToPanel();
+    }
+    // Reopened from a writable folder, the entries come back.
+    Form1 &panel = loadPanel(source);
+    QVERIFY(openOverview(panel));
+    QCOMPARE(FolderWritable, 1);
+}
+
+void OverviewTest::backgroundMenu()
+{
+    const QString folder = makeFolder("background", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    Form3 &edit = Form3::instance();
+    // Two pictures use the upper row only: below it is the background.
+    const QPoint background(overview.width() / 4, overview.height() * 3 / 4);
+    QTest::mouseClick(&overview, Qt::LeftButton, {}, background);
+    QVERIFY(!edit.Mform->isVisible());
+    QTest::mouseClick(&overview, Qt::RightButton, {}, background);
+    QTRY_VERIFY(edit.Mform->isVisible());
+    for (QAction *action : {edit.Mauf, edit.Mbear, edit.Mdel, edit.Mfrei, edit.Minf, edit.Msperr,
+                            edit.Mvor, edit.Munt, edit.Line1, edit.Mdate})
+        QVERIFY2(!action->isVisible(), qPrintable(action->text()));
+    QVERIFY(edit.Mab->isVisible() && edit.Mopt->isVisible());
+    edit.Mform->hide();
+}
+
+void OverviewTest::musicPanel()
+{
+    const QString folder = makeFolder("music", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    QVERIFY(writeBytes(folder + "/01 Sonne.mp3", "mp3"));
+    QVERIFY(writeBytes(folder + "/99 Regen.mp3", "mp3"));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    // Filled at the end of the build, hidden until the edit menu's "Musik bearbeiten".
+    QCOMPARE(overview.Music->List1->count(), 2);
+    QCOMPARE(overview.Music->List1->item(0)->text(), QString("Sonne"));
+    QVERIFY(!overview.Music->isShown());
+    // The pop-up on a thumbnail of this writable folder offers it.
+    Form3 &edit = Form3::instance();
+    QTest::mouseClick(overview.Pic[0], Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(edit.Mform->isVisible());
+    QVERIFY(edit.Mmusi->isVisible() && edit.Mmusi->isEnabled());
+    edit.Mform->hide();
+    edit.Mmusi->trigger();
+    QVERIFY(overview.Music->isShown());
+    // Centred, above the thumbnails.
+    QWidget *list = overview.Music->List1;
+    QVERIFY((list->geometry().center() - overview.rect().center()).manhattanLength() <= 2);
+    QWidget *atCentre = overview.childAt(overview.rect().center());
+    QVERIFY(atCentre == list || list->isAncestorOf(atCentre));
+    QVERIFY(overview.Music->OK->geometry().bottomRight() == list->geometry().bottomRight());
+}
+
+void OverviewTest::escDuringAndAfterBuild()
+{
+    const QString folder = makeFolder("esc", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Erst\r\n"));
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QTest::keyClick(&overview, Qt::Key_Escape);
+    QVERIFY(panel.isVisible());
+    QVERIFY(!overview.isVisible());
+    QVERIFY(!m_process->ended());
+    // The model stays; a new opening reads the metadata file afresh.
+    QCOMPARE(Pictures[0].Settings, QString("Erst"));
+    QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Zweit\r\n"));
+    QVERIFY(openOverview(panel));
+    QCOMPARE(Pictures[0].Settings, QString("Zweit"));
+    overview.backToPanel();
+
+    // During the build Esc quits.
+    const QString big = makeFolder("escbig", {}, QSize());
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(writeTestJpeg(big + QString("/%1.jpg").arg(i, 3, 10, QChar('0')), QSize(1600, 1200),
+                              Qt::gray));
+    Form1 &again = loadPanel(big);
+    QTest::mouseClick(again.CTRL, Qt::LeftButton);
+    QVERIFY(overview.isVisible());
+    QCOMPARE(overview.BuildDone, 0);
+    // Thumbnails ignore presses until the build is done; the background menu works.
+    CurrentPicture = -1;
+    QTest::mouseClick(overview.Pic[0], Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(CurrentPicture, -1);
+    QVERIFY(!Form3::instance().Mform->isVisible());
+    QTest::mouseClick(&overview, Qt::RightButton, {},
+                      QPoint(overview.width() - 2, overview.height() - 2));
+    QVERIFY(Form3::instance().Mform->isVisible());
+    Form3::instance().Mform->hide();
+    QTest::keyClick(&overview, Qt::Key_Escape);
+    QVERIFY(m_process->ended());
+}
+
+void OverviewTest::usersTestFileUntouched()
+{
+    const QString folder = makeFolder("probe", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    QVERIFY(writeBytes(folder + "/Test.txt", "the user's own notes"));
+    const QStringList before = allNames(folder);
+    Form1 &panel = loadPanel(folder);
+    QVERIFY(openOverview(panel));
+    QCOMPARE(FolderWritable, 1);
+    QCOMPARE(readBytes(folder + "/Test.txt"), QByteArray("the user's own notes"));
+    QCOMPARE(allNames(folder), before);
+}
+
+void OverviewTest::thousandPictures()
+{
+    // 1000 files of one small picture each (copies, made quickly) give 32 × 32 cells.
+    const QString folder = makeFolder("thousand", {{"0000.jpg", Qt::darkGreen}});
+    for (int i = 1; i < 1000; ++i)
+        QVERIFY(QFile::copy(folder + "/0000.jpg",
+                            folder + QString("/%1.jpg").arg(i, 4, 10, QChar('0'))));
+    Form1 &panel = loadPanel(folder);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(openOverview(panel));
+    qInfo("1000 thumbnails in %lld ms", clock.elapsed());
+    Form2 &overview = Form2::instance();
+    QCOMPARE(overview.grid().columns, 32);
+    QCOMPARE(overview.Pic.size(), 1000);
+    QVERIFY(near(colourAt(overview.Pic[999], 0.5, 0.5), Qt::darkGreen));
+    QCOMPARE(overview.Pic[999]->geometry().topLeft(),
+             QPoint(7 * overview.grid().cell.width(), 31 * overview.grid().cell.height()));
+}
+
+QTEST_MAIN(OverviewTest)
+#include "tst_overview.moc"

@@ -1,0 +1,189 @@
+// The real program on an X server: the overview opened from the panel with the mouse shows
+// its grid of thumbnails, a thumbnail dragged with the mouse onto another moves its picture
+// there, and Esc brings the panel back.
+
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QRect geometryOf(const QString &window)
+{
+    QRect rect;
+    for (const QString &line :
+         run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            rect.moveLeft(value);
+        else if (line.startsWith("Y="))
+            rect.moveTop(value);
+        else if (line.startsWith("WIDTH="))
+            rect.setWidth(value);
+        else if (line.startsWith("HEIGHT="))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+// The first visible window whose name matches `name` and whose size fits `accept`.
+QString waitForWindow(const QString &name, const std::function<bool(QSize)> &accept,
+                      QRect *geometry)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        for (const QString &window :
+             run("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n')) {
+            if (window.isEmpty())
+                continue;
+            const QRect rect = geometryOf(window);
+            if (accept(rect.size())) {
+                *geometry = rect;
+                return window;
+            }
+        }
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+QImage screenshot(const QString &name)
+{
+    const QString path = QDir::temp().filePath(name);
+    run("import", {"-window", "root", path});
+    return QImage(path);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 50 && std::abs(a.green() - b.green()) < 50 &&
+           std::abs(a.blue() - b.blue()) < 50;
+}
+
+void mouse(const QStringList &arguments)
+{
+    run("xdotool", arguments);
+}
+
+} // namespace
+
+class OverviewXvfbTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openDragAndLeave();
+};
+
+void OverviewXvfbTest::openDragAndLeave()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("Bilder");
+    QVERIFY(QDir().mkpath(folder));
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
+                              QColor(220, 30, 220)};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    program.setProcessEnvironment(environment);
+    program.start(FOTOREEL_BINARY, {folder + " P=5"});
+    QVERIFY(program.waitForStarted(5000));
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QRect panel;
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QThread::msleep(500);
+
+    // CTRL, the small button beside the preview (twips 4320, 3240, 255 square).
+    const QPoint ctrl = panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15);
+    mouse({"mousemove", "--sync", QString::number(ctrl.x()), QString::number(ctrl.y()), "click",
+           "1"});
+    QRect geometry;
+    const QString overview = waitForWindow(
+        "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry);
+    QVERIFY2(!overview.isEmpty(), "no overview covering the screen");
+
+    // Four pictures: 2 × 2 cells of 960 × 540; a 4:3 picture stands in the middle of its
+    // 16:9 cell, the window's grey on both sides. Points above and left of the cell centres
+    // stay clear of a tooltip below the pointer.
+    const QPoint inCell[] = {QPoint(380, 170), QPoint(1340, 170), QPoint(380, 710),
+                             QPoint(1340, 710)};
+    const auto shows = [&](const QImage &shot, const QList<int> &order) {
+        for (int k = 0; k < 4; ++k)
+            if (!near(shot.pixelColor(inCell[k]), colours[order[k]]))
+                return false;
+        return true;
+    };
+    QImage shot;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QThread::msleep(200);
+        shot = screenshot("fotoreel-overview.png");
+    } while (clock.elapsed() < 10000 && !shows(shot, {0, 1, 2, 3}));
+    QVERIFY2(shows(shot, {0, 1, 2, 3}), "the thumbnails are not in their cells");
+    for (const QPoint grey : {QPoint(40, 270), QPoint(920, 270), QPoint(1000, 810)})
+        QCOMPARE(shot.pixelColor(grey), QColor(64, 64, 64));
+    // The build hid the panel at its end.
+    for (const QString &window :
+         run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n'))
+        QVERIFY(window.isEmpty() || !isPanel(geometryOf(window).size()));
+
+    // Drag the first thumbnail onto the last in small moves.
+    mouse({"mousemove", "--sync", "480", "270", "mousedown", "1"});
+    for (int step = 1; step <= 12; ++step)
+        mouse({"mousemove", "--sync", QString::number(480 + 960 * step / 12),
+               QString::number(270 + 540 * step / 12)});
+    mouse({"mouseup", "1"});
+    clock.restart();
+    do {
+        QThread::msleep(200);
+        shot = screenshot("fotoreel-overview-dropped.png");
+    } while (clock.elapsed() < 5000 && !shows(shot, {1, 2, 3, 0}));
+    QVERIFY2(shows(shot, {1, 2, 3, 0}), "the drop did not move the first picture to the end");
+
+    // A tap of the right button on a thumbnail pops the edit menu up at the pointer; Esc
+    // closes the menu, not the overview.
+    mouse({"mousemove", "--sync", "1340", "170", "click", "3"});
+    QThread::msleep(500);
+    shot = screenshot("fotoreel-overview-menu.png");
+    QVERIFY2(shot.pixelColor(1340 + 60, 170 + 12).lightness() > 180, "no edit menu at the pointer");
+    run("xdotool", {"key", "Escape"});
+    QThread::msleep(300);
+    shot = screenshot("fotoreel-overview-nomenu.png");
+    QVERIFY2(shows(shot, {1, 2, 3, 0}), "Esc on the menu left the overview");
+
+    run("xdotool", {"windowfocus", "--sync", overview, "key", "Escape"});
+    QRect back;
+    QVERIFY2(!waitForWindow("^Fotoreel$", isPanel, &back).isEmpty(), "the panel did not come back");
+    QCOMPARE(back.topLeft(), panel.topLeft());
+    clock.restart();
+    while (clock.elapsed() < 5000 &&
+           !run("xdotool", {"search", "--onlyvisible", "--name", "Übersicht"}).isEmpty())
+        QThread::msleep(50);
+    QVERIFY(run("xdotool", {"search", "--onlyvisible", "--name", "Übersicht"}).isEmpty());
+}
+
+QTEST_MAIN(OverviewXvfbTest)
+#include "tst_overview_xvfb.moc"
