@@ -49,6 +49,26 @@ QString numberedFileName(const QString &base, int attempt, const QString &extens
     return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
 }
 
+// Qt 6.4 moves a file into "files" of the working folder when it finds no trash folder for it
+// (it warns "Unable to establish trash directory") and hands out that relative path. Such a
+// file is put back: it counts as not trashed.
+bool moveToDesktopTrash(const QString &path)
+{
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (QFileInfo(inTrash).isAbsolute())
+        return true;
+    const QDir working = QDir::current();
+    if (!renameFile(working.absoluteFilePath(inTrash), path))
+        return true;
+    (void)QFile::remove(working.absoluteFilePath(QStringLiteral("info/%1.trashinfo")
+                                                     .arg(QFileInfo(inTrash).fileName())));
+    (void)working.rmdir(QStringLiteral("files"));
+    (void)working.rmdir(QStringLiteral("info"));
+    return false;
+}
+
 SaveError prefixError(int number, const QString &description, int metaLineCount, int count)
 {
     return SaveError{number, description, QString(), QString(), 0, metaLineCount, count};
@@ -114,7 +134,7 @@ DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int co
         const bool locked = isHidden(path);
         if (locked)
             (void)setHidden(path, false);
-        if (QFile::moveToTrash(path)) {
+        if (moveToDesktopTrash(path)) {
             ++outcome.trashed;
         } else if (const FileResult removed = removeFile(path)) {
             ++outcome.deleted;
