@@ -8,6 +8,8 @@
 #include "meta/settingstext.h"
 #include "platform/events.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -313,10 +315,19 @@ void SaveRun::writeMetadata()
                              [](JournalPlace place) { return place == JournalPlace::Final; });
 }
 
-// A recovery cut short inside renameFile() can leave a lock behind under the old name, or
-// none under the new one.
+// A save cut short inside renameFile() can leave a lock behind under the old name, or none
+// under the new one.
 void SaveRun::restoreLocks()
 {
+    if (!entryExists(path(QStringLiteral(".hidden"))))
+        return;
+    for (int i = 0; i < m_at.size(); ++i) {
+        const SaveRename &n = names(i);
+        for (const QString &name : {n.oldName, n.temporaryName, n.finalName}) {
+            if (!entryExists(path(name)))
+                (void)unlistHidden(path(name));
+        }
+    }
     for (int i = 0; i < m_at.size(); ++i) {
         if (m_at[i] == JournalPlace::Missing)
             continue;
@@ -377,6 +388,19 @@ QString SaveRun::report() const
                                 "versucht.")
                      .arg(MetaFileName, m_metaFailure);
     return lines.join(QLatin1Char('\r'));
+}
+
+// QSaveFile writes into "<name>.XXXXXX" beside the file and renames that over the file; a
+// save killed while writing leaves it behind.
+void removeWriteLeftovers(const QString &folder, const QStringList &names)
+{
+    const QDir dir(folder);
+    for (const QString &name : names) {
+        const QStringList leftovers = dir.entryList({name + QStringLiteral(".??????")},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &leftover : leftovers)
+            (void)removeFile(joinPath(folder, leftover));
+    }
 }
 
 SaveJournal journalOf(const SavePlan &plan)
@@ -442,8 +466,10 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
 
 QString recoverInterruptedSave(const QString &folder, const SaveHooks &hooks)
 {
+    removeWriteLeftovers(folder, {SaveJournalName});
     if (!hasSaveJournal(folder))
         return QString();
+    removeWriteLeftovers(folder, {QStringLiteral(".hidden"), MetaFileName});
     std::optional<SaveJournal> journal = readSaveJournal(folder);
     if (!journal || journal->entries.isEmpty()) {
         if (journal && removeSaveJournal(folder))

@@ -451,6 +451,11 @@ bool setHidden(const QString &path, bool hidden)
     return setListedHidden(path, hidden);
 }
 
+bool unlistHidden(const QString &path)
+{
+    return setListedHidden(path, false);
+}
+
 bool isReadOnly(const QString &path)
 {
     const QFileInfo info(path);

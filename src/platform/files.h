@@ -86,6 +86,10 @@ struct Volume
 // is written atomically and removed when its last name goes. Returns false when the file does
 // not exist or ".hidden" cannot be written.
 [[nodiscard]] bool setHidden(const QString &path, bool hidden);
+// Takes the name of `path` out of its folder's ".hidden", whether or not such a file exists
+// (a lock left behind by a rename that was cut short). Returns false when ".hidden" cannot be
+// written.
+[[nodiscard]] bool unlistHidden(const QString &path);
 
 // Read-only means that the owner has no write permission.
 [[nodiscard]] bool isReadOnly(const QString &path);
