@@ -114,6 +114,7 @@ private slots:
     void initTestCase();
     void killedAfterEachStep_data();
     void killedAfterEachStep();
+    void recoveryKilledAfterEachStep();
     void killedAtRandomMoments();
 
 private:
@@ -206,6 +207,39 @@ void SaveRecoveryTest::killedAfterEachStep()
         QCOMPARE(withSortedHiddenList(folderContents(folder)), withSortedHiddenList(expected));
         if (journal)
             QVERIFY2(report.contains("6 von 6"), qPrintable(report));
+    }
+}
+
+// The recovery is cut short too, after each of its steps, and the next opening finishes it.
+void SaveRecoveryTest::recoveryKilledAfterEachStep()
+{
+    const Scenario s = scenario("same prefix");
+    const QString whole = m_root.filePath("whole");
+    (void)applySave(prepare(whole, s), 1);
+    const QMap<QString, QByteArray> expected = folderContents(whole);
+    const QString folder = m_root.filePath("recovery");
+    // Cut short in the first pass, and in the second.
+    for (const int saveStep : {5, 18}) {
+        for (int step = 1;; ++step) {
+            const SavePlan plan = prepare(folder, s);
+            QVERIFY(WIFSIGNALED(saveInChild(plan, saveStep)));
+            const pid_t child = ::fork();
+            if (child == 0) {
+                int steps = 0;
+                (void)recoverInterruptedSave(folder, {{}, [&](const QString &) {
+                                                          if (++steps == step)
+                                                              ::kill(::getpid(), SIGKILL);
+                                                      }});
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            (void)recoverInterruptedSave(folder);
+            verifyFolder(folder, plan, s);
+            QCOMPARE(withSortedHiddenList(folderContents(folder)), withSortedHiddenList(expected));
+            if (WIFEXITED(status))
+                break;
+        }
     }
 }
 
