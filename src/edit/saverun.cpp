@@ -47,6 +47,8 @@ public:
 
     // Recovery: where each picture is, by the journal's step and the names in the folder.
     void locate();
+    // A new save: writes its journal before anything moves; false when it cannot.
+    [[nodiscard]] bool start() { return writeJournal(); }
     // Runs the passes still to do from the journal's step on, then the metadata file.
     void carryOut(bool pause);
 
@@ -64,7 +66,10 @@ private:
 
     FileResult rename(const QString &from, const QString &to);
     void step(const QString &what) const;
+    // Writes the journal; a failure stops the save, which is reported.
     [[nodiscard]] bool writeJournal();
+    // Writes the journal where it only adds to what the names tell.
+    bool recordJournal();
     void settle(int i, JournalPlace place, const QString &name);
     void report(const FileResult &result, const QString &first, const QString &second, int i);
 
@@ -116,6 +121,13 @@ bool SaveRun::writeJournal()
     return written.ok;
 }
 
+bool SaveRun::recordJournal()
+{
+    const bool written = writeSaveJournal(m_folder, m_journal).ok;
+    step(QStringLiteral("journal"));
+    return written;
+}
+
 void SaveRun::settle(int i, JournalPlace place, const QString &name)
 {
     m_at[i] = place;
@@ -145,7 +157,9 @@ void SaveRun::locate()
                  : place == JournalPlace::Temporary ? n.temporaryName
                                                     : n.oldName,
                  place);
-        } else if (entry.place == JournalPlace::Old || entry.place == JournalPlace::Missing) {
+        } else if (entry.place == JournalPlace::Missing) {
+            settle(i, JournalPlace::Missing, n.oldName);
+        } else if (entry.place == JournalPlace::Old) {
             here(n.oldName, JournalPlace::Old);
         } else if (entry.place == JournalPlace::Temporary) {
             here(n.temporaryName, JournalPlace::Temporary);
@@ -211,8 +225,12 @@ void SaveRun::firstPass()
         if (entryExists(thumbnail(n.oldThumbnail))) {
             const FileResult thumb =
                 rename(thumbnail(n.oldThumbnail), thumbnail(n.temporaryThumbnail));
-            if (!thumb)
+            if (!thumb) {
                 report(thumb, thumbnail(n.oldThumbnail), thumbnail(n.temporaryThumbnail), i);
+                // Left under its old name it would show for the picture that gets that name;
+                // the overview draws the picture anew instead.
+                (void)removeFile(thumbnail(n.oldThumbnail));
+            }
         }
     }
 }
@@ -221,23 +239,35 @@ void SaveRun::firstPass()
 // name; a recovery puts it back under its old name where that is free.
 void SaveRun::secondPass()
 {
+    QList<int> kept;
     for (int i = 0; i < m_at.size(); ++i) {
         const SaveRename &n = names(i);
-        JournalEntry &entry = m_journal.entries[i];
-        if (m_at[i] == JournalPlace::Temporary && entry.place == JournalPlace::Unsettled) {
+        if (m_at[i] == JournalPlace::Temporary &&
+            m_journal.entries[i].place == JournalPlace::Unsettled) {
             const FileResult moved = rename(path(n.temporaryName), path(n.finalName));
-            if (moved) {
-                settle(i, JournalPlace::Final, n.finalName);
-            } else {
+            if (!moved) {
                 report(moved, path(n.finalName), path(n.temporaryName), i);
                 m_reasons[i] = moved.error;
                 putBack(i, moved);
+                kept.append(i);
+                continue;
             }
+            settle(i, JournalPlace::Final, n.finalName);
         }
         settleThumbnail(i);
     }
+    // The save records the pictures that kept their temporary names once for all; until then
+    // a recovery would only try their final names again. Their thumbnails follow after that,
+    // so that a recovery still finds them on their way.
+    if (!kept.isEmpty() && !m_recovering)
+        recordJournal();
+    for (const int i : kept)
+        settleThumbnail(i);
 }
 
+// A picture that cannot get its final name keeps its temporary one; a recovery puts it back
+// under its old name where that is free. The journal learns it before the move back, as a
+// picture not under its temporary name would otherwise count as under its final one.
 void SaveRun::putBack(int i, const FileResult &failure)
 {
     const SaveRename &n = names(i);
@@ -245,24 +275,18 @@ void SaveRun::putBack(int i, const FileResult &failure)
     if (failure.errorNumber == ENOENT) {
         entry.place = JournalPlace::Missing;
         m_at[i] = JournalPlace::Missing;
-        (void)writeSaveJournal(m_folder, m_journal);
-        return;
-    }
-    if (m_recovering && !exists(n.oldName)) {
-        // Recorded before the move: a picture not under its temporary name is then under its
-        // old one.
+    } else if (m_recovering && !exists(n.oldName)) {
         entry.place = JournalPlace::Back;
-        if (writeSaveJournal(m_folder, m_journal)) {
-            step(QStringLiteral("journal"));
-            if (rename(path(n.temporaryName), path(n.oldName))) {
-                settle(i, JournalPlace::Back, n.oldName);
-                return;
-            }
+        if (recordJournal() && rename(path(n.temporaryName), path(n.oldName))) {
+            settle(i, JournalPlace::Back, n.oldName);
+            return;
         }
+        entry.place = JournalPlace::Temporary;
+    } else {
+        entry.place = JournalPlace::Temporary;
     }
-    entry.place = JournalPlace::Temporary;
-    (void)writeSaveJournal(m_folder, m_journal);
-    step(QStringLiteral("journal"));
+    if (m_recovering)
+        recordJournal();
 }
 
 // A thumbnail on its way takes the base name of its picture's real name. It is only a copy of
@@ -299,8 +323,7 @@ void SaveRun::writeMetadata()
         m_journal.step = SaveJournal::Metadata;
         for (int i = 0; i < m_at.size(); ++i)
             m_journal.entries[i].place = m_at[i];
-        (void)writeSaveJournal(m_folder, m_journal);
-        step(QStringLiteral("journal"));
+        recordJournal();
         return;
     }
     if (!lines.isEmpty())
@@ -446,14 +469,9 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
         outcome.complete = outcome.errors.isEmpty();
         return outcome;
     }
-    const FileResult written = writeSaveJournal(plan.folder, journalOf(plan));
-    if (hooks.afterStep)
-        hooks.afterStep(QStringLiteral("journal"));
-    if (!written) {
+    if (!run.start()) {
         outcome.pictures = run.pictures();
-        outcome.errors.append(SaveError{written.errorNumber, written.error,
-                                        saveJournalPath(plan.folder), QString(), 0,
-                                        metaLineCount, int(plan.renames.size())});
+        outcome.errors = run.errors();
         return outcome;
     }
     run.carryOut(true);

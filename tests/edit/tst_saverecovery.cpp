@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <limits>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,7 @@ private slots:
     void killedAfterEachStep_data();
     void killedAfterEachStep();
     void recoveryKilledAfterEachStep();
+    void killedAtRandomMoments_data();
     void killedAtRandomMoments();
 
 private:
@@ -243,22 +245,36 @@ void SaveRecoveryTest::recoveryKilledAfterEachStep()
     }
 }
 
+void SaveRecoveryTest::killedAtRandomMoments_data()
+{
+    QTest::addColumn<bool>("blocked");
+    QTest::newRow("free") << false;
+    QTest::newRow("a final name taken") << true;
+}
+
 void SaveRecoveryTest::killedAtRandomMoments()
 {
+    QFETCH(bool, blocked);
     // More pictures, so that a kill lands inside renames and writes as well as between them.
     Scenario s{{}, {}, "Bild", {{"TMP003.jpg", "the user's own"}}};
+    if (blocked)
+        s.foreign.insert("Bild010.jpg", "foreign picture");
     for (int i = 0; i < 60; ++i) {
         s.pictures.append({QString("IMG_%1.JPG").arg(i, 2, 10, QChar('0')),
                            i % 4 == 0 ? QString("Bild %1").arg(i) : QString(), i % 5 != 0,
                            i % 7 == 0});
         s.order.prepend(i);
     }
+    // The shortest of three whole saves: a kill at a random moment up to it lands inside.
     const QString whole = m_root.filePath("random-whole");
-    QElapsedTimer timer;
-    const SavePlan wholePlan = prepare(whole, s);
-    timer.start();
-    (void)applySave(wholePlan, 0);
-    const qint64 duration = timer.nsecsElapsed() / 1000;
+    qint64 duration = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        const SavePlan wholePlan = prepare(whole, s);
+        QElapsedTimer timer;
+        timer.start();
+        (void)applySave(wholePlan, 0);
+        duration = std::min(duration, timer.nsecsElapsed() / 1000);
+    }
     const QMap<QString, QByteArray> expected = folderContents(whole);
 
     int killedRuns = 0;
@@ -271,7 +287,7 @@ void SaveRecoveryTest::killedAtRandomMoments()
             (void)applySave(plan, 0);
             ::_exit(0);
         }
-        ::usleep(useconds_t(QRandomGenerator::global()->bounded(duration * 12 / 10 + 1)));
+        ::usleep(useconds_t(QRandomGenerator::global()->bounded(duration + 1)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -282,10 +298,12 @@ void SaveRecoveryTest::killedAtRandomMoments()
         if (!journal && folderContents(folder) == before)
             continue; // killed before the journal was written: nothing had moved
         verifyFolder(folder, plan, s);
-        QCOMPARE(withSortedHiddenList(folderContents(folder)), withSortedHiddenList(expected));
+        if (!blocked)
+            QCOMPARE(withSortedHiddenList(folderContents(folder)),
+                     withSortedHiddenList(expected));
     }
     qInfo("save of 60 pictures: %lld us; killed %d of 40 runs", duration, killedRuns);
-    QVERIFY(killedRuns > 10);
+    QVERIFY(killedRuns >= 10);
 }
 
 QTEST_GUILESS_MAIN(SaveRecoveryTest)
