@@ -160,7 +160,8 @@ struct FolderNames
 
 // Seams for tests: every rename of the save and of the recovery goes through `rename`
 // (renameFile when empty), and `afterStep` is called after each rename and each file write
-// of the save (journal, metadata file), with a short description of the step.
+// (journal, metadata file, removing the journal), with a short description of the step, so
+// that a test can stop the save at any of them.
 struct SaveHooks
 {
     std::function<FileResult(const QString &from, const QString &to)> rename;
@@ -196,11 +197,14 @@ struct SaveOutcome
 // Whether the folder holds the journal of an unfinished save.
 [[nodiscard]] bool hasSaveJournal(const QString &folder);
 
-// Finishes the save whose journal the folder holds: every picture that is still on its way
-// gets its final name; one whose final name cannot be taken is put back under its old name
-// where that name is free, else it keeps its temporary name. Then the metadata file is
-// written from the journal under the names the pictures have, locks are put back in place and
-// the journal is removed. Returns a text for the user that says what was done, with one line
-// per picture that did not get its final name; "" when there is no journal. A journal that
-// cannot be read is left in place and the text says so.
+// Finishes the save whose journal the folder holds, as the save itself would have finished
+// it: every picture still on its way gets its temporary, then its final name, its thumbnail
+// follows, and the metadata file is written from the journal under the names the pictures
+// have. A picture whose final name cannot be taken now is put back under its old name where
+// that is free, else it keeps its temporary name; what the save had already settled (a
+// picture that kept its old or temporary name) stays. Locks are put right, files half
+// written by the killed save are removed, and the journal goes. Returns a text for the user
+// (lines separated by "\r") that says what was done, with one line per picture that did not
+// get its final name; "" when there is no journal. A journal that cannot be read is left in
+// place, nothing is moved, and the text says so. A recovery cut short is finished by the next.
 [[nodiscard]] QString recoverInterruptedSave(const QString &folder, const SaveHooks &hooks = {});

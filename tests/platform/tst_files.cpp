@@ -31,6 +31,7 @@ private slots:
     void listsUserVolumes();
     void hiddenRoundTripKeepsOtherLines();
     void dotNamesStayHidden();
+    void unlistsNameWithoutFile();
     void readOnly();
     void renameNeverReplaces();
     void renameChangesCase();
@@ -255,6 +256,20 @@ void FilesTest::dotNamesStayHidden()
     QVERIFY(!setHidden(dotted, false));
     QVERIFY(isHidden(dotted));
     QVERIFY(!QFile::exists(folder + "/.hidden"));
+}
+
+// A lock left behind under a name whose file is gone must not hide a later file of that name.
+void FilesTest::unlistsNameWithoutFile()
+{
+    const QString folder = freshFolder(m_dir, "unlist");
+    QVERIFY(writeBytes(folder + "/.hidden", "IMG_7.JPG\nRom001.jpg\n"));
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "x"));
+    QVERIFY(!setHidden(folder + "/IMG_7.JPG", false));
+    QVERIFY(unlistHidden(folder + "/IMG_7.JPG"));
+    QCOMPARE(readBytes(folder + "/.hidden"), QByteArray("Rom001.jpg\n"));
+    QVERIFY(unlistHidden(folder + "/IMG_7.JPG"));
+    QVERIFY(unlistHidden(folder + "/Rom001.jpg"));
+    QVERIFY(!QFileInfo::exists(folder + "/.hidden"));
 }
 
 void FilesTest::readOnly()
