@@ -62,9 +62,9 @@ QByteArray renameLines(const SavePlan &plan)
         add(mini + r.oldThumbnail, mini + r.temporaryThumbnail);
     }
     for (const SaveRename &r : plan.renames) {
-        lines += (plan.folder + "/" + r.temporaryName + '\t' + plan.folder + "/" + r.finalName +
-                  '\n')
-                     .toUtf8();
+        lines +=
+            (plan.folder + "/" + r.temporaryName + '\t' + plan.folder + "/" + r.finalName + '\n')
+                .toUtf8();
         lines += (mini + r.temporaryThumbnail + '\t' + mini + FileTitle(r.finalName) + ".bmp\n")
                      .toUtf8();
     }
@@ -124,8 +124,9 @@ int main(int argc, char *argv[])
         QProcess bash;
         QElapsedTimer timer;
         timer.start();
-        bash.start("bash", {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"",
-                            "bash", list});
+        bash.start("bash",
+                   {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"",
+                    "bash", list});
         if (!bash.waitForFinished(600000) || bash.exitCode() != 0)
             return 1;
         if (round > 0)
@@ -134,8 +135,9 @@ int main(int argc, char *argv[])
     }
     QDir(folder).removeRecursively();
 
-    std::printf("save the order of %d pictures with thumbnails (%d renames), median of %d rounds:\n",
-                count, renames, Rounds);
+    std::printf(
+        "save the order of %d pictures with thumbnails (%d renames), median of %d rounds:\n", count,
+        renames, Rounds);
     std::printf("  ours, with the fixed 200 ms pause     %8.1f ms\n", median(ours));
     std::printf("  ours, without the pause               %8.1f ms\n", median(oursWithoutPause));
     std::printf("  mv in one shell loop, same renames    %8.1f ms\n", median(shell));

@@ -16,10 +16,10 @@ namespace {
 const QLatin1String formatName("fotoreel-save-1");
 
 constexpr std::array<const char *, 3> stepNames = {"temporary", "final", "metadata"};
-constexpr std::array<const char *, 6> placeNames = {"", "old", "temporary", "final", "back",
-                                                    "missing"};
+constexpr std::array<const char *, 6> placeNames = {"",      "old",  "temporary",
+                                                    "final", "back", "missing"};
 
-template<std::size_t N>
+template <std::size_t N>
 std::optional<int> indexOfName(const std::array<const char *, N> &names, const QString &name)
 {
     for (std::size_t i = 0; i < N; ++i) {

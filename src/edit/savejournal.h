@@ -33,8 +33,8 @@ enum class JournalPlace
     Old,       // never left its old name (its first rename failed)
     Temporary, // keeps its temporary name (its final name exists already)
     Final,
-    Back,      // put back under its old name by a recovery
-    Missing,   // not in the folder any more
+    Back,    // put back under its old name by a recovery
+    Missing, // not in the folder any more
 };
 
 struct JournalEntry

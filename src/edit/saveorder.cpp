@@ -31,8 +31,7 @@ QString thumbnailPathOf(const QString &picturePath)
 }
 
 // The first of `candidate(0)`, `candidate(1)`, ... for which `isFree` holds.
-template<typename Candidate, typename Free>
-QString firstFreeName(Candidate candidate, Free isFree)
+template <typename Candidate, typename Free> QString firstFreeName(Candidate candidate, Free isFree)
 {
     for (int attempt = 0;; ++attempt) {
         const QString name = candidate(attempt);
@@ -62,8 +61,8 @@ bool moveToDesktopTrash(const QString &path)
     const QDir working = QDir::current();
     if (!renameFile(working.absoluteFilePath(inTrash), path))
         return true;
-    (void)QFile::remove(working.absoluteFilePath(QStringLiteral("info/%1.trashinfo")
-                                                     .arg(QFileInfo(inTrash).fileName())));
+    (void)QFile::remove(working.absoluteFilePath(
+        QStringLiteral("info/%1.trashinfo").arg(QFileInfo(inTrash).fileName())));
     (void)working.rmdir(QStringLiteral("files"));
     (void)working.rmdir(QStringLiteral("info"));
     return false;
@@ -170,7 +169,8 @@ std::optional<SaveError> checkPrefix(const QString &prefix, const QStringList &f
     if (prefix.contains(QLatin1Char('/')))
         return prefixError(EINVAL, QStringLiteral("Der Prefix darf kein „/“ enthalten."),
                            metaLineCount, count);
-    if (std::any_of(prefix.begin(), prefix.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+    if (std::any_of(prefix.begin(), prefix.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
         return prefixError(EINVAL,
                            QStringLiteral("Der Prefix darf keine Steuerzeichen und keinen "
                                           "Zeilenumbruch enthalten."),
@@ -182,8 +182,8 @@ std::optional<SaveError> checkPrefix(const QString &prefix, const QStringList &f
                                           "Minibild nur bis zum ersten Punkt."),
                            metaLineCount, count);
     for (const QString &name : fileNames) {
-        const QString longest = numberedFileName(numberedName(prefix, std::max(count, 1)), 0,
-                                                 saveExtension(name));
+        const QString longest =
+            numberedFileName(numberedName(prefix, std::max(count, 1)), 0, saveExtension(name));
         if (QFile::encodeName(longest).size() > NAME_MAX)
             return prefixError(ENAMETOOLONG,
                                QStringLiteral("Der Prefix ist zu lang für einen Dateinamen."),

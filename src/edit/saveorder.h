@@ -104,8 +104,7 @@ struct DeletionOutcome
 // ".."); and a prefix that makes a name longer than the file system allows with one of the
 // `fileNames`' extensions. The empty prefix ends the save and is not checked here.
 [[nodiscard]] std::optional<SaveError> checkPrefix(const QString &prefix,
-                                                   const QStringList &fileNames,
-                                                   int metaLineCount);
+                                                   const QStringList &fileNames, int metaLineCount);
 
 // ---- the plan ---------------------------------------------------------------------------
 
@@ -117,13 +116,13 @@ struct DeletionOutcome
 // The names of one picture in a save, as file names in the folder (thumbnails: in "Mini").
 struct SaveRename
 {
-    QString oldName;           // "IMG_4711.JPG"
-    QString temporaryName;     // "TMP001.jpg", or "TMP001_1.jpg" when that one exists
-    QString finalName;         // "Rom001.jpg"
-    QString oldThumbnail;      // "IMG_4711.bmp"
-    QString temporaryThumbnail;// "Rom001.tmp", or "Rom001_1.tmp" when that one exists
-    QString settings;          // the entry's Settings
-    bool locked = false;       // the picture is hidden (locked) before the save
+    QString oldName;            // "IMG_4711.JPG"
+    QString temporaryName;      // "TMP001.jpg", or "TMP001_1.jpg" when that one exists
+    QString finalName;          // "Rom001.jpg"
+    QString oldThumbnail;       // "IMG_4711.bmp"
+    QString temporaryThumbnail; // "Rom001.tmp", or "Rom001_1.tmp" when that one exists
+    QString settings;           // the entry's Settings
+    bool locked = false;        // the picture is hidden (locked) before the save
 };
 
 struct SavePlan

@@ -87,12 +87,12 @@ private:
     int m_metaLineCount = 0;
     bool m_recovering = false;
 
-    QList<JournalPlace> m_at;  // where each picture is now
-    QStringList m_names;       // the name each picture has now (or had last, when missing)
-    QStringList m_reasons;     // why a picture did not get its final name
+    QList<JournalPlace> m_at; // where each picture is now
+    QStringList m_names;      // the name each picture has now (or had last, when missing)
+    QStringList m_reasons;    // why a picture did not get its final name
     QList<SaveError> m_errors;
     std::optional<QStringList> m_metaLines;
-    QString m_stopped;         // why the save could not go on, for the report
+    QString m_stopped; // why the save could not go on, for the report
     QString m_metaFailure;
     bool m_complete = false;
 };
@@ -134,11 +134,10 @@ void SaveRun::settle(int i, JournalPlace place, const QString &name)
     m_names[i] = name;
 }
 
-void SaveRun::report(const FileResult &result, const QString &first, const QString &second,
-                     int i)
+void SaveRun::report(const FileResult &result, const QString &first, const QString &second, int i)
 {
-    m_errors.append(SaveError{result.errorNumber, result.error, first, second, i,
-                              m_metaLineCount, int(m_at.size())});
+    m_errors.append(SaveError{result.errorNumber, result.error, first, second, i, m_metaLineCount,
+                              int(m_at.size())});
 }
 
 void SaveRun::locate()
@@ -166,8 +165,8 @@ void SaveRun::locate()
         } else if (exists(n.temporaryName)) {
             settle(i, JournalPlace::Temporary, n.temporaryName);
         } else if (entry.place == JournalPlace::Back || current == SaveJournal::Temporary) {
-            here(n.oldName, entry.place == JournalPlace::Back ? JournalPlace::Back
-                                                              : JournalPlace::Old);
+            here(n.oldName,
+                 entry.place == JournalPlace::Back ? JournalPlace::Back : JournalPlace::Old);
         } else {
             here(n.finalName, JournalPlace::Final);
         }
@@ -315,9 +314,8 @@ void SaveRun::writeMetadata()
     step(QStringLiteral("metadata"));
     if (!written.ok()) {
         const SaveRename &last = names(int(m_at.size()) - 1);
-        m_errors.append(SaveError{errorNumberOf(written), written.errorString,
-                                  path(last.finalName), path(last.temporaryName), 0, 0,
-                                  int(m_at.size())});
+        m_errors.append(SaveError{errorNumberOf(written), written.errorString, path(last.finalName),
+                                  path(last.temporaryName), 0, 0, int(m_at.size())});
         m_metaFailure = written.errorString;
         // The pictures' settings are kept in the journal until the file can be written.
         m_journal.step = SaveJournal::Metadata;
@@ -386,7 +384,8 @@ QString SaveRun::report() const
                  .arg(m_at.size());
     for (int i = 0; i < m_at.size(); ++i) {
         const SaveRename &n = names(i);
-        const QString reason = m_reasons[i].isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_reasons[i]);
+        const QString reason =
+            m_reasons[i].isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_reasons[i]);
         switch (m_at[i]) {
         case JournalPlace::Final:
         case JournalPlace::Unsettled:
@@ -464,8 +463,8 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
         // Every picture was deleted: only the metadata file goes.
         if (const MetaWriteResult removed = writeMetaLines(plan.folder, {}); !removed.ok())
             outcome.errors.append(SaveError{errorNumberOf(removed), removed.errorString,
-                                            metaFilePath(plan.folder), QString(), 0,
-                                            metaLineCount, 0});
+                                            metaFilePath(plan.folder), QString(), 0, metaLineCount,
+                                            0});
         outcome.complete = outcome.errors.isEmpty();
         return outcome;
     }

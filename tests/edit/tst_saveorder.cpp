@@ -1,7 +1,7 @@
 // Saving the order: the plan as values, then real saves in temporary folders.
 
-#include "edit/saveorder.h"
 #include "edit/savejournal.h"
+#include "edit/saveorder.h"
 #include "meta/metafile.h"
 #include "meta/settingstext.h"
 #include "platform/events.h"
@@ -80,11 +80,16 @@ void SaveOrderTest::proposesPrefix_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("Urlaub017") << "/p/Urlaub017.jpg" << "Urlaub";
-    QTest::newRow("Sommer.JPG") << "/p/Sommer.JPG" << "Sommer";
-    QTest::newRow("Bild10") << "/p/Bild10.jpg" << "Bild1";
-    QTest::newRow("007") << "/p/007.jpg" << "";
-    QTest::newRow("dot in folder") << "/p/Reise.2020/Rom003.jpg" << "Rom";
+    QTest::newRow("Urlaub017") << "/p/Urlaub017.jpg"
+                               << "Urlaub";
+    QTest::newRow("Sommer.JPG") << "/p/Sommer.JPG"
+                                << "Sommer";
+    QTest::newRow("Bild10") << "/p/Bild10.jpg"
+                            << "Bild1";
+    QTest::newRow("007") << "/p/007.jpg"
+                         << "";
+    QTest::newRow("dot in folder") << "/p/Reise.2020/Rom003.jpg"
+                                   << "Rom";
 }
 
 void SaveOrderTest::proposesPrefix()
@@ -98,16 +103,26 @@ void SaveOrderTest::extensions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("JPG") << "IMG_1.JPG" << "jpg";
-    QTest::newRow("MPG") << "MVI_2.MPG" << "mpg";
-    QTest::newRow("jpg") << "a.jpg" << "jpg";
-    QTest::newRow("Jpg") << "a.Jpg" << "Jpg";
-    QTest::newRow("jpeg") << "a.jpeg" << "jpeg";
-    QTest::newRow("JPEG") << "a.JPEG" << "JPEG";
-    QTest::newRow("avi") << "a.avi" << "avi";
-    QTest::newRow("two dots") << "a.b.JPG" << "b.JPG";
-    QTest::newRow("none") << "README" << "";
-    QTest::newRow("leading dot") << ".Strand.JPG" << "jpg";
+    QTest::newRow("JPG") << "IMG_1.JPG"
+                         << "jpg";
+    QTest::newRow("MPG") << "MVI_2.MPG"
+                         << "mpg";
+    QTest::newRow("jpg") << "a.jpg"
+                         << "jpg";
+    QTest::newRow("Jpg") << "a.Jpg"
+                         << "Jpg";
+    QTest::newRow("jpeg") << "a.jpeg"
+                          << "jpeg";
+    QTest::newRow("JPEG") << "a.JPEG"
+                          << "JPEG";
+    QTest::newRow("avi") << "a.avi"
+                         << "avi";
+    QTest::newRow("two dots") << "a.b.JPG"
+                              << "b.JPG";
+    QTest::newRow("none") << "README"
+                          << "";
+    QTest::newRow("leading dot") << ".Strand.JPG"
+                                 << "jpg";
 }
 
 void SaveOrderTest::extensions()
@@ -178,11 +193,10 @@ void SaveOrderTest::plansNames_data()
         << QStringList{"TMP002.jpg", "TMP001.jpg"} << QStringList{"TMP001.jpg", "TMP002.jpg"}
         << QStringList{} << "TMP" << QStringList{"TMP001_1.jpg", "TMP002_1.jpg"}
         << QStringList{"TMP001.jpg", "TMP002.jpg"} << QStringList{"TMP001.tmp", "TMP002.tmp"};
-    QTest::newRow("final of another") << QStringList{"x.jpg", "y.jpg"} << QStringList{}
-                                      << QStringList{} << "TMP00"
-                                      << QStringList{"TMP001.jpg", "TMP002.jpg"}
-                                      << QStringList{"TMP00001.jpg", "TMP00002.jpg"}
-                                      << QStringList{"TMP00001.tmp", "TMP00002.tmp"};
+    QTest::newRow("final of another")
+        << QStringList{"x.jpg", "y.jpg"} << QStringList{} << QStringList{} << "TMP00"
+        << QStringList{"TMP001.jpg", "TMP002.jpg"} << QStringList{"TMP00001.jpg", "TMP00002.jpg"}
+        << QStringList{"TMP00001.tmp", "TMP00002.tmp"};
 }
 
 void SaveOrderTest::plansNames()
@@ -240,8 +254,13 @@ void SaveOrderTest::plansFourDigitsFromTheThousandth()
 
 void SaveOrderTest::errorBox()
 {
-    const SaveError error{17, "Eine Datei mit diesem Namen ist schon vorhanden.", "/p/Rom002.jpg",
-                          "/p/TMP002.jpg", 1, 4, 12};
+    const SaveError error{17,
+                          "Eine Datei mit diesem Namen ist schon vorhanden.",
+                          "/p/Rom002.jpg",
+                          "/p/TMP002.jpg",
+                          1,
+                          4,
+                          12};
     QCOMPARE(error.title(), QString(" Error 17"));
     QCOMPARE(error.prompt(), QString("Eine Datei mit diesem Namen ist schon vorhanden.\r"
                                      "/p/Rom002.jpg\r/p/TMP002.jpg\r 1 4 12"));
@@ -269,28 +288,28 @@ QStringList errorNumbers(const QList<SaveError> &errors)
 
 void SaveOrderTest::savesTwelvePicturesAsRom()
 {
-    const QStringList names{"IMG_01.JPG", "MVI_02.MPG", "c03.Jpg", "d04.jpeg", "e05.avi",
-                            "f06.jpg",    "g07.JPG",    "h08.mpg", "i09.JPG", "j10.JPG",
-                            "k11.JPG",    "l12.JPG"};
+    const QStringList names{"IMG_01.JPG", "MVI_02.MPG", "c03.Jpg", "d04.jpeg",
+                            "e05.avi",    "f06.jpg",    "g07.JPG", "h08.mpg",
+                            "i09.JPG",    "j10.JPG",    "k11.JPG", "l12.JPG"};
     QList<FixturePicture> pictures;
     for (int i = 0; i < names.size(); ++i)
-        pictures.append({names[i], i % 3 == 0 ? QString("Bild %1 *P=5").arg(i) : QString(),
-                         i != 4, i == 6});
+        pictures.append(
+            {names[i], i % 3 == 0 ? QString("Bild %1 *P=5").arg(i) : QString(), i != 4, i == 6});
     QList<PictureEntry> entries = makePictureFolder(m_folder, pictures);
     QVERIFY(!entries.isEmpty());
     QVERIFY(writeMetaLines(m_folder, {"IMG_01 alt"}).ok());
     std::reverse(entries.begin(), entries.end());
 
     int renames = 0;
-    const SaveOutcome outcome = save(m_folder, entries, "Rom", {{}, [&](const QString &step) {
-                                         renames += step.startsWith("rename");
-                                     }});
+    const SaveOutcome outcome =
+        save(m_folder, entries, "Rom",
+             {{}, [&](const QString &step) { renames += step.startsWith("rename"); }});
     QVERIFY2(outcome.errors.isEmpty(), qPrintable(errorNumbers(outcome.errors).join(' ')));
     QVERIFY(outcome.complete);
     QCOMPARE(renames, 2 * 12 + 2 * 11);
 
-    const QStringList finals{"Rom001.JPG", "Rom002.JPG", "Rom003.JPG", "Rom004.jpg",
-                             "Rom005.mpg", "Rom006.JPG", "Rom007.jpg", "Rom008.avi",
+    const QStringList finals{"Rom001.JPG",  "Rom002.JPG", "Rom003.JPG", "Rom004.jpg",
+                             "Rom005.mpg",  "Rom006.JPG", "Rom007.jpg", "Rom008.avi",
                              "Rom009.jpeg", "Rom010.Jpg", "Rom011.mpg", "Rom012.jpg"};
     QMap<QString, QByteArray> expected;
     QStringList lines;
@@ -314,16 +333,18 @@ void SaveOrderTest::savesTwelvePicturesAsRom()
 
 void SaveOrderTest::samePrefixAgainMovesEveryFileTwice()
 {
-    QList<PictureEntry> entries = makePictureFolder(
-        m_folder, {{"Rom001.jpg", "eins"}, {"Rom002.jpg", ""}, {"Rom003.jpg", "drei"},
-                   {"Rom004.jpg", "", false}});
+    QList<PictureEntry> entries = makePictureFolder(m_folder, {{"Rom001.jpg", "eins"},
+                                                               {"Rom002.jpg", ""},
+                                                               {"Rom003.jpg", "drei"},
+                                                               {"Rom004.jpg", "", false}});
     QVERIFY(!entries.isEmpty());
     const QList<PictureEntry> order{entries[2], entries[0], entries[3], entries[1]};
     QStringList moves;
     const SaveOutcome outcome = save(m_folder, order, "Rom", {{}, [&](const QString &step) {
-                                         if (step.startsWith("rename"))
-                                             moves << step.section('/', -1);
-                                     }});
+                                                                  if (step.startsWith("rename"))
+                                                                      moves
+                                                                          << step.section('/', -1);
+                                                              }});
     QVERIFY(outcome.errors.isEmpty());
     QCOMPARE(moves.size(), 4 * 2 + 3 * 2);
     QCOMPARE(moves.first(), QString("TMP001.jpg"));
@@ -506,7 +527,8 @@ void SaveOrderTest::readOnlyFolderMovesNothing()
 
 void SaveOrderTest::metaFileThatCannotBeWrittenIsKept()
 {
-    const QList<PictureEntry> entries = makePictureFolder(m_folder, {{"b.jpg", "zwei"}, {"a.jpg", ""}});
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"b.jpg", "zwei"}, {"a.jpg", ""}});
     QVERIFY(QDir(m_folder).mkdir(MetaFileName));
     const SaveOutcome outcome = save(m_folder, entries, "Rom");
     QCOMPARE(outcome.errors.size(), 1);

@@ -29,15 +29,16 @@ namespace {
 // another picture's old name. One is locked, one has no thumbnail, one is a video with "MPG",
 // and the user keeps a file of our first temporary name.
 const QList<FixturePicture> samePrefix = {
-    {"Rom001.jpg", "Am Strand *P=5"}, {"Rom002.MPG", "", true, true},
-    {"Rom003.jpg", "Hafen"},          {"Rom004.jpg", "", false},
-    {"Rom005.JPG", " *E=C"},          {"Rom006.jpg", "Ende *D"},
+    {"Rom001.jpg", "Am Strand *P=5"}, {"Rom002.MPG", "", true, true}, {"Rom003.jpg", "Hafen"},
+    {"Rom004.jpg", "", false},        {"Rom005.JPG", " *E=C"},        {"Rom006.jpg", "Ende *D"},
 };
 const QList<int> newOrder = {4, 0, 5, 1, 3, 2};
 
 // Scattered names with a foreign file under one final name.
 const QList<FixturePicture> blocked = {
-    {"IMG_7.JPG", "sieben"}, {"IMG_3.JPG", "drei", true, true}, {"IMG_5.JPG", ""},
+    {"IMG_7.JPG", "sieben"},
+    {"IMG_3.JPG", "drei", true, true},
+    {"IMG_5.JPG", ""},
     {"IMG_1.JPG", "eins", false},
 };
 
@@ -134,8 +135,7 @@ void SaveRecoveryTest::initTestCase()
     setWaitScale(0.01);
 }
 
-void SaveRecoveryTest::verifyFolder(const QString &folder, const SavePlan &plan,
-                                    const Scenario &s)
+void SaveRecoveryTest::verifyFolder(const QString &folder, const SavePlan &plan, const Scenario &s)
 {
     QMap<QString, QByteArray> contents = folderContents(folder);
     QVERIFY(!hasSaveJournal(folder));
@@ -299,8 +299,7 @@ void SaveRecoveryTest::killedAtRandomMoments()
             continue; // killed before the journal was written: nothing had moved
         verifyFolder(folder, plan, s);
         if (!blocked)
-            QCOMPARE(withSortedHiddenList(folderContents(folder)),
-                     withSortedHiddenList(expected));
+            QCOMPARE(withSortedHiddenList(folderContents(folder)), withSortedHiddenList(expected));
     }
     qInfo("save of 60 pictures: %lld us; killed %d of 40 runs", duration, killedRuns);
     QVERIFY(killedRuns >= 10);

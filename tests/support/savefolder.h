@@ -13,10 +13,10 @@
 
 struct FixturePicture
 {
-    QString name;           // "IMG_1.JPG"
-    QString settings;       // "" or DeletionMark or a settings text
-    bool thumbnail = true;  // a "Mini/<base>.bmp" beside it
-    bool locked = false;    // listed in ".hidden"
+    QString name;          // "IMG_1.JPG"
+    QString settings;      // "" or DeletionMark or a settings text
+    bool thumbnail = true; // a "Mini/<base>.bmp" beside it
+    bool locked = false;   // listed in ".hidden"
 };
 
 // The bytes of a fixture picture and of its thumbnail: "picture IMG_1.JPG", "thumbnail of
