@@ -17,14 +17,18 @@
 //
 // SaveOrder uses it in this order, with PictureFolder, Pictures and PictureCount:
 //   1. deleteMarkedPictures(): the marked pictures go to the desktop's trash (or are deleted)
-//      with their thumbnails; the boxes of removed() move up, and Pictures takes kept.
-//   2. The prompt "Datei-Prefix:" with proposedPrefix(); an empty answer ends the save. A
+//      with their thumbnails; the boxes of outcome.removed move up, and Pictures takes
+//      outcome.kept.
+//   2. The prompt "Datei-Prefix:", title "  Name", with proposedPrefix() of the first kept
+//      picture (of the first entry when none is kept); an empty answer ends the save. A
 //      prefix for which checkPrefix() gives an error shows that error and asks again.
 //   3. applySave(planSave(...)): both renaming passes with the thumbnails, the 200 ms pause
 //      between them, the metadata file. Pictures takes outcome.pictures, and MetaLines takes
 //      outcome.metaLines when they were written.
-//   4. Every SaveError of steps 1 and 3 in one message box each (vbCritical, title() and
+//   4. Every SaveError of steps 1 to 3 in one message box each (vbCritical, title() and
 //      prompt()), in order.
+// The core only collects the errors; the window shows them, after each step rather than in
+// the middle of one, so that no box opens while files are on their way.
 //
 // Paths use "/"; a folder may be given with or without its trailing "/". Thumbnails are the
 // files "Mini/" + base name + ".bmp" of the folder (FileTitle, meta/settingstext.h).
