@@ -481,6 +481,11 @@ FileResult setHidden(const QString &path, bool hidden)
     return success();
 }
 
+bool unlistHidden(const QString &path)
+{
+    return setListedHidden(path, false);
+}
+
 bool isReadOnly(const QString &path)
 {
     const QFileInfo info(path);

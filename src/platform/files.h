@@ -87,6 +87,10 @@ struct Volume
 // file does not exist, when its name holds a line break (it cannot be one line of the list)
 // or when ".hidden" cannot be written.
 [[nodiscard]] FileResult setHidden(const QString &path, bool hidden);
+// Takes the name of `path` out of its folder's ".hidden", whether or not such a file exists
+// (a lock left behind by a rename that was cut short). Returns false when ".hidden" cannot be
+// written.
+[[nodiscard]] bool unlistHidden(const QString &path);
 
 // Read-only means that the owner has no write permission.
 [[nodiscard]] bool isReadOnly(const QString &path);

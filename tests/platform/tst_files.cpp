@@ -33,6 +33,7 @@ private slots:
     void dotNamesStayHidden();
     void namesWithLineBreaksAreNeverListed_data();
     void namesWithLineBreaksAreNeverListed();
+    void unlistsNameWithoutFile();
     void readOnly();
     void renameNeverReplaces();
     void renameChangesCase();
@@ -302,6 +303,20 @@ void FilesTest::namesWithLineBreaksAreNeverListed()
     // A file that is not locked takes such a name: nothing needs listing.
     QVERIFY(renameFile(folder + "/b.jpg", folder + "/" + name));
     QCOMPARE(readBytes(folder + "/.hidden"), listed);
+}
+
+// A lock left behind under a name whose file is gone must not hide a later file of that name.
+void FilesTest::unlistsNameWithoutFile()
+{
+    const QString folder = freshFolder(m_dir, "unlist");
+    QVERIFY(writeBytes(folder + "/.hidden", "IMG_7.JPG\nRom001.jpg\n"));
+    QVERIFY(writeBytes(folder + "/Rom001.jpg", "x"));
+    QVERIFY(!setHidden(folder + "/IMG_7.JPG", false));
+    QVERIFY(unlistHidden(folder + "/IMG_7.JPG"));
+    QCOMPARE(readBytes(folder + "/.hidden"), QByteArray("Rom001.jpg\n"));
+    QVERIFY(unlistHidden(folder + "/IMG_7.JPG"));
+    QVERIFY(unlistHidden(folder + "/Rom001.jpg"));
+    QVERIFY(!QFileInfo::exists(folder + "/.hidden"));
 }
 
 void FilesTest::readOnly()

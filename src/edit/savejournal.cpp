@@ -1,0 +1,140 @@
+#include "edit/savejournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <array>
+#include <cerrno>
+
+namespace {
+
+const QLatin1String formatName("fotoreel-save-1");
+
+constexpr std::array<const char *, 3> stepNames = {"temporary", "final", "metadata"};
+constexpr std::array<const char *, 6> placeNames = {"",      "old",  "temporary",
+                                                    "final", "back", "missing"};
+
+template <std::size_t N>
+std::optional<int> indexOfName(const std::array<const char *, N> &names, const QString &name)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (name == QLatin1String(names[i]))
+            return int(i);
+    }
+    return std::nullopt;
+}
+
+QJsonObject entryObject(const JournalEntry &entry)
+{
+    const SaveRename &names = entry.names;
+    QJsonObject object{{"old", names.oldName},
+                       {"temporary", names.temporaryName},
+                       {"final", names.finalName},
+                       {"oldThumbnail", names.oldThumbnail},
+                       {"temporaryThumbnail", names.temporaryThumbnail},
+                       {"settings", names.settings},
+                       {"locked", names.locked}};
+    if (entry.place != JournalPlace::Unsettled)
+        object.insert("place", QLatin1String(placeNames[std::size_t(entry.place)]));
+    return object;
+}
+
+// A name of the journal must be a plain file name of the folder: a journal edited by hand or
+// by another program must not move files anywhere else.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
+{
+    JournalEntry entry;
+    SaveRename &names = entry.names;
+    names.oldName = object.value("old").toString();
+    names.temporaryName = object.value("temporary").toString();
+    names.finalName = object.value("final").toString();
+    names.oldThumbnail = object.value("oldThumbnail").toString();
+    names.temporaryThumbnail = object.value("temporaryThumbnail").toString();
+    names.settings = object.value("settings").toString();
+    names.locked = object.value("locked").toBool();
+    for (const QString *name : {&names.oldName, &names.temporaryName, &names.finalName,
+                                &names.oldThumbnail, &names.temporaryThumbnail}) {
+        if (!isPlainName(*name))
+            return std::nullopt;
+    }
+    const std::optional<int> place = indexOfName(placeNames, object.value("place").toString());
+    if (!place)
+        return std::nullopt;
+    entry.place = JournalPlace(*place);
+    return entry;
+}
+
+FileResult saveFileFailure(const QSaveFile &file, int error)
+{
+    return FileResult{false, error != 0 ? error : EIO, file.errorString()};
+}
+
+} // namespace
+
+QString saveJournalPath(const QString &folder)
+{
+    return joinPath(folder, SaveJournalName);
+}
+
+FileResult writeSaveJournal(const QString &folder, const SaveJournal &journal)
+{
+    QJsonArray entries;
+    for (const JournalEntry &entry : journal.entries)
+        entries.append(entryObject(entry));
+    const QJsonObject root{{"format", formatName},
+                           {"step", QLatin1String(stepNames[std::size_t(journal.step)])},
+                           {"prefix", journal.prefix},
+                           {"entries", entries}};
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    QSaveFile file(saveJournalPath(folder));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        return saveFileFailure(file, errno);
+    if (file.write(bytes) != bytes.size()) {
+        const int error = errno;
+        file.cancelWriting();
+        return saveFileFailure(file, error);
+    }
+    if (!file.commit())
+        return saveFileFailure(file, errno);
+    return FileResult{};
+}
+
+std::optional<SaveJournal> readSaveJournal(const QString &folder)
+{
+    QFile file(saveJournalPath(folder));
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    if (root.value("format").toString() != formatName)
+        return std::nullopt;
+    const std::optional<int> step = indexOfName(stepNames, root.value("step").toString());
+    if (!step)
+        return std::nullopt;
+    SaveJournal journal;
+    journal.step = SaveJournal::Step(*step);
+    journal.prefix = root.value("prefix").toString();
+    for (const QJsonValue &value : root.value("entries").toArray()) {
+        std::optional<JournalEntry> entry = entryFromObject(value.toObject());
+        if (!entry)
+            return std::nullopt;
+        journal.entries.append(std::move(*entry));
+    }
+    return journal;
+}
+
+FileResult removeSaveJournal(const QString &folder)
+{
+    return removeFile(saveJournalPath(folder));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The journal of a save in progress: a small file in the picture folder that names, for every
+// picture, its old, temporary and final name, so that a save that was cut short can be
+// finished (edit/saveorder.h).
+//
+// It is written whole or not at all (a temporary file renamed over the old one), before the
+// first picture moves, and again when a step begins whose state the names alone cannot tell:
+//   Temporary  the first pass runs: a picture is under its temporary name when that exists,
+//              else under its old name (no final name is in use yet).
+//   Final      the second pass runs: a picture is under its temporary name when that exists,
+//              else under its final name, unless its entry's place says otherwise (a picture
+//              that could not get its temporary name stays under its old one).
+//   Metadata   every picture has its place, recorded in its entry; only the metadata file is
+//              still to be written.
+// Names are file names inside the folder, so a memory card mounted elsewhere is still
+// recovered. The file is JSON in UTF-8, hidden (its name starts with "."), and removed when
+// the save is complete.
+
+#include "edit/saveorder.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+inline constexpr QLatin1String SaveJournalName(".Fotoreel-Speichern.json");
+
+// Where a picture of the journal is, when the journal says so.
+enum class JournalPlace
+{
+    Unsettled, // follow the step's rule above
+    Old,       // never left its old name (its first rename failed)
+    Temporary, // keeps its temporary name (its final name exists already)
+    Final,
+    Back,    // put back under its old name by a recovery
+    Missing, // not in the folder any more
+};
+
+struct JournalEntry
+{
+    SaveRename names;
+    JournalPlace place = JournalPlace::Unsettled;
+};
+
+struct SaveJournal
+{
+    enum Step
+    {
+        Temporary,
+        Final,
+        Metadata,
+    };
+
+    Step step = Temporary;
+    QString prefix;
+    QList<JournalEntry> entries;
+};
+
+[[nodiscard]] QString saveJournalPath(const QString &folder);
+
+// Writes the journal atomically. On failure the old journal, if any, is as it was.
+[[nodiscard]] FileResult writeSaveJournal(const QString &folder, const SaveJournal &journal);
+// The folder's journal; none when it is missing or cannot be read as one.
+[[nodiscard]] std::optional<SaveJournal> readSaveJournal(const QString &folder);
+[[nodiscard]] FileResult removeSaveJournal(const QString &folder);

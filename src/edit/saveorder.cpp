@@ -1,0 +1,281 @@
+#include "edit/saveorder.h"
+
+#include "meta/settingstext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace {
+
+QString fileNameOf(const QString &path)
+{
+    return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The picture's thumbnail in the "Mini" folder beside it.
+QString thumbnailPathOf(const QString &picturePath)
+{
+    return joinPath(joinPath(folderOf(picturePath), QStringLiteral("Mini")),
+                    FileTitle(picturePath) + QStringLiteral(".bmp"));
+}
+
+// The first of `candidate(0)`, `candidate(1)`, ... for which `isFree` holds.
+template <typename Candidate, typename Free> QString firstFreeName(Candidate candidate, Free isFree)
+{
+    for (int attempt = 0;; ++attempt) {
+        const QString name = candidate(attempt);
+        if (isFree(name.toCaseFolded()))
+            return name;
+    }
+}
+
+// "TMP001.jpg", then "TMP001_1.jpg", "TMP001_2.jpg", ... Never a name starting with ".", which
+// would count as hidden and lose a picture's lock on the way.
+QString numberedFileName(const QString &base, int attempt, const QString &extension)
+{
+    const QString stem = attempt == 0 ? base : base + QLatin1Char('_') + QString::number(attempt);
+    return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
+}
+
+// Qt 6.4 moves a file into "files" of the working folder when it finds no trash folder for it
+// (it warns "Unable to establish trash directory") and hands out that relative path. Such a
+// file is put back: it counts as not trashed.
+bool moveToDesktopTrash(const QString &path)
+{
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (QFileInfo(inTrash).isAbsolute())
+        return true;
+    const QDir working = QDir::current();
+    if (!renameFile(working.absoluteFilePath(inTrash), path))
+        return true;
+    (void)QFile::remove(working.absoluteFilePath(
+        QStringLiteral("info/%1.trashinfo").arg(QFileInfo(inTrash).fileName())));
+    (void)working.rmdir(QStringLiteral("files"));
+    (void)working.rmdir(QStringLiteral("info"));
+    return false;
+}
+
+SaveError prefixError(int number, const QString &description, int metaLineCount, int count)
+{
+    return SaveError{number, description, QString(), QString(), 0, metaLineCount, count};
+}
+
+} // namespace
+
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// ---- the error box ----------------------------------------------------------------------
+
+QString SaveError::title() const
+{
+    return QStringLiteral(" Error ") + QString::number(number);
+}
+
+QString SaveError::prompt() const
+{
+    return description + QLatin1Char('\r') + firstName + QLatin1Char('\r') + secondName +
+           QLatin1Char('\r') +
+           QStringLiteral(" %1 %2 %3").arg(index).arg(metaLineCount).arg(pictureCount);
+}
+
+// ---- deleting ---------------------------------------------------------------------------
+
+QList<int> markedPictures(const QList<PictureEntry> &pictures, int count)
+{
+    QList<int> marked;
+    const int valid = std::clamp(count, 0, int(pictures.size()));
+    for (int i = 0; i < valid; ++i) {
+        if (pictures[i].Settings == DeletionMark)
+            marked.append(i);
+    }
+    return marked;
+}
+
+DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int count,
+                                     int metaLineCount)
+{
+    DeletionOutcome outcome;
+    outcome.removed = markedPictures(pictures, count);
+    const int valid = std::clamp(count, 0, int(pictures.size()));
+    int left = valid;
+    for (int i = 0; i < valid; ++i) {
+        if (!outcome.removed.contains(i)) {
+            outcome.kept.append(pictures[i]);
+            continue;
+        }
+        const QString &path = pictures[i].FilePath;
+        // The box shows the picture's place and the number of pictures at that moment.
+        const int position = int(outcome.kept.size());
+        const int pictureCount = left--;
+        const auto report = [&](const FileResult &result, const QString &name) {
+            outcome.errors.append(SaveError{result.errorNumber, result.error, name, QString(),
+                                            position, metaLineCount, pictureCount});
+        };
+        // A deleted picture loses its lock, as the attributes are cleared before deleting; a
+        // lock left in ".hidden" would hide a later file of the same name.
+        const bool locked = isHidden(path);
+        if (locked)
+            (void)setHidden(path, false);
+        if (moveToDesktopTrash(path)) {
+            ++outcome.trashed;
+        } else if (const FileResult removed = removeFile(path)) {
+            ++outcome.deleted;
+        } else {
+            // The picture stays, and so does its lock.
+            if (locked)
+                (void)setHidden(path, true);
+            report(removed, path);
+            continue;
+        }
+        const QString thumbnail = thumbnailPathOf(path);
+        if (!entryExists(thumbnail))
+            continue;
+        if (const FileResult removed = removeFile(thumbnail); !removed)
+            report(removed, thumbnail);
+    }
+    return outcome;
+}
+
+// ---- the prefix -------------------------------------------------------------------------
+
+QString proposedPrefix(const QString &firstPath)
+{
+    const QString base = FileTitle(firstPath);
+    const qsizetype zero = base.indexOf(QLatin1Char('0'));
+    return zero < 0 ? base : base.left(zero);
+}
+
+std::optional<SaveError> checkPrefix(const QString &prefix, const QStringList &fileNames,
+                                     int metaLineCount)
+{
+    const int count = int(fileNames.size());
+    if (prefix.contains(QLatin1Char('/')))
+        return prefixError(EINVAL, QStringLiteral("Der Prefix darf kein „/“ enthalten."),
+                           metaLineCount, count);
+    if (std::any_of(prefix.begin(), prefix.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return prefixError(EINVAL,
+                           QStringLiteral("Der Prefix darf keine Steuerzeichen und keinen "
+                                          "Zeilenumbruch enthalten."),
+                           metaLineCount, count);
+    if (prefix.contains(QLatin1Char('.')))
+        return prefixError(EINVAL,
+                           QStringLiteral("Der Prefix darf keinen Punkt enthalten: Der Name "
+                                          "eines Bildes gilt für seine Einstellungen und sein "
+                                          "Minibild nur bis zum ersten Punkt."),
+                           metaLineCount, count);
+    for (const QString &name : fileNames) {
+        const QString longest =
+            numberedFileName(numberedName(prefix, std::max(count, 1)), 0, saveExtension(name));
+        if (QFile::encodeName(longest).size() > NAME_MAX)
+            return prefixError(ENAMETOOLONG,
+                               QStringLiteral("Der Prefix ist zu lang für einen Dateinamen."),
+                               metaLineCount, count);
+    }
+    return std::nullopt;
+}
+
+// ---- the plan ---------------------------------------------------------------------------
+
+QString saveExtension(const QString &fileName)
+{
+    const QString name = fileNameOf(fileName);
+    const qsizetype base = FileTitle(name).size();
+    if (base >= name.size())
+        return QString();
+    const QString extension = name.sliced(base + 1);
+    if (extension == QLatin1String("JPG") || extension == QLatin1String("MPG"))
+        return extension.toLower();
+    return extension;
+}
+
+QStringList metaLinesFor(const QList<PictureEntry> &pictures)
+{
+    QStringList lines;
+    for (const PictureEntry &picture : pictures) {
+        if (hasSettings(picture.Settings))
+            lines.append(FileTitle(picture.FilePath) + QLatin1Char(' ') + picture.Settings);
+    }
+    return lines;
+}
+
+FolderNames FolderNames::read(const QString &folder)
+{
+    const auto namesIn = [](const QString &path) {
+        QSet<QString> names;
+        const QDir dir(path);
+        for (const QString &name :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            names.insert(name.toCaseFolded());
+        return names;
+    };
+    return FolderNames{namesIn(folder), namesIn(joinPath(folder, QStringLiteral("Mini")))};
+}
+
+SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const QString &prefix,
+                  const FolderNames &existing)
+{
+    SavePlan plan;
+    plan.folder = cleanFolderPath(folder);
+    plan.prefix = prefix;
+    QList<PictureEntry> finals;
+    QSet<QString> finalNames;
+    for (int i = 0; i < kept.size(); ++i) {
+        const QString name =
+            numberedFileName(numberedName(prefix, i + 1), 0, saveExtension(kept[i].FilePath));
+        finals.append(PictureEntry{joinPath(plan.folder, name), kept[i].Settings});
+        finalNames.insert(name.toCaseFolded());
+    }
+    // A temporary name must be free now, and it must not be another picture's final name,
+    // which the second pass fills while later pictures still wait under their temporary names.
+    QSet<QString> takenPictures = existing.pictures;
+    QSet<QString> takenThumbnails = existing.thumbnails;
+    for (int i = 0; i < kept.size(); ++i) {
+        const PictureEntry &entry = kept[i];
+        const QString extension = saveExtension(entry.FilePath);
+        SaveRename rename;
+        rename.oldName = fileNameOf(entry.FilePath);
+        rename.finalName = fileNameOf(finals[i].FilePath);
+        const QString ownFinal = rename.finalName.toCaseFolded();
+        rename.temporaryName = firstFreeName(
+            [&](int attempt) {
+                return numberedFileName(numberedName(QStringLiteral("TMP"), i + 1), attempt,
+                                        extension);
+            },
+            [&](const QString &name) {
+                return !takenPictures.contains(name) &&
+                       (name == ownFinal || !finalNames.contains(name));
+            });
+        takenPictures.insert(rename.temporaryName.toCaseFolded());
+        rename.oldThumbnail = FileTitle(entry.FilePath) + QStringLiteral(".bmp");
+        rename.temporaryThumbnail = firstFreeName(
+            [&](int attempt) {
+                return numberedFileName(numberedName(prefix, i + 1), attempt,
+                                        QStringLiteral("tmp"));
+            },
+            [&](const QString &name) { return !takenThumbnails.contains(name); });
+        takenThumbnails.insert(rename.temporaryThumbnail.toCaseFolded());
+        rename.settings = entry.Settings;
+        rename.locked = isHidden(entry.FilePath) && !rename.oldName.startsWith(QLatin1Char('.'));
+        plan.renames.append(rename);
+    }
+    plan.metaLines = metaLinesFor(finals);
+    return plan;
+}

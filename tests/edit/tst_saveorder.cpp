@@ -1,0 +1,563 @@
+// Saving the order: the plan as values, then real saves in temporary folders.
+
+#include "edit/savejournal.h"
+#include "edit/saveorder.h"
+#include "meta/metafile.h"
+#include "meta/settingstext.h"
+#include "platform/events.h"
+#include "support/fixtures.h"
+#include "support/savefolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+class SaveOrderTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void proposesPrefix_data();
+    void proposesPrefix();
+    void extensions_data();
+    void extensions();
+    void checksPrefix_data();
+    void checksPrefix();
+    void plansNames_data();
+    void plansNames();
+    void plansFourDigitsFromTheThousandth();
+    void errorBox();
+
+    void savesTwelvePicturesAsRom();
+    void samePrefixAgainMovesEveryFileTwice();
+    void deletesMarkedPictures();
+    void allMarkedDeletesMetaFile();
+    void userTemporaryNameIsLeftAlone();
+    void finalNameThatExistsKeepsTemporaryName();
+    void failingRenameKeepsTheRealName();
+    void vanishedFileIsReported();
+    void readOnlyFolderMovesNothing();
+    void metaFileThatCannotBeWrittenIsKept();
+    void refusesWhileAnInterruptedSaveWaits();
+
+private:
+    QString freshFolder(const QString &name);
+    QTemporaryDir m_root;
+    QString m_folder;
+};
+
+void SaveOrderTest::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    // The trash of the tests lies in their temporary folder, on the same volume as the pictures.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data")));
+    QVERIFY(QDir().mkpath(m_root.filePath("data")));
+    setWaitScale(0.01);
+}
+
+void SaveOrderTest::init()
+{
+    m_folder = freshFolder(QString::fromLatin1(QTest::currentTestFunction()));
+    QVERIFY(!m_folder.isEmpty());
+}
+
+QString SaveOrderTest::freshFolder(const QString &name)
+{
+    const QString path = m_root.filePath(name);
+    QDir(path).removeRecursively();
+    return QDir().mkpath(path) ? path : QString();
+}
+
+// ---- plans ------------------------------------------------------------------------------
+
+void SaveOrderTest::proposesPrefix_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("Urlaub017") << "/p/Urlaub017.jpg"
+                               << "Urlaub";
+    QTest::newRow("Sommer.JPG") << "/p/Sommer.JPG"
+                                << "Sommer";
+    QTest::newRow("Bild10") << "/p/Bild10.jpg"
+                            << "Bild1";
+    QTest::newRow("007") << "/p/007.jpg"
+                         << "";
+    QTest::newRow("dot in folder") << "/p/Reise.2020/Rom003.jpg"
+                                   << "Rom";
+}
+
+void SaveOrderTest::proposesPrefix()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, prefix);
+    QCOMPARE(proposedPrefix(path), prefix);
+}
+
+void SaveOrderTest::extensions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("JPG") << "IMG_1.JPG"
+                         << "jpg";
+    QTest::newRow("MPG") << "MVI_2.MPG"
+                         << "mpg";
+    QTest::newRow("jpg") << "a.jpg"
+                         << "jpg";
+    QTest::newRow("Jpg") << "a.Jpg"
+                         << "Jpg";
+    QTest::newRow("jpeg") << "a.jpeg"
+                          << "jpeg";
+    QTest::newRow("JPEG") << "a.JPEG"
+                          << "JPEG";
+    QTest::newRow("avi") << "a.avi"
+                         << "avi";
+    QTest::newRow("two dots") << "a.b.JPG"
+                              << "b.JPG";
+    QTest::newRow("none") << "README"
+                          << "";
+    QTest::newRow("leading dot") << ".Strand.JPG"
+                                 << "jpg";
+}
+
+void SaveOrderTest::extensions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QCOMPARE(saveExtension(name), extension);
+}
+
+void SaveOrderTest::checksPrefix_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("error");
+    QTest::newRow("Rom") << "Rom" << 0;
+    QTest::newRow("umlaut and blank") << "Über Land " << 0;
+    QTest::newRow("TMP") << "TMP" << 0;
+    QTest::newRow("slash") << "Rom/x" << EINVAL;
+    QTest::newRow("NUL") << QString("Ro") + QChar(0) + "m" << EINVAL;
+    QTest::newRow("line break") << "Rom\nx" << EINVAL;
+    QTest::newRow("dot") << "." << EINVAL;
+    QTest::newRow("dot dot") << ".." << EINVAL;
+    QTest::newRow("dot inside") << "Rom.x" << EINVAL;
+    // "002" and ".mpg" make it 255 bytes, the longest name.
+    QTest::newRow("too long") << QString(249, 'a') << ENAMETOOLONG;
+    QTest::newRow("just fits") << QString(248, 'a') << 0;
+    QTest::newRow("long in bytes") << QString(125, QChar(0xFC)) << ENAMETOOLONG;
+}
+
+void SaveOrderTest::checksPrefix()
+{
+    QFETCH(QString, prefix);
+    QFETCH(int, error);
+    const std::optional<SaveError> problem = checkPrefix(prefix, {"a.jpg", "b.mpg"}, 3);
+    QCOMPARE(problem ? problem->number : 0, error);
+    if (problem) {
+        QVERIFY(!problem->description.isEmpty());
+        QVERIFY(problem->firstName.isEmpty() && problem->secondName.isEmpty());
+        QCOMPARE(problem->metaLineCount, 3);
+        QCOMPARE(problem->pictureCount, 2);
+    }
+}
+
+void SaveOrderTest::plansNames_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("existingThumbnails");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("temporary");
+    QTest::addColumn<QStringList>("finals");
+    QTest::addColumn<QStringList>("temporaryThumbnails");
+
+    QTest::newRow("case rules")
+        << QStringList{"IMG_1.JPG", "MVI_2.MPG", "c.Jpg", "d.jpeg", "e.avi"} << QStringList{}
+        << QStringList{} << "Rom"
+        << QStringList{"TMP001.jpg", "TMP002.mpg", "TMP003.Jpg", "TMP004.jpeg", "TMP005.avi"}
+        << QStringList{"Rom001.jpg", "Rom002.mpg", "Rom003.Jpg", "Rom004.jpeg", "Rom005.avi"}
+        << QStringList{"Rom001.tmp", "Rom002.tmp", "Rom003.tmp", "Rom004.tmp", "Rom005.tmp"};
+    QTest::newRow("user's TMP files, any case")
+        << QStringList{"a.jpg", "b.jpg", "c.jpg"}
+        << QStringList{"a.jpg", "b.jpg", "c.jpg", "TMP001.jpg", "tmp002.JPG", "TMP002_1.jpg"}
+        << QStringList{"rom003.TMP"} << "Rom"
+        << QStringList{"TMP001_1.jpg", "TMP002_2.jpg", "TMP003.jpg"}
+        << QStringList{"Rom001.jpg", "Rom002.jpg", "Rom003.jpg"}
+        << QStringList{"Rom001.tmp", "Rom002.tmp", "Rom003_1.tmp"};
+    // With the prefix TMP a temporary name may be its own final name, never another one's.
+    QTest::newRow("prefix TMP, same again")
+        << QStringList{"TMP002.jpg", "TMP001.jpg"} << QStringList{"TMP001.jpg", "TMP002.jpg"}
+        << QStringList{} << "TMP" << QStringList{"TMP001_1.jpg", "TMP002_1.jpg"}
+        << QStringList{"TMP001.jpg", "TMP002.jpg"} << QStringList{"TMP001.tmp", "TMP002.tmp"};
+    QTest::newRow("final of another")
+        << QStringList{"x.jpg", "y.jpg"} << QStringList{} << QStringList{} << "TMP00"
+        << QStringList{"TMP001.jpg", "TMP002.jpg"} << QStringList{"TMP00001.jpg", "TMP00002.jpg"}
+        << QStringList{"TMP00001.tmp", "TMP00002.tmp"};
+}
+
+void SaveOrderTest::plansNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, existingThumbnails);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, temporary);
+    QFETCH(QStringList, finals);
+    QFETCH(QStringList, temporaryThumbnails);
+
+    QList<PictureEntry> kept;
+    for (const QString &name : names)
+        kept.append(PictureEntry{"/p/" + name, name.startsWith('a') ? "Am Strand *P=5" : ""});
+    FolderNames folder;
+    for (const QString &name : existing)
+        folder.pictures.insert(name.toCaseFolded());
+    for (const QString &name : existingThumbnails)
+        folder.thumbnails.insert(name.toCaseFolded());
+
+    const SavePlan plan = planSave("/p/", kept, prefix, folder);
+    QCOMPARE(plan.folder, QString("/p"));
+    QStringList planned[3];
+    for (const SaveRename &rename : plan.renames) {
+        planned[0] << rename.temporaryName;
+        planned[1] << rename.finalName;
+        planned[2] << rename.temporaryThumbnail;
+    }
+    QCOMPARE(planned[0], temporary);
+    QCOMPARE(planned[1], finals);
+    QCOMPARE(planned[2], temporaryThumbnails);
+    QCOMPARE(plan.renames.first().oldName, names.first());
+    QCOMPARE(plan.renames.first().oldThumbnail, FileTitle(names.first()) + ".bmp");
+    QStringList lines;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].startsWith('a'))
+            lines << FileTitle(finals[i]) + " Am Strand *P=5";
+    }
+    QCOMPARE(plan.metaLines, lines);
+}
+
+void SaveOrderTest::plansFourDigitsFromTheThousandth()
+{
+    QList<PictureEntry> kept;
+    for (int i = 0; i < 1001; ++i)
+        kept.append(PictureEntry{QString("/p/IMG_%1.JPG").arg(i), i == 999 ? "Ende" : ""});
+    const SavePlan plan = planSave("/p", kept, "Rom", {});
+    QCOMPARE(plan.renames[998].finalName, QString("Rom999.jpg"));
+    QCOMPARE(plan.renames[999].finalName, QString("Rom1000.jpg"));
+    QCOMPARE(plan.renames[999].temporaryName, QString("TMP1000.jpg"));
+    QCOMPARE(plan.renames[1000].finalName, QString("Rom1001.jpg"));
+    QCOMPARE(plan.metaLines, QStringList{"Rom1000 Ende"});
+}
+
+void SaveOrderTest::errorBox()
+{
+    const SaveError error{17,
+                          "Eine Datei mit diesem Namen ist schon vorhanden.",
+                          "/p/Rom002.jpg",
+                          "/p/TMP002.jpg",
+                          1,
+                          4,
+                          12};
+    QCOMPARE(error.title(), QString(" Error 17"));
+    QCOMPARE(error.prompt(), QString("Eine Datei mit diesem Namen ist schon vorhanden.\r"
+                                     "/p/Rom002.jpg\r/p/TMP002.jpg\r 1 4 12"));
+}
+
+// ---- saves ------------------------------------------------------------------------------
+
+namespace {
+
+SaveOutcome save(const QString &folder, const QList<PictureEntry> &kept, const QString &prefix,
+                 const SaveHooks &hooks = {})
+{
+    return applySave(planSave(folder, kept, prefix, FolderNames::read(folder)), 0, hooks);
+}
+
+QStringList errorNumbers(const QList<SaveError> &errors)
+{
+    QStringList numbers;
+    for (const SaveError &error : errors)
+        numbers << QString::number(error.number);
+    return numbers;
+}
+
+} // namespace
+
+void SaveOrderTest::savesTwelvePicturesAsRom()
+{
+    const QStringList names{"IMG_01.JPG", "MVI_02.MPG", "c03.Jpg", "d04.jpeg",
+                            "e05.avi",    "f06.jpg",    "g07.JPG", "h08.mpg",
+                            "i09.JPG",    "j10.JPG",    "k11.JPG", "l12.JPG"};
+    QList<FixturePicture> pictures;
+    for (int i = 0; i < names.size(); ++i)
+        pictures.append(
+            {names[i], i % 3 == 0 ? QString("Bild %1 *P=5").arg(i) : QString(), i != 4, i == 6});
+    QList<PictureEntry> entries = makePictureFolder(m_folder, pictures);
+    QVERIFY(!entries.isEmpty());
+    QVERIFY(writeMetaLines(m_folder, {"IMG_01 alt"}).ok());
+    std::reverse(entries.begin(), entries.end());
+
+    int renames = 0;
+    const SaveOutcome outcome =
+        save(m_folder, entries, "Rom",
+             {{}, [&](const QString &step) { renames += step.startsWith("rename"); }});
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(errorNumbers(outcome.errors).join(' ')));
+    QVERIFY(outcome.complete);
+    QCOMPARE(renames, 2 * 12 + 2 * 11);
+
+    const QStringList finals{"Rom001.JPG",  "Rom002.JPG", "Rom003.JPG", "Rom004.jpg",
+                             "Rom005.mpg",  "Rom006.JPG", "Rom007.jpg", "Rom008.avi",
+                             "Rom009.jpeg", "Rom010.Jpg", "Rom011.mpg", "Rom012.jpg"};
+    QMap<QString, QByteArray> expected;
+    QStringList lines;
+    for (int n = 0; n < 12; ++n) {
+        const QString name = QString(finals[n]).replace(".JPG", ".jpg");
+        const QString old = names[11 - n];
+        expected.insert(name, pictureBytes(old));
+        if ((11 - n) != 4)
+            expected.insert("Mini/" + FileTitle(name) + ".bmp", thumbnailBytes(old));
+        if ((11 - n) % 3 == 0)
+            lines << QString("%1 Bild %2 *P=5").arg(FileTitle(name)).arg(11 - n);
+        QCOMPARE(outcome.pictures[n].FilePath, m_folder + "/" + name);
+        QCOMPARE(outcome.pictures[n].Settings, entries[n].Settings);
+    }
+    expected.insert(".hidden", "Rom006.jpg\n");
+    expected.insert("Fotoreel.txt", (lines.join("\r\n") + "\r\n").toUtf8());
+    QCOMPARE(folderContents(m_folder), expected);
+    QCOMPARE(outcome.metaLines, std::optional<QStringList>(lines));
+    QVERIFY(isHidden(m_folder + "/Rom006.jpg"));
+}
+
+void SaveOrderTest::samePrefixAgainMovesEveryFileTwice()
+{
+    QList<PictureEntry> entries = makePictureFolder(m_folder, {{"Rom001.jpg", "eins"},
+                                                               {"Rom002.jpg", ""},
+                                                               {"Rom003.jpg", "drei"},
+                                                               {"Rom004.jpg", "", false}});
+    QVERIFY(!entries.isEmpty());
+    const QList<PictureEntry> order{entries[2], entries[0], entries[3], entries[1]};
+    QStringList moves;
+    const SaveOutcome outcome = save(m_folder, order, "Rom", {{}, [&](const QString &step) {
+                                                                  if (step.startsWith("rename"))
+                                                                      moves
+                                                                          << step.section('/', -1);
+                                                              }});
+    QVERIFY(outcome.errors.isEmpty());
+    QCOMPARE(moves.size(), 4 * 2 + 3 * 2);
+    QCOMPARE(moves.first(), QString("TMP001.jpg"));
+    QCOMPARE(folderContents(m_folder),
+             (QMap<QString, QByteArray>{{"Rom001.jpg", pictureBytes("Rom003.jpg")},
+                                        {"Rom002.jpg", pictureBytes("Rom001.jpg")},
+                                        {"Rom003.jpg", pictureBytes("Rom004.jpg")},
+                                        {"Rom004.jpg", pictureBytes("Rom002.jpg")},
+                                        {"Mini/Rom001.bmp", thumbnailBytes("Rom003.jpg")},
+                                        {"Mini/Rom002.bmp", thumbnailBytes("Rom001.jpg")},
+                                        {"Mini/Rom004.bmp", thumbnailBytes("Rom002.jpg")},
+                                        {"Fotoreel.txt", "Rom001 drei\r\nRom002 eins\r\n"}}));
+}
+
+void SaveOrderTest::deletesMarkedPictures()
+{
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"a.jpg", "Strand"},
+                                     {"b.jpg", QString(DeletionMark), true, true},
+                                     {"c.jpg", ""},
+                                     {"d.jpg", QString(DeletionMark), false},
+                                     {"e.jpg", "Ende"}});
+    QVERIFY(!entries.isEmpty());
+    QVERIFY(writeBytes(m_folder + "/b.mpg", "video of the same name"));
+
+    const DeletionOutcome deleted = deleteMarkedPictures(entries, int(entries.size()), 2);
+    QVERIFY(deleted.errors.isEmpty());
+    QCOMPARE(deleted.removed, (QList<int>{1, 3}));
+    QCOMPARE(deleted.trashed, 2);
+    QCOMPARE(deleted.deleted, 0);
+    QCOMPARE(deleted.kept.size(), 3);
+    QCOMPARE(deleted.kept[1].FilePath, m_folder + "/c.jpg");
+    // Into the trash, where a mistaken mark can be undone; the lock and the thumbnail are gone.
+    const QString trash = m_root.filePath("data/Trash/files");
+    QCOMPARE(readBytes(trash + "/b.jpg"), pictureBytes("b.jpg"));
+    QCOMPARE(readBytes(trash + "/d.jpg"), pictureBytes("d.jpg"));
+    QVERIFY(!QFileInfo::exists(m_folder + "/Mini/b.bmp"));
+    QVERIFY(!QFileInfo::exists(m_folder + "/.hidden"));
+
+    // Cancelling the prompt now leaves the deletions done and everything else as it was.
+    QMap<QString, QByteArray> contents = folderContents(m_folder);
+    QCOMPARE(contents.keys(), (QStringList{"Mini/a.bmp", "Mini/c.bmp", "Mini/e.bmp", "a.jpg",
+                                           "b.mpg", "c.jpg", "e.jpg"}));
+
+    const SaveOutcome outcome = save(m_folder, deleted.kept, proposedPrefix(entries[0].FilePath));
+    QVERIFY(outcome.errors.isEmpty());
+    QCOMPARE(readBytes(m_folder + "/a002.jpg"), pictureBytes("c.jpg"));
+    QCOMPARE(readBytes(m_folder + "/a003.jpg"), pictureBytes("e.jpg"));
+    QCOMPARE(readBytes(m_folder + "/Mini/a003.bmp"), thumbnailBytes("e.jpg"));
+    QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("a001 Strand\r\na003 Ende\r\n"));
+}
+
+void SaveOrderTest::allMarkedDeletesMetaFile()
+{
+    const QList<PictureEntry> entries = makePictureFolder(
+        m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", QString(DeletionMark)}});
+    QVERIFY(writeMetaLines(m_folder, {"a Strand"}).ok());
+    // Where there is no trash, the pictures are deleted.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data/none")));
+    const DeletionOutcome deleted = deleteMarkedPictures(entries, 2, 1);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data")));
+    QVERIFY(deleted.kept.isEmpty());
+    QCOMPARE(deleted.deleted, 2);
+    QVERIFY(!QFileInfo::exists("files") && !QFileInfo::exists("info"));
+    const SaveOutcome outcome = save(m_folder, deleted.kept, "Rom");
+    QVERIFY(outcome.errors.isEmpty());
+    QVERIFY(!outcome.metaLines);
+    QCOMPARE(folderContents(m_folder), (QMap<QString, QByteArray>{}));
+
+    // A save in which no picture has settings deletes the file too.
+    const QList<PictureEntry> plain = makePictureFolder(m_folder, {{"c.jpg", ""}});
+    QVERIFY(writeMetaLines(m_folder, {"c Strand"}).ok());
+    QVERIFY(save(m_folder, plain, "Rom").errors.isEmpty());
+    QCOMPARE(folderContents(m_folder).keys(), (QStringList{"Mini/Rom001.bmp", "Rom001.jpg"}));
+}
+
+void SaveOrderTest::userTemporaryNameIsLeftAlone()
+{
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"b.jpg", "zwei"}, {"a.jpg", ""}});
+    QVERIFY(writeBytes(m_folder + "/TMP001.jpg", "the user's own"));
+    QVERIFY(writeBytes(m_folder + "/Mini/Rom002.tmp", "the user's own thumbnail"));
+    const SaveOutcome outcome = save(m_folder, entries, "Rom");
+    QVERIFY(outcome.errors.isEmpty());
+    QCOMPARE(readBytes(m_folder + "/TMP001.jpg"), QByteArray("the user's own"));
+    QCOMPARE(readBytes(m_folder + "/Mini/Rom002.tmp"), QByteArray("the user's own thumbnail"));
+    QCOMPARE(readBytes(m_folder + "/Rom001.jpg"), pictureBytes("b.jpg"));
+    QCOMPARE(readBytes(m_folder + "/Mini/Rom002.bmp"), thumbnailBytes("a.jpg"));
+    QCOMPARE(folderContents(m_folder).size(), 7);
+}
+
+void SaveOrderTest::finalNameThatExistsKeepsTemporaryName()
+{
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"a.jpg", "eins"}, {"b.jpg", "zwei"}, {"c.jpg", ""}});
+    // A locked picture the overview left out, under the name the second picture would get.
+    QVERIFY(writeBytes(m_folder + "/Rom002.jpg", "not in the overview"));
+    const SaveOutcome outcome = save(m_folder, entries, "Rom");
+
+    QCOMPARE(errorNumbers(outcome.errors), QStringList{QString::number(EEXIST)});
+    const SaveError &error = outcome.errors.first();
+    QCOMPARE(error.firstName, m_folder + "/Rom002.jpg");
+    QCOMPARE(error.secondName, m_folder + "/TMP002.jpg");
+    QCOMPARE(error.index, 1);
+    QCOMPARE(error.pictureCount, 3);
+    QVERIFY(!outcome.complete);
+    QCOMPARE(outcome.pictures[1].FilePath, m_folder + "/TMP002.jpg");
+    QCOMPARE(readBytes(m_folder + "/Rom002.jpg"), QByteArray("not in the overview"));
+    QCOMPARE(readBytes(m_folder + "/TMP002.jpg"), pictureBytes("b.jpg"));
+    QCOMPARE(readBytes(m_folder + "/Mini/TMP002.bmp"), thumbnailBytes("b.jpg"));
+    QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("Rom001 eins\r\nTMP002 zwei\r\n"));
+    QVERIFY(!hasSaveJournal(m_folder));
+}
+
+void SaveOrderTest::failingRenameKeepsTheRealName()
+{
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"a.jpg", "eins"}, {"b.jpg", "zwei"}, {"c.jpg", "drei"}});
+    // The first pass fails for the first picture, the second pass for the third, as a memory
+    // card or a network share may.
+    SaveHooks hooks;
+    hooks.rename = [&](const QString &from, const QString &to) -> FileResult {
+        if (from.endsWith("/a.jpg") || to.endsWith("/Rom003.jpg"))
+            return FileResult{false, EIO, "Lese- oder Schreibfehler auf dem Datenträger."};
+        return renameFile(from, to);
+    };
+    const SaveOutcome outcome = save(m_folder, entries, "Rom", hooks);
+    QCOMPARE(errorNumbers(outcome.errors), (QStringList{"5", "5"}));
+    QCOMPARE(outcome.errors[0].firstName, m_folder + "/a.jpg");
+    QCOMPARE(outcome.errors[0].secondName, m_folder + "/TMP001.jpg");
+    QCOMPARE(outcome.errors[1].firstName, m_folder + "/Rom003.jpg");
+    QCOMPARE(outcome.errors[1].index, 2);
+    QCOMPARE(outcome.pictures[0].FilePath, m_folder + "/a.jpg");
+    QCOMPARE(outcome.pictures[1].FilePath, m_folder + "/Rom002.jpg");
+    QCOMPARE(outcome.pictures[2].FilePath, m_folder + "/TMP003.jpg");
+    // Settings and thumbnails follow the names the files really have.
+    QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"),
+             QByteArray("a eins\r\nRom002 zwei\r\nTMP003 drei\r\n"));
+    QCOMPARE(folderContents(m_folder).keys(),
+             (QStringList{"Fotoreel.txt", "Mini/Rom002.bmp", "Mini/TMP003.bmp", "Mini/a.bmp",
+                          "Rom002.jpg", "TMP003.jpg", "a.jpg"}));
+}
+
+void SaveOrderTest::vanishedFileIsReported()
+{
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"a.jpg", "eins"}, {"b.jpg", "zwei"}, {"c.jpg", ""}});
+    QVERIFY(QFile::remove(m_folder + "/b.jpg"));
+    const SaveOutcome outcome = save(m_folder, entries, "Rom");
+    QCOMPARE(errorNumbers(outcome.errors), QStringList{QString::number(ENOENT)});
+    QCOMPARE(outcome.errors[0].firstName, m_folder + "/b.jpg");
+    QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("Rom001 eins\r\n"));
+    QCOMPARE(folderContents(m_folder).keys(),
+             (QStringList{"Fotoreel.txt", "Mini/Rom001.bmp", "Mini/Rom003.bmp", "Mini/b.bmp",
+                          "Rom001.jpg", "Rom003.jpg"}));
+}
+
+void SaveOrderTest::readOnlyFolderMovesNothing()
+{
+    const QString source = freshFolder("readonly-source");
+    const QList<PictureEntry> made = makePictureFolder(source, {{"a.jpg", "eins"}, {"b.jpg", ""}});
+    QVERIFY(!made.isEmpty());
+    if (!bindMount(source, m_folder, true))
+        QSKIP("needs bindfs, /dev/fuse and root");
+    const auto unmount = qScopeGuard([&] { unmountFuse(m_folder); });
+    const QList<PictureEntry> entries{{m_folder + "/b.jpg", ""}, {m_folder + "/a.jpg", "eins"}};
+    const QMap<QString, QByteArray> before = folderContents(m_folder);
+
+    const SaveOutcome outcome = save(m_folder, entries, "Rom");
+    QCOMPARE(errorNumbers(outcome.errors), QStringList{QString::number(EROFS)});
+    QCOMPARE(outcome.pictures[0].FilePath, entries[0].FilePath);
+    QCOMPARE(folderContents(m_folder), before);
+
+    const DeletionOutcome deleted =
+        deleteMarkedPictures({{m_folder + "/a.jpg", QString(DeletionMark)}}, 1, 0);
+    QCOMPARE(errorNumbers(deleted.errors), QStringList{QString::number(EROFS)});
+    QCOMPARE(deleted.errors[0].firstName, m_folder + "/a.jpg");
+    QCOMPARE(folderContents(m_folder), before);
+}
+
+void SaveOrderTest::metaFileThatCannotBeWrittenIsKept()
+{
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"b.jpg", "zwei"}, {"a.jpg", ""}});
+    QVERIFY(QDir(m_folder).mkdir(MetaFileName));
+    const SaveOutcome outcome = save(m_folder, entries, "Rom");
+    QCOMPARE(outcome.errors.size(), 1);
+    QCOMPARE(outcome.errors[0].firstName, m_folder + "/Rom002.jpg");
+    QCOMPARE(outcome.errors[0].metaLineCount, 0);
+    QVERIFY(!outcome.metaLines);
+    QCOMPARE(readBytes(m_folder + "/Rom001.jpg"), pictureBytes("b.jpg"));
+    // The settings wait in the journal; the next opening of the folder writes them.
+    QVERIFY(hasSaveJournal(m_folder));
+    QVERIFY(QDir(m_folder).rmdir(MetaFileName));
+    const QString report = recoverInterruptedSave(m_folder);
+    QVERIFY2(report.contains("2 von 2"), qPrintable(report));
+    QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("Rom001 zwei\r\n"));
+    QVERIFY(!hasSaveJournal(m_folder));
+    QCOMPARE(folderContents(m_folder).size(), 5);
+}
+
+void SaveOrderTest::refusesWhileAnInterruptedSaveWaits()
+{
+    const QList<PictureEntry> entries = makePictureFolder(m_folder, {{"b.jpg", ""}, {"a.jpg", ""}});
+    QVERIFY(writeBytes(saveJournalPath(m_folder), "{}"));
+    const QMap<QString, QByteArray> before = folderContents(m_folder);
+    const SaveOutcome outcome = save(m_folder, entries, "Rom");
+    QCOMPARE(errorNumbers(outcome.errors), QStringList{QString::number(EEXIST)});
+    QCOMPARE(folderContents(m_folder), before);
+    // A journal that cannot be read is left alone, and so are the files.
+    QVERIFY(recoverInterruptedSave(m_folder).contains(SaveJournalName));
+    QCOMPARE(folderContents(m_folder), before);
+}
+
+QTEST_GUILESS_MAIN(SaveOrderTest)
+#include "tst_saveorder.moc"
