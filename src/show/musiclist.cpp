@@ -3,6 +3,7 @@
 #include "show/music.h"
 
 #include "app/module1.h"
+#include "overview/musictitles.h"
 #include "panel/controls.h"
 #include "platform/events.h"
 
@@ -22,10 +23,8 @@ void RebuildMusicList(const FileListBox &file2)
     if (count == 0)
         return;
     MusicList.clear();
-    for (int i = 0; i < count; ++i) {
-        const QString name = file2.List(i);
-        MusicList.append(!name.isEmpty() && name.at(0).isDigit() ? name : "   " + name);
-    }
+    for (int i = 0; i < count; ++i)
+        MusicList.append(musicListEntry(file2.List(i)));
     MusicList.append(QString());
 }
 
