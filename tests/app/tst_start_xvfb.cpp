@@ -277,7 +277,14 @@ void StartTest::relativeFolderOpens()
     run("xdotool", {"mousemove", "--sync", QString::number(quit.x()), QString::number(quit.y()),
                     "click", "1"});
     QVERIFY(program.waitForFinished(5000));
-    const QString clip = run("xclip", {"-o", "-selection", "clipboard"});
+    // The clipboard's holder process may take a moment to own the clipboard.
+    QString clip;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
+        clip = run("xclip", {"-o", "-selection", "clipboard"});
+        QThread::msleep(100);
+    }
     QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
 }
 
