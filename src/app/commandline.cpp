@@ -2,10 +2,12 @@
 
 #include "app/module1.h"
 #include "panel/form1.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -44,17 +46,23 @@ std::optional<int> digitAfter(const QString &text, const QString &marker, int lo
     return c.digitValue();
 }
 
-// The folder: from the first "/" up to the blank and the one-letter key before the first "="
-// that follows it, or to the end of the text.
+// The folder: the text before the first key item, that is up to the blank and the one-letter
+// key before the first "=" (or the whole text). A relative folder ("pics", ".") is taken
+// relative to the working directory. A text that starts with a key item may still name an
+// absolute folder further on ("S=2 /home/anna/Bilder P=5"): it starts at the first "/".
 QString folderOf(const QString &text)
 {
+    const qsizetype equals = text.indexOf('=');
+    const QString leading = equals < 0 ? text : text.left(std::max<qsizetype>(equals - 2, 0));
+    if (!leading.trimmed().isEmpty())
+        return leading;
     const qsizetype slash = text.indexOf('/');
     if (slash < 0)
         return {};
-    const qsizetype equals = text.indexOf('=', slash);
-    if (equals < 0)
+    const qsizetype end = text.indexOf('=', slash);
+    if (end < 0)
         return text.mid(slash);
-    return equals - 2 > slash ? text.mid(slash, equals - 2 - slash) : QString();
+    return end - 2 > slash ? text.mid(slash, end - 2 - slash) : QString();
 }
 
 } // namespace
@@ -66,10 +74,10 @@ void Form1::ApplyCommandLine(const QString &text)
         Option1[*set - 1]->setValue(true);
     }
     QString folder = folderOf(text);
-    if (!QFileInfo(folder).isDir())
+    if (!isUsableFolder(folder))
         folder = folder.trimmed();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-        Drive1->setDrive(QFileInfo(folder).absoluteFilePath());
+    if (isUsableFolder(folder)) {
+        Drive1->setDrive(cleanFolderPath(folder));
         (void)Dir1->setPath(folder);
     }
     if (const qsizetype at = text.indexOf("P="); at >= 0) {

@@ -31,6 +31,10 @@ void setCommandLine(const QString &text);
 
 // The settings file: app/settingsfile.h.
 
+// The folder of a first start, and the folder the panel falls back to when the folder it is
+// given cannot be used: the user's pictures folder, else the home folder.
+[[nodiscard]] QString DefaultFolder();
+
 // The program's entry after the application object exists: sets the globals and loads Form1.
 void Main();
 

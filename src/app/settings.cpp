@@ -9,19 +9,17 @@
 #include "platform/profile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <array>
 #include <cmath>
 
-namespace {
+#include <unistd.h>
 
-// The folder of a first start: the user's pictures folder, else the home folder.
-QString defaultFolder()
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
-}
+namespace {
 
 // Paths are read whole: a folder path cut short would name another folder.
 constexpr int PathCharacters = 4095;
@@ -62,7 +60,74 @@ constexpr std::array<CheckKey, 5> CheckKeys{{{"Loop", 0, &Form1::LoopC},
                                              {"Music", 1, &Form1::Musik},
                                              {"Effekte", 1, &Form1::Check1}}};
 
+bool hasLineBreak(const QString &text)
+{
+    return text.contains('\n') || text.contains('\r');
+}
+
+// Why a set with this drive and folder cannot be saved; "" when it can. A folder that cannot
+// be used is never stored: every later start would open it.
+QString unsavableReason(const QString &drive, const QString &folder)
+{
+    if (hasLineBreak(folder))
+        return "Der Ordnername enthält einen Zeilenumbruch.";
+    if (!isUsableFolder(folder))
+        return "Der Ordner ist nicht vorhanden oder nicht lesbar:\r" + folder;
+    if (hasLineBreak(drive))
+        return "Der Laufwerksname enthält einen Zeilenumbruch.";
+    return {};
+}
+
+// Why the settings file could not be replaced, found out after the failed write.
+QString writeFailureReason(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (::access(folderName.constData(), W_OK | X_OK) != 0)
+        return "Der Ordner ist nicht beschreibbar:\r" + folder;
+    if (info.exists() && !info.isWritable())
+        return "Die Einstellungsdatei ist schreibgeschützt:\r" + file;
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() == 0)
+        return "Auf dem Datenträger ist kein Platz frei:\r" + folder;
+    return "Die Einstellungsdatei konnte nicht geschrieben werden:\r" + file;
+}
+
+// Writes the set in one replacement of the settings file; "" on success, else why not.
+QString writeSet(const QList<ProfileKey> &keys)
+{
+    const QString file = SettingsFileForWriting();
+    if (file.isEmpty())
+        return "Der Ordner für die Einstellungen kann nicht angelegt werden:\r" +
+               QFileInfo(userSettingsFile()).absolutePath();
+    switch (writeProfileStrings(SetName, keys, file)) {
+    case ProfileWrite::Written:
+        return {};
+    case ProfileWrite::NotStorable:
+        return "Ein Wert enthält einen Zeilenumbruch.";
+    case ProfileWrite::NotReadable:
+        return "Die Einstellungsdatei ist nicht lesbar:\r" + file;
+    case ProfileWrite::NotWritten:
+        break;
+    }
+    return writeFailureReason(file);
+}
+
 } // namespace
+
+QString DefaultFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return isUsableFolder(pictures) ? pictures : QDir::homePath();
+}
+
+void Form1::openDefaultFolder()
+{
+    const QString folder = DefaultFolder();
+    (void)Drive1->setDrive(cleanFolderPath(folder));
+    (void)Dir1->setPath(folder);
+}
 
 void Form1::LoadSettingsSet()
 {
@@ -81,8 +146,14 @@ void Form1::LoadSettingsSet()
         (void)Dir1->setPath(SavedFolder);
     } else {
         // Without a stored drive the panel takes the volume that holds the stored folder.
-        const QString folder = setKey("Dir", defaultFolder(), PathCharacters);
-        const QString drive = setKey("Drive", "", PathCharacters);
+        QString folder = setKey("Dir", DefaultFolder(), PathCharacters);
+        QString drive = setKey("Drive", "", PathCharacters);
+        // A stored folder that cannot be used (gone, unreadable, an empty value) gives the
+        // default folder, so the folder list always shows a folder.
+        if (!isUsableFolder(folder)) {
+            folder = DefaultFolder();
+            drive.clear();
+        }
         if (!(drive.isEmpty() ? Drive1->setDrive(cleanFolderPath(folder))
                               : Drive1->selectVolume(drive)))
             return;
@@ -113,28 +184,27 @@ void Form1::Option1_MouseDown(int index)
 
 void Form1::SAVE_Click()
 {
-    const QString file = SettingsFileForWriting();
-    const std::pair<QString, QString> keys[] = {
-        {"Drive", Drive1->Drive()},
-        {"Dir", Dir1->Path()},
-        {"Delay", IntT->Text()},
-        {"Loop", QString::number(LoopC->Value())},
-        {"Date", QString::number(ShowFN->Value())},
-        {"Sound", QString::number(MUTE->Value())},
-        {"Music", QString::number(Musik->Value())},
-        {"Effekte", QString::number(Check1->Value())},
-    };
-    bool saved = !file.isEmpty();
-    for (const auto &[key, value] : keys)
-        saved = saved && WritePrivateProfileString(SetName, key, value, file);
-    if (!saved) {
-        (void)MsgBox("Die Einstellungen konnten nicht gespeichert werden:\r" +
-                         (file.isEmpty() ? userSettingsFile() : file),
+    const QString drive = Drive1->Drive();
+    const QString folder = Dir1->Path();
+    QString reason = unsavableReason(drive, folder);
+    if (reason.isEmpty())
+        reason = writeSet({
+            {"Drive", drive},
+            {"Dir", folder},
+            {"Delay", IntT->Text()},
+            {"Loop", QString::number(LoopC->Value())},
+            {"Date", QString::number(ShowFN->Value())},
+            {"Sound", QString::number(MUTE->Value())},
+            {"Music", QString::number(Musik->Value())},
+            {"Effekte", QString::number(Check1->Value())},
+        });
+    if (!reason.isEmpty()) {
+        (void)MsgBox("Die Einstellungen konnten nicht gespeichert werden.\r" + reason,
                      vbExclamation, " Einstellungen speichern");
         return;
     }
     const int n = SetName.right(1).toInt();
     if (n >= 1 && n <= 4)
-        Option1[n - 1]->setToolTip(FileTitle(Dir1->Path()));
+        Option1[n - 1]->setToolTip(FileTitle(folder));
     Beep();
 }

@@ -53,14 +53,11 @@ QString metaFilePath(const QString &folder)
 
 QStringList readMetaFile(const QString &folder)
 {
-    const QString path = metaFilePath(folder);
     // Only a regular file is read: a pipe or device of that name would block or never end.
-    if (!QFileInfo(path).isFile())
+    const std::optional<QByteArray> bytes = readRegularFile(metaFilePath(folder));
+    if (!bytes)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return splitLines(decodeSystemText(file.readAll()));
+    return splitLines(decodeSystemText(*bytes));
 }
 
 ShowSettings readShowSettings(const QString &folder, const QString &filePath)

@@ -1,6 +1,7 @@
 #include "meta/settingstext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,18 +59,35 @@ QString FileTitle(const QString &path)
     return (dot < 0 ? name : name.first(dot)).toString();
 }
 
-int numericValue(QStringView text)
+double decimalValue(QStringView text)
 {
-    constexpr int Saturation = 1'000'000;
-    int value = 0;
+    double value = 0;
+    double scale = 1;
+    bool digits = false;
+    bool fraction = false;
     for (const QChar c : text) {
         if (c == u' ')
             continue;
+        if (c == u'.' && digits && !fraction) {
+            fraction = true;
+            continue;
+        }
         if (c < u'0' || c > u'9')
             break;
-        value = std::min(value * 10 + (c.unicode() - u'0'), Saturation);
+        const int digit = c.unicode() - u'0';
+        digits = true;
+        if (fraction)
+            value += digit * (scale /= 10);
+        else
+            value = value * 10 + digit;
     }
     return value;
+}
+
+int numericValue(QStringView text)
+{
+    constexpr double Saturation = 1'000'000;
+    return static_cast<int>(std::min(decimalValue(text), Saturation));
 }
 
 bool isEffectCode(QChar code)
@@ -89,11 +107,12 @@ bool ShowSettings::hasSubtitle() const
     return !subtitle.isEmpty() && subtitle != QLatin1String(" ");
 }
 
-std::optional<int> ShowSettings::pauseSeconds() const
+std::optional<int> ShowSettings::pauseMilliseconds() const
 {
     if (!pause)
         return std::nullopt;
-    return std::clamp(numericValue(*pause), MinPause, MaxPause);
+    const double seconds = std::clamp(decimalValue(*pause), double(MinPause), double(MaxPause));
+    return static_cast<int>(std::lround(seconds * 1000));
 }
 
 std::optional<int> ShowSettings::effectChoice() const

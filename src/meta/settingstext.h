@@ -39,9 +39,11 @@
 // such files do not all share the empty key. Dots in folder names do not matter.
 [[nodiscard]] QString FileTitle(const QString &path);
 
-// The numeric value of a text: the decimal number its leading digits form, blanks among them
-// skipped; 0 when the text does not start with a digit ("-3" and "" give 0). Very long digit
-// runs saturate instead of overflowing.
+// The numeric value of a text: the decimal number its leading characters form (digits, then
+// at most one "." and the digits of the fraction: "2.5" is 2.5), blanks among them skipped;
+// 0 when the text does not start with a digit ("-3", ".5" and "" give 0).
+[[nodiscard]] double decimalValue(QStringView text);
+// The whole part of decimalValue(); very long digit runs saturate instead of overflowing.
 [[nodiscard]] int numericValue(QStringView text);
 
 // True for the effect codes of the file: "#" (effects in turn) and "A" to "Z".
@@ -69,8 +71,9 @@ struct ShowSettings
     // False for an empty subtitle and for a single blank (the text before " *P=" when the
     // subtitle is empty): no subtitle bar is shown then.
     [[nodiscard]] bool hasSubtitle() const;
-    // The picture's own pause in whole seconds, held to 1 to 60; none without a pause item.
-    [[nodiscard]] std::optional<int> pauseSeconds() const;
+    // The picture's own pause in milliseconds: its seconds (a decimal number, "2.5") times
+    // 1000 to the nearest millisecond, held to 1 to 60 s; none without a pause item.
+    [[nodiscard]] std::optional<int> pauseMilliseconds() const;
     // The effect choice of the effect item (see effectChoiceFromCode); none without an effect
     // item or with a character that is no effect code.
     [[nodiscard]] std::optional<int> effectChoice() const;

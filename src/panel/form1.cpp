@@ -5,6 +5,7 @@
 #include "meta/settingstext.h"
 #include "panel/artwork.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "show/screensaver.h"
 
@@ -143,6 +144,10 @@ void Form1::Form_Load()
         if (n >= 1 && n <= 4)
             Option1[n - 1]->setValue(true);
     }
+    // Neither the command line nor the set gave a folder that can be used ("R=1" alone, a
+    // folder that is gone): the panel opens the default folder rather than an empty list.
+    if (!isUsableFolder(Dir1->Path()))
+        openDefaultFolder();
     for (int i = 1; i <= 4; ++i) {
         const QString folder =
             GetPrivateProfileString("Set" + QString::number(i), "Dir", "", 4096, SettingsFile());

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/textfile.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -104,10 +106,10 @@ bool startsWithDot(const QString &name)
 // The lines of a folder's .hidden as raw bytes: the names in it need not be valid UTF-8.
 QList<QByteArray> hiddenListLines(const QString &folder)
 {
-    QFile file(joinPath(folder, hiddenListName));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(joinPath(folder, hiddenListName));
+    if (!bytes)
         return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> lines = bytes->split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines;
@@ -359,6 +361,14 @@ QStringList listSubfolders(const QString &folder)
     names.removeIf([&](const QString &name) { return hidden.contains(name); });
     sortNames(names);
     return names;
+}
+
+bool isUsableFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    return info.isDir() && info.isReadable() && info.isExecutable();
 }
 
 QString cleanFolderPath(const QString &folder)

@@ -48,6 +48,9 @@ struct [[nodiscard]] FileResult
 // folders are left out. An unreadable or missing folder gives an empty list.
 [[nodiscard]] QStringList listSubfolders(const QString &folder);
 
+// Whether `folder` is a folder whose entries can be listed and opened (read and search
+// permission); false for "", a missing path, a file and a folder the user may not read.
+[[nodiscard]] bool isUsableFolder(const QString &folder);
 // `folder` made absolute and clean: no "." or ".." parts, no trailing "/" except for "/".
 [[nodiscard]] QString cleanFolderPath(const QString &folder);
 // The folder that holds `folder`; the root is its own parent.

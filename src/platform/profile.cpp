@@ -82,10 +82,19 @@ bool storable(const QString &section, const QString &key, const QString &value)
            !key.startsWith(QLatin1Char(';'));
 }
 
+// The value as it stands in the file. A value that the read would change (blanks at either
+// end, or enclosing quotes of its own) is put in double quotes, so it reads back whole.
+QString storedValue(const QString &value)
+{
+    if (value == value.trimmed() && unquoted(value) == value)
+        return value;
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
 // Sets the key in the lines of an INI file, keeping every other line.
 void setKey(QStringList &lines, const QString &section, const QString &key, const QString &value)
 {
-    const QString keyLine = key + QLatin1Char('=') + value;
+    const QString keyLine = key + QLatin1Char('=') + storedValue(value);
     const std::optional<qsizetype> header = findSection(lines, section);
     if (!header) {
         if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
@@ -132,17 +141,24 @@ QString GetPrivateProfileString(const QString &section, const QString &key,
 bool WritePrivateProfileString(const QString &section, const QString &key, const QString &value,
                                const QString &iniPath)
 {
+    return writeProfileStrings(section, {{key, value}}, iniPath) == ProfileWrite::Written;
+}
+
+ProfileWrite writeProfileStrings(const QString &section, const QList<ProfileKey> &keys,
+                                 const QString &iniPath)
+{
     const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
-    if (!storable(sectionName, keyName, value))
-        return false;
+    for (const ProfileKey &key : keys)
+        if (!storable(sectionName, key.name.trimmed(), key.value))
+            return ProfileWrite::NotStorable;
     QStringList lines;
     if (QFileInfo::exists(iniPath)) {
         std::optional<QStringList> existing = readSystemLines(iniPath);
         if (!existing)
-            return false;
+            return ProfileWrite::NotReadable;
         lines = std::move(*existing);
     }
-    setKey(lines, sectionName, keyName, value);
-    return writeSystemLines(iniPath, lines);
+    for (const ProfileKey &key : keys)
+        setKey(lines, sectionName, key.name.trimmed(), key.value);
+    return writeSystemLines(iniPath, lines) ? ProfileWrite::Written : ProfileWrite::NotWritten;
 }

@@ -9,7 +9,9 @@
 // - Section and key names are compared without regard to case, after blanks at both ends
 //   are removed; the first matching section and, in it, the first matching key count.
 // - A value is the text after the first "=", with blanks at both ends removed and one pair
-//   of enclosing quotes (" or ') dropped.
+//   of enclosing quotes (" or ') dropped. A write puts a value in double quotes when that
+//   rule would change it (blanks at either end, enclosing quotes), so every value written
+//   reads back exactly: a folder named "Urlaub " stays that folder.
 // - Lines starting with ";" are comments; lines before the first section and lines without
 //   "=" hold no keys.
 // - A read never fails: a missing file, section or key gives the default.
@@ -19,6 +21,7 @@
 //   The file is replaced atomically (temporary file in the same folder, then a rename), so a
 //   crash never leaves half a settings file.
 
+#include <QList>
 #include <QString>
 
 // The value of `key` in `section` of the file `iniPath`, else `defaultValue`; either is cut
@@ -35,3 +38,27 @@
 // line break; written as is, it would add keys of its own to the file.)
 [[nodiscard]] bool WritePrivateProfileString(const QString &section, const QString &key,
                                              const QString &value, const QString &iniPath);
+
+// One key and its value for writeProfileStrings.
+struct ProfileKey
+{
+    QString name;
+    QString value;
+};
+
+// The outcome of writeProfileStrings.
+enum class ProfileWrite {
+    Written,
+    // A name or value cannot be one INI line (see WritePrivateProfileString); nothing written.
+    NotStorable,
+    // The existing file cannot be read, so it cannot be kept; nothing written.
+    NotReadable,
+    // The new file could not be written; the old one is unchanged.
+    NotWritten,
+};
+
+// Sets several keys of `section` in one replacement of the file: either every key is written
+// or, on any failure, none. Each key is set as WritePrivateProfileString sets it.
+[[nodiscard]] ProfileWrite writeProfileStrings(const QString &section,
+                                               const QList<ProfileKey> &keys,
+                                               const QString &iniPath);

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Characters of the bytes 0x80 to 0x9F in Windows-1252. The five undefined bytes keep the
@@ -102,15 +106,33 @@ QByteArray encodeSystemText(const QString &text)
     return text.toUtf8();
 }
 
-std::optional<QString> readSystemText(const QString &path)
+std::optional<QByteArray> readRegularFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // O_NONBLOCK makes the open of a pipe return at once; the type is then checked on the
+    // open file itself, so nothing can swap the file between the check and the read.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    struct stat status{};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return withUnixLineEnds(decodeSystemText(bytes));
+    return bytes;
+}
+
+std::optional<QString> readSystemText(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readRegularFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return withUnixLineEnds(decodeSystemText(*bytes));
 }
 
 bool writeSystemText(const QString &path, const QString &text)

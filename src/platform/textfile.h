@@ -35,8 +35,15 @@
 [[nodiscard]] QString decodeSystemText(const QByteArray &bytes);
 [[nodiscard]] QByteArray encodeSystemText(const QString &text);
 
+// The bytes of a regular file (or a link to one); std::nullopt for anything else. A pipe,
+// socket or device is refused without waiting: opening a pipe for reading would block until
+// a writer comes, and a device may never end. Every text file the program reads goes
+// through here.
+[[nodiscard]] std::optional<QByteArray> readRegularFile(const QString &path);
+
 // Reads a whole file by the rule above, with every line end turned into "\n".
-// std::nullopt when the file cannot be opened or read (missing, a folder, no permission).
+// std::nullopt when the file cannot be opened or read (missing, a folder, no permission, not
+// a regular file).
 [[nodiscard]] std::optional<QString> readSystemText(const QString &path);
 // Writes `text` atomically by the rule above; every line end in it ("\n", "\r\n" or "\r")
 // is written as CR LF. Returns false when the file could not be written; it is then unchanged.

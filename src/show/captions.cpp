@@ -78,10 +78,10 @@ void Form1::ApplyPictureEntry(int mode)
         UT->raise();
         Timer3->setEnabled(true);
     }
-    if (const std::optional<int> seconds = settings.pauseSeconds()) {
+    if (const std::optional<int> milliseconds = settings.pauseMilliseconds()) {
         Timer1->setEnabled(false);
         if (ShowState == 2) {
-            Timer1->setInterval(*seconds * 1000);
+            Timer1->setInterval(*milliseconds);
             Timer1->setEnabled(true);
         }
     }

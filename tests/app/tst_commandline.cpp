@@ -2,9 +2,12 @@
 
 #include "support/form1fixture.h"
 
+#include "platform/files.h"
 #include "platform/profile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 class CommandLineTest : public QObject
 {
@@ -13,6 +16,8 @@ private slots:
     void initTestCase();
     void markers_data();
     void markers();
+    void relativeAndUnusableFolders_data();
+    void relativeAndUnusableFolders();
     void buildParams_data();
     void buildParams();
     void roundTrip();
@@ -96,6 +101,42 @@ void CommandLineTest::markers()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(form.Option1[i]->Value(), i == set);
     QVERIFY(form.isVisible());
+}
+
+// Columns: the working directory ("PARENT" of the picture folder or the picture "FOLDER"),
+// the parameter text (NAME: the folder's own name) and the folder the panel opens ("FOLDER",
+// or "DEFAULT" for the default folder).
+void CommandLineTest::relativeAndUnusableFolders_data()
+{
+    QTest::addColumn<QString>("workingDirectory");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("name alone") << "PARENT" << "NAME" << "FOLDER";
+    QTest::newRow("name and items") << "PARENT" << "NAME P=7 D=1" << "FOLDER";
+    QTest::newRow("dot") << "FOLDER" << "." << "FOLDER";
+    QTest::newRow("dot slash name") << "PARENT" << "./NAME E=1" << "FOLDER";
+    QTest::newRow("R=1 alone") << "PARENT" << "R=1" << "DEFAULT";
+    QTest::newRow("missing folder") << "PARENT" << "nicht da P=5" << "DEFAULT";
+    QTest::newRow("missing absolute folder") << "PARENT" << "/no/such/folder" << "DEFAULT";
+    QTest::newRow("set before an absolute folder") << "PARENT" << "S=3 FOLDER P=4" << "FOLDER";
+}
+
+void CommandLineTest::relativeAndUnusableFolders()
+{
+    QFETCH(QString, workingDirectory);
+    QFETCH(QString, text);
+    QFETCH(QString, opened);
+    const QString parent = QFileInfo(folder).absolutePath();
+    const QString saved = QDir::currentPath();
+    const auto restore = qScopeGuard([&saved] { QDir::setCurrent(saved); });
+    QVERIFY(QDir::setCurrent(workingDirectory == "PARENT" ? parent : folder));
+    text.replace("FOLDER", folder).replace("NAME", QFileInfo(folder).fileName());
+    Form1 &form = f->load(text);
+    const QString expected = opened == "FOLDER" ? folder : cleanFolderPath(DefaultFolder());
+    QCOMPARE(form.Dir1->Path(), expected);
+    QCOMPARE(form.Drive1->rootPath(), volumeOf(expected));
+    QVERIFY(form.File1->ListCount() > 0 || opened == "DEFAULT");
+    QVERIFY(BuildParams().startsWith(expected + " P="));
 }
 
 void CommandLineTest::buildParams_data()

@@ -1,5 +1,6 @@
-// The four settings sets: loading with defaults and bad values, the set buttons, saving, the
-// return from a show, and where the settings file lives.
+// The four settings sets: loading with defaults and bad values, folders that cannot be used,
+// the set buttons, saving in one replacement and its failures, the return from a show, and
+// where the settings file lives.
 
 #include "app/settingsfile.h"
 #include "platform/dialogs.h"
@@ -9,6 +10,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 class SettingsTest : public QObject
@@ -20,10 +27,16 @@ private slots:
     void firstStartWithoutFile();
     void badValuesLoadDefaults_data();
     void badValuesLoadDefaults();
+    void unusableFolderGivesDefault_data();
+    void unusableFolderGivesDefault();
+    void folderWithBlanksAtItsEnds();
     void setButtonLoadsOnMouseDown();
     void arrowKeysBetweenSetsLoadNothing();
     void saveWritesSetAndTooltip();
-    void saveFailureSaysSo();
+    void saveIsOneReplacement();
+    void saveFailureSaysWhy_data();
+    void saveFailureSaysWhy();
+    void readOnlySettingsFolder();
     void returnFromShowKeepsShowFolder();
     void readOnlyProgramFolder();
 
@@ -129,6 +142,53 @@ void SettingsTest::badValuesLoadDefaults()
              boxes);
 }
 
+// A stored folder the panel cannot open gives the default folder, and a save after it
+// stores that folder, never the unusable one.
+void SettingsTest::unusableFolderGivesDefault_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("empty Dir=") << "";
+    QTest::newRow("missing folder") << "/no/such/folder";
+    QTest::newRow("a file") << "FILE";
+}
+
+void SettingsTest::unusableFolderGivesDefault()
+{
+    QFETCH(QString, stored);
+    write("Set2", "Dir", stored == "FILE" ? pictures + "/a.jpg" : stored);
+    write("Set2", "Delay", "9");
+    SetName = "Set2";
+    Form1 &form = f->load("");
+    QCOMPARE(form.Dir1->Path(), pictures);
+    QCOMPARE(form.Drive1->rootPath(), volumeOf(pictures));
+    QCOMPARE(form.File1->ListCount(), 1);
+    QCOMPARE(form.IntT->Text(), QString("9"));
+    // The set button of that set leads to the same folder from another one.
+    QVERIFY(form.Dir1->setPath(urlaub));
+    QTest::mouseClick(form.Option1[1], Qt::LeftButton);
+    QCOMPARE(form.Dir1->Path(), pictures);
+    form.SAVE_Click();
+    QCOMPARE(f->beeps, 1);
+    QCOMPARE(GetPrivateProfileString("Set2", "Dir", "?", 4096, ini()), pictures);
+}
+
+void SettingsTest::folderWithBlanksAtItsEnds()
+{
+    // Beside each folder the one its trimmed name would open.
+    for (const QString &name : {QString("Urlaub "), QString(" Urlaub")}) {
+        const QString folder = home.filePath("Bilder/" + name);
+        QVERIFY(QDir().mkpath(folder));
+        Form1 &form = f->load("");
+        QVERIFY(form.Dir1->setPath(folder));
+        form.SAVE_Click();
+        QCOMPARE(f->beeps, 1);
+        QVERIFY(form.Dir1->setPath(pictures));
+        QTest::mouseClick(form.Option1[0], Qt::LeftButton);
+        QCOMPARE(form.Dir1->Path(), folder);
+        QCOMPARE(f->load("").Dir1->Path(), folder);
+    }
+}
+
 void SettingsTest::setButtonLoadsOnMouseDown()
 {
     write("Set2", "Dir", urlaub);
@@ -200,21 +260,101 @@ void SettingsTest::saveWritesSetAndTooltip()
     QVERIFY(again.Option1[2]->Value());
 }
 
-void SettingsTest::saveFailureSaysSo()
+void SettingsTest::saveIsOneReplacement()
 {
-    // A folder name with a line break cannot be stored as an INI line.
-    const QString odd = home.filePath("zwei\nZeilen");
-    QVERIFY(QDir().mkpath(odd));
     Form1 &form = f->load("");
-    QVERIFY(form.Dir1->setPath(odd));
+    QVERIFY(form.Dir1->setPath(urlaub));
+    // Every replacement of the file is a new name in the program folder: a rename onto it,
+    // or a link of a finished file made under no name.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(f->appDir.path()).constData(),
+                              IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE) >= 0);
+    form.SAVE_Click();
+    QCOMPARE(f->beeps, 1);
+    int replacements = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (const char *p = events; p < events + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(p);
+            if (event->len > 0 && QByteArray(event->name) == "Fotoreel.ini")
+                ++replacements;
+            p += sizeof(inotify_event) + event->len;
+        }
+    QCOMPARE(replacements, 1);
+    QCOMPARE(GetPrivateProfileString("Set1", "Dir", "", 4096, ini()), urlaub);
+    QCOMPARE(GetPrivateProfileString("Set1", "Effekte", "", 4096, ini()), "1");
+}
+
+// Columns: how the save is spoiled, and a word of the cause the message must give.
+void SettingsTest::saveFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("line break in the folder name") << "line break" << "Zeilenumbruch";
+    QTest::newRow("folder removed since it was opened") << "folder gone" << "nicht vorhanden";
+    QTest::newRow("settings file is a folder") << "ini is a folder" << "nicht lesbar";
+    QTest::newRow("settings file is a pipe") << "ini is a pipe" << "nicht lesbar";
+}
+
+void SettingsTest::saveFailureSaysWhy()
+{
+    QFETCH(QString, spoil);
+    QFETCH(QString, cause);
+    const auto cleanUp = qScopeGuard([this] {
+        QDir(ini()).removeRecursively();
+        QFile::remove(ini());
+    });
+    const QString odd = home.filePath(spoil == "line break" ? "zwei\nZeilen" : "bald weg");
+    QVERIFY(QDir().mkpath(odd));
+    write("Set1", "Delay", "7");
+    Form1 &form = f->load("");
+    QVERIFY(form.Dir1->setPath(spoil == "line break" || spoil == "folder gone" ? odd : urlaub));
+    if (spoil == "folder gone")
+        QVERIFY(QDir(odd).removeRecursively());
+    if (spoil == "ini is a folder")
+        QVERIFY(QFile::remove(ini()) && QDir().mkpath(ini()));
+    if (spoil == "ini is a pipe")
+        QVERIFY(QFile::remove(ini()) && ::mkfifo(QFile::encodeName(ini()).constData(), 0600) == 0);
+    // The pipe is not read here either: nothing writes to it.
+    const auto content = [this] { return QFileInfo(ini()).isFile() ? readBytes(ini()) : "-"; };
+    const QByteArray before = content();
     DialogScript dialogs;
-    f->beeps = 0;
     form.SAVE_Click();
     QCOMPARE(f->beeps, 0);
     QCOMPARE(dialogs.requests().size(), 1);
     QCOMPARE(dialogs.requests().first().buttons, int(vbExclamation));
-    QVERIFY(dialogs.requests().first().prompt.contains("nicht gespeichert"));
+    const QString prompt = dialogs.requests().first().prompt;
+    QVERIFY2(prompt.contains("nicht gespeichert") && prompt.contains(cause), qPrintable(prompt));
+    QCOMPARE(content(), before);
     QCOMPARE(form.Option1[0]->toolTip(), QString());
+}
+
+void SettingsTest::readOnlySettingsFolder()
+{
+    // The program folder and the user's configuration folder on a read-only mount.
+    QTemporaryDir source;
+    QTemporaryDir mount;
+    QVERIFY(QDir().mkpath(source.filePath("fotoreel")));
+    if (!bindMount(source.path(), mount.path(), true))
+        QSKIP("needs bindfs, /dev/fuse and root");
+    const auto unmount = qScopeGuard([&mount] { unmountFuse(mount.path()); });
+    const QString savedAppDir = AppDir;
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        AppDir = savedAppDir;
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    AppDir = mount.filePath("fotoreel") + "/";
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(mount.path()));
+    Form1 &form = f->load("");
+    DialogScript dialogs;
+    form.SAVE_Click();
+    QCOMPARE(dialogs.requests().size(), 1);
+    const QString prompt = dialogs.requests().first().prompt;
+    QVERIFY2(prompt.contains("nicht beschreibbar") && prompt.contains(mount.filePath("fotoreel")),
+             qPrintable(prompt));
 }
 
 void SettingsTest::returnFromShowKeepsShowFolder()

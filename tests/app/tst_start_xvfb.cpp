@@ -1,6 +1,7 @@
 // Starts the real program under Xvfb: its window appears; a show given on the command line
 // covers the screen, ESC brings the panel back, a key on the end screen starts a new process
-// with the same folder; and the waiting show costs no CPU.
+// with the same folder; a folder named relative to the working directory opens; and the
+// waiting show costs no CPU.
 
 #include "support/fixtures.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -23,6 +25,7 @@ private slots:
     void windowAppears();
     void showCoversScreenAndEscReturnsToPanel();
     void keyOnEndScreenRestarts();
+    void relativeFolderOpens();
     void waitingShowUsesNoCpu();
 
 private:
@@ -237,6 +240,52 @@ void StartTest::keyOnEndScreenRestarts()
         ::kill(pid, SIGKILL);
     QCOMPARE(restarted.size(), 1);
     QVERIFY(restarted.first().second.startsWith(FOTOREEL_BINARY));
+}
+
+void StartTest::relativeFolderOpens()
+{
+    // "fotoreel pics" in the folder that holds pics; the default folder holds other pictures.
+    QTemporaryDir home;
+    QTemporaryDir parent;
+    const QString pics = parent.filePath("pics");
+    QVERIFY(QDir().mkpath(home.filePath("Pictures")) && QDir().mkpath(pics));
+    QVERIFY(writeTestJpeg(home.filePath("Pictures/1.jpg"), QSize(400, 300), QColor(30, 200, 30)));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(writeTestJpeg(pics + QString("/%1.jpg").arg(i), QSize(400, 300),
+                              QColor(220, 30, 30)));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(parent.path());
+    program.start(FOTOREEL_BINARY, {"pics"});
+    QVERIFY(program.waitForStarted(5000));
+    const auto cleanUp = qScopeGuard([&program] { stop(program); });
+    const QString window = waitForWindow();
+    QVERIFY(!window.isEmpty());
+    QThread::msleep(800);
+    const QRect panel = windowGeometry(window);
+    const auto at = [&panel](int x, int y) { return panel.topLeft() + QPoint(x / 15, y / 15); };
+    const QImage shot = screenshot("fotoreel-relative-folder.png");
+    // The preview shows the first picture of pics: red, not the default folder's green.
+    const QColor preview = shot.pixelColor(at(4800 + 1747, 360 + 1387));
+    QVERIFY2(preview.red() > 180 && preview.green() < 80, qPrintable(preview.name()));
+
+    // Quitting leaves the folder, made absolute, in the clipboard's command line.
+    const QPoint quit = at(7800 + 247, 3360 + 247);
+    run("xdotool", {"mousemove", "--sync", QString::number(quit.x()), QString::number(quit.y()),
+                    "click", "1"});
+    QVERIFY(program.waitForFinished(5000));
+    // The clipboard's holder process may take a moment to own the clipboard.
+    QString clip;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
+        clip = run("xclip", {"-o", "-selection", "clipboard"});
+        QThread::msleep(100);
+    }
+    QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
 }
 
 void StartTest::waitingShowUsesNoCpu()

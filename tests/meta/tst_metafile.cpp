@@ -93,7 +93,7 @@ void MetaFileTest::encodingsRead()
              (QStringList{"Bild001 Grüße aus München € *P=5", "Bild002 „Zitat“ *M=Ärger"}));
     const ShowSettings show = readShowSettings(folder(), folder() + "/Bild001.jpg");
     QCOMPARE(show.subtitle, "Grüße aus München € ");
-    QCOMPARE(show.pauseSeconds().value_or(-1), 5);
+    QCOMPARE(show.pauseMilliseconds().value_or(-1), 5000);
     QCOMPARE(readShowSettings(folder() + "/", "/x/Bild002.JPG").music.value_or(""), "Ärger");
 }
 
@@ -232,13 +232,13 @@ void MetaFileTest::garbageFile()
     const QString pics = folder() + "/";
     const ShowSettings first = readShowSettings(folder(), pics + "Bild001.jpg");
     QCOMPARE(first.subtitle, "");
-    QCOMPARE(first.pauseSeconds().value_or(-1), 7);
+    QCOMPARE(first.pauseMilliseconds().value_or(-1), 7000);
     QVERIFY(!first.effectChoice());
-    QCOMPARE(readShowSettings(folder(), pics + "Bild002.jpg").pauseSeconds().value_or(-1), 60);
-    QCOMPARE(readShowSettings(folder(), pics + "Bild003.jpg").pauseSeconds().value_or(-1), 1);
+    QCOMPARE(readShowSettings(folder(), pics + "Bild002.jpg").pauseMilliseconds().value_or(-1), 60000);
+    QCOMPARE(readShowSettings(folder(), pics + "Bild003.jpg").pauseMilliseconds().value_or(-1), 1000);
     QVERIFY(!readShowSettings(folder(), pics + "Bild004.jpg").effect);
     QVERIFY(!readShowSettings(folder(), pics + "Bild005.jpg").effect);
-    QCOMPARE(readShowSettings(folder(), pics + "****.jpg").pauseSeconds().value_or(-1), 2);
+    QCOMPARE(readShowSettings(folder(), pics + "****.jpg").pauseMilliseconds().value_or(-1), 2000);
     QCOMPARE(readShowSettings(folder(), pics + "....jpg").effectChoice().value_or(-1), -1);
 
     loadMetaLines(folder());

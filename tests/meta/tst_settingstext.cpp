@@ -107,6 +107,7 @@ void SettingsTextTest::numeric_data()
     QTest::newRow("minus") << "-3" << 0;
     QTest::newRow("letters") << "abc" << 0;
     QTest::newRow("saturates") << "99999999999999999999999" << 1'000'000;
+    QTest::newRow("whole part of a decimal") << "2.9" << 2;
 }
 
 void SettingsTextTest::numeric()
@@ -122,7 +123,7 @@ void SettingsTextTest::showReader_data()
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<bool>("hasSubtitle");
     QTest::addColumn<QString>("pause");
-    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("milliseconds");
     QTest::addColumn<int>("effectChoice");
     QTest::addColumn<bool>("date");
     QTest::addColumn<QString>("music");
@@ -131,7 +132,7 @@ void SettingsTextTest::showReader_data()
                                    << "Am Strand" << true << Absent << -1 << -1 << false << Absent;
     QTest::newRow("single blank is no subtitle")
         << " *P=5"
-        << " " << false << "5" << 5 << -1 << false << Absent;
+        << " " << false << "5" << 5000 << -1 << false << Absent;
     QTest::newRow("trailing blank stays in the bar")
         << "Am Strand *E=C"
         << "Am Strand " << true << Absent << -1 << 3 << false << Absent;
@@ -139,24 +140,26 @@ void SettingsTextTest::showReader_data()
         << "Ende *E=#"
         << "Ende " << true << Absent << -1 << 0 << false << Absent;
     QTest::newRow("all items") << "Bild *P=12 *E=Z *D *M=Sommer Hits"
-                               << "Bild " << true << "12" << 12 << 26 << true << "Sommer Hits";
+                               << "Bild " << true << "12" << 12000 << 26 << true << "Sommer Hits";
     QTest::newRow("date flag alone") << " *D"
                                      << " " << false << Absent << -1 << -1 << true << Absent;
     QTest::newRow("music stops") << " *M=<"
                                  << " " << false << Absent << -1 << -1 << false << "<";
     QTest::newRow("star inside the subtitle")
         << "Sonne*Strand *P=4"
-        << "Sonne" << true << "4" << 4 << -1 << false << Absent;
+        << "Sonne" << true << "4" << 4000 << -1 << false << Absent;
     QTest::newRow("first marker counts") << "x *P=3 *P=9 *E=B *E=C"
-                                         << "x " << true << "3" << 3 << 2 << false << Absent;
+                                         << "x " << true << "3" << 3000 << 2 << false << Absent;
     QTest::newRow("items without blanks") << "*P=5*E=C"
-                                          << "" << false << "5*E=C" << 5 << 3 << false << Absent;
+                                          << "" << false << "5*E=C" << 5000 << 3 << false << Absent;
+    QTest::newRow("decimal pause") << "*P=2.5 *D"
+                                   << "" << false << "2.5" << 2500 << -1 << true << Absent;
     QTest::newRow("pause above 60 held") << "*P=999"
-                                         << "" << false << "999" << 60 << -1 << false << Absent;
+                                         << "" << false << "999" << 60000 << -1 << false << Absent;
     QTest::newRow("negative pause held") << "*P=-3"
-                                         << "" << false << "-3" << 1 << -1 << false << Absent;
+                                         << "" << false << "-3" << 1000 << -1 << false << Absent;
     QTest::newRow("pause without value held") << "x *P="
-                                              << "x " << true << "" << 1 << -1 << false << Absent;
+                                              << "x " << true << "" << 1000 << -1 << false << Absent;
     QTest::newRow("unknown effect changes nothing")
         << "*E=?"
         << "" << false << Absent << -1 << -1 << false << Absent;
@@ -179,7 +182,7 @@ void SettingsTextTest::showReader()
     QTEST(show.subtitle, "subtitle");
     QTEST(show.hasSubtitle(), "hasSubtitle");
     QTEST(orAbsent(show.pause), "pause");
-    QTEST(orMinusOne(show.pauseSeconds()), "seconds");
+    QTEST(orMinusOne(show.pauseMilliseconds()), "milliseconds");
     QTEST(orMinusOne(show.effectChoice()), "effectChoice");
     QTEST(show.date, "date");
     QTEST(orAbsent(show.music), "music");
@@ -301,7 +304,7 @@ void SettingsTextTest::lookUp_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("overview");
     QTest::addColumn<QString>("showSubtitle");
-    QTest::addColumn<int>("showSeconds");
+    QTest::addColumn<int>("showMilliseconds");
     QTest::addColumn<int>("showEffect");
     QTest::addColumn<bool>("showDate");
     QTest::addColumn<QString>("showMusic");
@@ -310,14 +313,14 @@ void SettingsTextTest::lookUp_data()
         << QStringList{"Urlaub0010 Zehn *P=9", "Urlaub001 Eins *P=3", "Urlaub0011 Elf"}
         << "Urlaub001"
         << "Eins *P=3"
-        << "Eins " << 3 << -1 << false << Absent;
+        << "Eins " << 3000 << -1 << false << Absent;
     QTest::newRow("two blanks after the key") << QStringList{"Rom002  *P=5"} << "Rom002"
                                               << " *P=5"
-                                              << " " << 5 << -1 << false << Absent;
+                                              << " " << 5000 << -1 << false << Absent;
     QTest::newRow("repeated keys")
         << QStringList{"K Eins *P=3 *E=B", "K Zwei *D *E=?", "K  *M=Lied"} << "K"
         << " *M=Lied"
-        << " " << 3 << -1 << true << "Lied";
+        << " " << 3000 << -1 << true << "Lied";
     QTest::newRow("no blank after the key") << QStringList{"K", "K*P=3", "Kx *P=4", "K\t*P=5"}
                                             << "K" << Absent << "" << -1 << -1 << false << Absent;
     QTest::newRow("keys compare case-sensitively") << QStringList{"urlaub001 klein"} << "Urlaub001"
@@ -337,7 +340,7 @@ void SettingsTextTest::lookUp()
     QTEST(orAbsent(lastSettingsText(lines, key)), "overview");
     const ShowSettings show = showSettingsFromLines(lines, key);
     QTEST(show.subtitle, "showSubtitle");
-    QTEST(orMinusOne(show.pauseSeconds()), "showSeconds");
+    QTEST(orMinusOne(show.pauseMilliseconds()), "showMilliseconds");
     QTEST(orMinusOne(show.effectChoice()), "showEffect");
     QTEST(show.date, "showDate");
     QTEST(orAbsent(show.music), "showMusic");
@@ -395,7 +398,7 @@ void SettingsTextTest::writtenLinesReadBack()
     QCOMPARE(lastSettingsText(lines, key).value_or(Absent).trimmed(), "*P=5 *E=C *M=Sommer");
     const ShowSettings show = showSettingsFromLines(lines, key);
     QVERIFY(!show.hasSubtitle());
-    QCOMPARE(orMinusOne(show.pauseSeconds()), 5);
+    QCOMPARE(orMinusOne(show.pauseMilliseconds()), 5000);
     QCOMPARE(orMinusOne(show.effectChoice()), 3);
     QCOMPARE(orAbsent(show.music), "Sommer");
 }

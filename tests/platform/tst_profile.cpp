@@ -24,6 +24,7 @@ private slots:
     void failedWriteReturnsFalse();
     void valuesReadBackAsWritten_data();
     void valuesReadBackAsWritten();
+    void severalKeysInOneWrite();
 };
 
 // A hand-edited settings file: comments, blank lines, odd spacing and case, quotes.
@@ -181,6 +182,12 @@ void ProfileTest::valuesReadBackAsWritten_data()
     QTest::newRow("with = and ;") << "a=b;c";
     QTest::newRow("brackets") << "[Set2]";
     QTest::newRow("umlauts and euro") << u"/home/anna/Bilder/Grüße €"_qs;
+    QTest::newRow("blank at the end") << "/home/anna/Urlaub ";
+    QTest::newRow("blanks at the start") << "  Anfang";
+    QTest::newRow("only a blank") << " ";
+    QTest::newRow("in double quotes") << "\"Zitat\"";
+    QTest::newRow("in single quotes") << "'x'";
+    QTest::newRow("quote at one end") << "\"halb";
 }
 
 void ProfileTest::valuesReadBackAsWritten()
@@ -192,6 +199,24 @@ void ProfileTest::valuesReadBackAsWritten()
     QVERIFY(WritePrivateProfileString("Set2", "Dir", "other", ini));
     QCOMPARE(GetPrivateProfileString("Set1", "Dir", "?", 80, ini), value);
     QCOMPARE(GetPrivateProfileString("Set2", "Dir", "?", 80, ini), "other");
+}
+
+void ProfileTest::severalKeysInOneWrite()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Fotoreel.ini");
+    QVERIFY(writeBytes(ini, settingsFile));
+    // One value that cannot be stored: no key of the set is written.
+    QCOMPARE(writeProfileStrings("Set1", {{"Delay", "9"}, {"Dir", "/a\nb"}, {"Loop", "1"}}, ini),
+             ProfileWrite::NotStorable);
+    QCOMPARE(readBytes(ini), settingsFile);
+    QCOMPARE(writeProfileStrings("Set9", {{"Delay", "9"}, {"Dir", "/a b "}}, ini),
+             ProfileWrite::Written);
+    QCOMPARE(GetPrivateProfileString("Set9", "Delay", "", 80, ini), "9");
+    QCOMPARE(GetPrivateProfileString("Set9", "Dir", "", 80, ini), "/a b ");
+    QVERIFY(readBytes(ini).startsWith(settingsFile));
+    QVERIFY(QFile::remove(ini) && QDir(dir.path()).mkdir("Fotoreel.ini"));
+    QCOMPARE(writeProfileStrings("Set1", {{"Delay", "9"}}, ini), ProfileWrite::NotReadable);
 }
 
 QTEST_GUILESS_MAIN(ProfileTest)

@@ -1,11 +1,23 @@
-// Text in the system code page: decoding, encoding, line ends and atomic writes.
+// Text in the system code page: decoding, encoding, line ends, atomic writes, and reading
+// only regular files.
 
 #include "platform/textfile.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 #include "support/fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TextFileTest : public QObject
 {
@@ -23,7 +35,46 @@ private slots:
     void failedWriteReturnsFalse_data();
     void failedWriteReturnsFalse();
     void rewriteKeepsPermissionsAndLeavesNoTemporaryFile();
+    void readsOnlyRegularFiles_data();
+    void readsOnlyRegularFiles();
 };
+
+namespace {
+
+// Sets free a reader that blocks on the pipe `path`: after two seconds, and every 50 ms after
+// that, a writer opens and closes the pipe, so a blocking reader gets to the end of it and a
+// test can fail instead of hanging.
+class PipeRelease
+{
+public:
+    explicit PipeRelease(const QString &path)
+        : m_thread([this, name = QFile::encodeName(path)] {
+              using namespace std::chrono_literals;
+              for (int waited = 0; !m_done; waited += 50) {
+                  std::this_thread::sleep_for(50ms);
+                  if (waited < 2000)
+                      continue;
+                  const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0)
+                      ::close(fd);
+              }
+          })
+    {
+    }
+    ~PipeRelease()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    PipeRelease(const PipeRelease &) = delete;
+    PipeRelease &operator=(const PipeRelease &) = delete;
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 void TextFileTest::decodes_data()
 {
@@ -155,6 +206,43 @@ void TextFileTest::rewriteKeepsPermissionsAndLeavesNoTemporaryFile()
     QCOMPARE(readBytes(path), QByteArray("new\r\n"));
     QCOMPARE(QFile::permissions(path) & ~QFileDevice::Permissions(0x0F00), permissions);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Fotoreel.txt"});
+}
+
+// A settings file and a ".hidden" that are a pipe (nothing ever writes to it) or a device
+// are refused at once; opening the pipe blindly would block the start for good.
+void TextFileTest::readsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to a pipe") << "link to a pipe";
+    QTest::newRow("device") << "device";
+}
+
+void TextFileTest::readsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString target = kind == "device" ? QString("/dev/null") : pipe;
+    const QString ini = dir.filePath("Fotoreel.ini");
+    const QString hiddenList = dir.filePath(".hidden");
+    QVERIFY(QFile::link(target, ini) && QFile::link(target, hiddenList));
+    const QString path = kind == "pipe" ? pipe : ini;
+    QVERIFY(writeBytes(dir.filePath("a.jpg"), "x"));
+
+    const PipeRelease release(pipe);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!readSystemText(path));
+    QCOMPARE(GetPrivateProfileString("Set1", "Dir", "default", 80, path), "default");
+    QVERIFY(!isHidden(dir.filePath("a.jpg")));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+
+    // A link to a regular file is read as the file.
+    QVERIFY(QFile::remove(ini) && writeBytes(dir.filePath("real.ini"), "[Set1]\r\nDir=/a\r\n"));
+    QVERIFY(QFile::link(dir.filePath("real.ini"), ini));
+    QCOMPARE(GetPrivateProfileString("Set1", "Dir", "default", 80, ini), "/a");
 }
 
 QTEST_GUILESS_MAIN(TextFileTest)

@@ -160,6 +160,12 @@ void CaptionsTest::pictureSettings_data()
         << 1000 << 1 << false << "";
     QTest::newRow("pause above 60 held to 60")
         << QStringList{"2  *P=999"} << true << 0 << "" << true << 60000 << 1 << false << "";
+    QTest::newRow("decimal pause")
+        << QStringList{"2  *P=2.5"} << true << 0 << "" << true << 2500 << 1 << false << "";
+    QTest::newRow("pause to the nearest millisecond")
+        << QStringList{"2  *P=1.0006 *D"} << true << 0 << "" << true << 1001 << 1 << true << "";
+    QTest::newRow("a comma ends the number")
+        << QStringList{"2  *P=2,5"} << true << 0 << "" << true << 2000 << 1 << false << "";
     QTest::newRow("negative pause held to 1")
         << QStringList{"2  *P=-3"} << true << 0 << "" << true << 1000 << 1 << false << "";
     QTest::newRow("no effect code keeps the choice")
