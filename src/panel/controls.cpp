@@ -97,9 +97,28 @@ OptionButton::OptionButton(const QString &caption, QWidget *parent) : QRadioButt
 
 void OptionButton::mousePressEvent(QMouseEvent *event)
 {
-    if (onMouseDown)
+    if (m_inMouseDown) {
+        event->accept();
+        return;
+    }
+    if (onMouseDown) {
+        m_inMouseDown = true;
         onMouseDown(vbButton(event->button()));
+        m_inMouseDown = false;
+    }
     QRadioButton::mousePressEvent(event);
+    if (const std::unique_ptr<QMouseEvent> release = std::move(m_heldRelease))
+        QRadioButton::mouseReleaseEvent(release.get());
+}
+
+void OptionButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_inMouseDown) {
+        m_heldRelease.reset(event->clone());
+        event->accept();
+        return;
+    }
+    QRadioButton::mouseReleaseEvent(event);
 }
 
 CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)

@@ -14,11 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
 #include <functional>
+#include <memory>
 
 // Mouse buttons as the handlers receive them: 1 left, 2 right, 4 middle.
 [[nodiscard]] int vbButton(Qt::MouseButton button);
@@ -77,13 +79,22 @@ public:
     OptionButton(const QString &caption, QWidget *parent);
     [[nodiscard]] bool Value() const { return isChecked(); }
     void setValue(bool on) { setChecked(on); }
-    // Called on a mouse press, before the button changes its selection.
+    // Called on a mouse press, before the button changes its selection. The handler may let
+    // events run: the release of the same press, which can arrive inside its waits (a quick
+    // tap sends both at once), is held until the button has seen its press, so the button
+    // takes the selection whatever the gap. Presses that arrive meanwhile belong to the same
+    // choice and are dropped.
     std::function<void(int button)> onMouseDown;
     // Called when the button becomes the selected one, by the user or by the program.
     std::function<void()> onClick;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_inMouseDown = false;
+    std::unique_ptr<QMouseEvent> m_heldRelease;
 };
 
 class CommandButton : public QPushButton

@@ -213,6 +213,7 @@ private:
     void showNoPreview();
     bool handleKey(QObject *watched, QKeyEvent *key);
     bool handleMouse(QObject *watched, QEvent *event);
+    [[nodiscard]] bool overProgramPicture(QPoint global) const;
 
     // show/sequence.cpp
     void enterShowWindow();

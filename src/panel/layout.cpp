@@ -3,15 +3,13 @@
 #include "panel/form1.h"
 
 #include "panel/artwork.h"
+#include "panel/paneldrag.h"
 #include "platform/screen.h"
 
 #include <QFont>
 #include <QIcon>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
-#include <optional>
 #include <type_traits>
 
 namespace {
@@ -45,53 +43,6 @@ TextBox *showText(QWidget *surface, const QString &family, double points, const 
     box->hide();
     return box;
 }
-
-// Moves the frameless panel when it is dragged by its background or its title.
-class PanelDrag : public QObject
-{
-public:
-    PanelDrag(QWidget *window, QObject *parent) : QObject(parent), m_window(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!m_window->mask().isEmpty())
-            return handle(event) || QObject::eventFilter(watched, event);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool handle(QEvent *event)
-    {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (mouse->button() != Qt::LeftButton)
-                return false;
-            // The window manager moves the window where it can (Wayland needs that); else
-            // the panel follows the pointer itself.
-            m_grab.reset();
-            if (m_window->windowHandle() && m_window->windowHandle()->startSystemMove())
-                return true;
-            m_grab = mouse->globalPosition().toPoint() - m_window->pos();
-            return true;
-        case QEvent::MouseMove:
-            if (m_grab && (mouse->buttons() & Qt::LeftButton)) {
-                m_window->move(mouse->globalPosition().toPoint() - *m_grab);
-                return true;
-            }
-            return false;
-        case QEvent::MouseButtonRelease:
-            m_grab.reset();
-            return false;
-        default:
-            return false;
-        }
-    }
-
-    QWidget *m_window;
-    std::optional<QPoint> m_grab;
-};
 
 } // namespace
 

@@ -23,13 +23,14 @@ bool isPicture(const QString &path)
     return path.right(3).compare("jpg", Qt::CaseInsensitive) == 0;
 }
 
-// The date part of a file's modification time, as its tooltip shows it.
+// The date of a file's last change, whole, in the locale's short date format. (A fixed number of
+// characters of the date and time would cut the year or take part of the time in many locales.)
 QString fileDateTip(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return {};
-    return formatDateTime(info.lastModified(), DateStyle::GeneralDate).left(10);
+    return formatDateTime(info.lastModified(), DateStyle::ShortDate);
 }
 
 } // namespace

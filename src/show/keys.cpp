@@ -100,6 +100,11 @@ bool Form1::handleKey(QObject *watched, QKeyEvent *key)
     return inShow || !isCurrent(generation);
 }
 
+bool Form1::overProgramPicture(QPoint global) const
+{
+    return Pic3->isVisible() && Pic3->rect().contains(Pic3->mapFromGlobal(global));
+}
+
 bool Form1::handleMouse(QObject *watched, QEvent *event)
 {
     const auto *mouse = static_cast<QMouseEvent *>(event);
@@ -113,7 +118,10 @@ bool Form1::handleMouse(QObject *watched, QEvent *event)
             Pic3_Click();
     } else if (watched == Pic3 && type == QEvent::MouseMove) {
         Pic3_MouseMove();
-    } else if ((watched == this || watched == m_surface) && type == QEvent::MouseMove) {
+    } else if ((watched == this || watched == m_surface) && type == QEvent::MouseMove &&
+               !overProgramPicture(mouse->globalPosition().toPoint())) {
+        // A widget hands the moves it does not take on to the widgets below it: a move over
+        // the program picture is the picture's (above), not the window's.
         Form_MouseMove();
     }
     return false;

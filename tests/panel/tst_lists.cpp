@@ -1,11 +1,13 @@
 // The panel's drive, folder and file lists: counts, the preview and its fit, videos, the type
 // filter, the type-ahead, and folders or volumes that are gone.
 
+#include "platform/dateformats.h"
 #include "platform/dialogs.h"
 #include "support/form1fixture.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ private slots:
     void countTexts();
     void previewFit_data();
     void previewFit();
+    void dateTipIsWholeDate_data();
+    void dateTipIsWholeDate();
     void capitalJpgIsPicture();
     void unreadablePictureSaysSo();
     void videoPreviewPlaysSilently();
@@ -84,8 +88,10 @@ void ListsTest::countTexts()
     if (files > 0) {
         QCOMPARE(form.File1->ListIndex(), 0);
         QCOMPARE(form.CurrentFile, folder + "/00.jpg");
-        // The preview's tooltip is the file's date.
-        QCOMPARE(form.Pic2->toolTip().size(), 10);
+        // The preview's tooltip is the file's date, its year whole.
+        const int year = QFileInfo(form.CurrentFile).lastModified().date().year();
+        QVERIFY2(form.Pic2->toolTip().contains(QString::number(year)),
+                 qPrintable(form.Pic2->toolTip()));
     }
 }
 
@@ -128,6 +134,44 @@ void ListsTest::previewFit()
     QVERIFY(form.File1->setListIndex(0));
     QCOMPARE(QRectF(pic->Left(), pic->Top(), pic->Width(), pic->Height()),
              QRectF(4800, 360, 3495, 2775));
+}
+
+// Columns: the locale of the date formats, the file's last change, and the preview's tooltip.
+void ListsTest::dateTipIsWholeDate_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDateTime>("changed");
+    QTest::addColumn<QString>("tip");
+    const QDateTime december(QDate(2026, 12, 18), QTime(18, 55, 54));
+    const QDateTime january(QDate(2026, 1, 5), QTime(8, 5, 9));
+    QTest::newRow("C, month name") << QLocale::c() << december << "18 Dec 2026";
+    QTest::newRow("en_US, one-digit day") << QLocale("en_US") << january << "1/5/2026";
+    QTest::newRow("de_DE") << QLocale("de_DE") << january << "05.01.2026";
+}
+
+void ListsTest::dateTipIsWholeDate()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QDateTime, changed);
+    QFETCH(QString, tip);
+    setDateLocale(locale);
+    const auto reset = qScopeGuard([] { resetDateLocale(); });
+    const QString folder = f->pictures.filePath("dated");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
+    QVERIFY(writeTestJpeg(folder + "/b.jpg", QSize(40, 30), Qt::blue));
+    for (const QString name : {"a.jpg", "b.jpg"}) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    // The first file on opening the folder, then a file clicked in the list.
+    Form1 &form = open(folder);
+    QCOMPARE(form.Pic2->toolTip(), tip);
+    QTest::mouseClick(form.File1->viewport(), Qt::LeftButton, {},
+                      form.File1->visualItemRect(form.File1->item(1)).center());
+    QCOMPARE(form.CurrentFile, folder + "/b.jpg");
+    QCOMPARE(form.Pic2->toolTip(), tip);
 }
 
 void ListsTest::capitalJpgIsPicture()

@@ -1,8 +1,9 @@
 // The panel window: pause time in step, the overview button, the information text, the title,
-// the rounded outline and the panel's pictures.
+// the rounded outline, the panel's pictures, and set buttons tapped quickly.
 
 #include "overview/form2.h"
 #include "platform/dialogs.h"
+#include "platform/profile.h"
 #include "platform/screen.h"
 #include "support/form1fixture.h"
 
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 class PanelTest : public QObject
 {
@@ -25,6 +27,8 @@ private slots:
     void titleShowsVersion();
     void roundedOutline();
     void picturesArePainted();
+    void setButtonTapKeepsSelection_data();
+    void setButtonTapKeepsSelection();
 
 private:
     std::unique_ptr<Form1Fixture> f;
@@ -155,12 +159,24 @@ void PanelTest::titleShowsVersion()
 {
     Form1 &form = f->load(folder + " P=5");
     QCOMPARE(form.Label1->font().family(), QString("Comic Sans MS"));
-    form.Pic3_MouseMove();
-    QCOMPARE(form.Label1->Caption(), QString("Fotoreel\r\nV 1.17"));
-    QCOMPARE(form.Label1->font().pointSize(), 18);
-    form.Form_MouseMove();
-    QCOMPARE(form.Label1->Caption(), QString("Fotoreel"));
-    QCOMPARE(form.Label1->font().pointSize(), 36);
+    // The pointer's moves as the window system reports them: from the panel's background left
+    // of the program picture across the picture in small steps, then back.
+    QWindow *window = form.windowHandle();
+    const QPoint background(4, form.Pic3->y() + form.Pic3->height() / 2);
+    const auto titleIs = [&form](const QString &caption, int points) {
+        return form.Label1->Caption() == caption && form.Label1->font().pointSize() == points;
+    };
+    const QString version("Fotoreel\r\nV 1.17");
+    QTest::mouseMove(window, background);
+    QVERIFY(titleIs("Fotoreel", 36));
+    for (int x = background.x(); x < form.Pic3->geometry().right(); x += 4) {
+        QTest::mouseMove(window, QPoint(x, background.y()));
+        const bool onPicture = form.Pic3->geometry().contains(QPoint(x, background.y()));
+        QVERIFY2(titleIs(onPicture ? version : QString("Fotoreel"), onPicture ? 18 : 36),
+                 qPrintable(QString("x %1: %2").arg(x).arg(form.Label1->Caption())));
+    }
+    QTest::mouseMove(window, background);
+    QVERIFY(titleIs("Fotoreel", 36));
 }
 
 void PanelTest::roundedOutline()
@@ -191,6 +207,60 @@ void PanelTest::picturesArePainted()
     QVERIFY(!form.SAVE->icon().isNull());
     QVERIFY(!form.ENDE->pixmap().isNull());
     QVERIFY(!form.windowIcon().isNull());
+}
+
+// Columns: what reaches the window after the press of a left-button click on set button "2"
+// while the set still loads (the press handler lets events run): nothing (a slow click), its
+// release (a tap: press and release arrive together), or release, press and release (a quick
+// double tap).
+void PanelTest::setButtonTapKeepsSelection_data()
+{
+    QTest::addColumn<int>("during");
+    QTest::newRow("release after the load") << 0;
+    QTest::newRow("tap: release during the load") << 1;
+    QTest::newRow("double tap during the load") << 2;
+}
+
+void PanelTest::setButtonTapKeepsSelection()
+{
+    QFETCH(int, during);
+    const QString ini = f->appDir.filePath("Fotoreel.ini");
+    const QString second = f->pictures.filePath("zwei");
+    QVERIFY(QDir().mkpath(second));
+    QVERIFY(writeTestJpeg(second + "/a.jpg", QSize(40, 30), Qt::blue));
+    QVERIFY(WritePrivateProfileString("Set2", "Dir", second, ini));
+    QVERIFY(WritePrivateProfileString("Set2", "Delay", "9", ini));
+    const auto removeIni = qScopeGuard([&ini] { QFile::remove(ini); });
+    Form1 &form = f->load(folder + " P=5");
+    OptionButton *button = form.Option1[1];
+    int loads = 0;
+    bool selectedWhileLoading = false;
+    const auto handler = button->onMouseDown;
+    button->onMouseDown = [&](int mouseButton) {
+        ++loads;
+        selectedWhileLoading = button->Value();
+        handler(mouseButton);
+    };
+    // Real window-system events, delivered to the window as the pointer's events are.
+    QWindow *window = form.windowHandle();
+    const QPoint at = window->mapFromGlobal(button->mapToGlobal(QPoint(8, button->height() / 2)));
+    if (during > 0) {
+        QTimer::singleShot(0, &form, [window, at, during] {
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            if (during > 1)
+                QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        });
+    }
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    if (during == 0)
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    QCOMPARE(loads, 1);
+    QVERIFY(!selectedWhileLoading);
+    QVERIFY(button->Value());
+    QVERIFY2(!button->isDown(), "the button stays pressed");
+    QCOMPARE(SetName, QString("Set2"));
+    QCOMPARE(form.Dir1->Path(), second);
+    QCOMPARE(form.IntT->Text(), QString("9"));
 }
 
 QTEST_MAIN(PanelTest)
