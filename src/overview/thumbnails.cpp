@@ -58,8 +58,7 @@ void Form2::startDrawing()
     paths.reserve(PictureCount);
     for (int i = 0; i < PictureCount; ++i)
         paths << Pictures[i].FilePath;
-    const QSize cell = m_grid.cell * devicePixelRatioF();
-    m_loader->start(paths, cell);
+    m_loader->start(paths, cellDevicePixels());
     if (PictureCount == 0)
         finishBuild();
 }
@@ -123,13 +122,7 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         break;
     case Thumbnail::Source::Picture:
         if (!thumbnail.image.isNull()) {
-            // The picture comes at its size inside the cell, in device pixels.
-            const qreal dpr = devicePixelRatioF();
-            const QRect placed = pictureInCell(thumbnail.image.size(), m_grid.cell * dpr);
-            box->PaintPicture(thumbnail.image, pixelsToTwipsX(1) * placed.x() / dpr,
-                              pixelsToTwipsY(1) * placed.y() / dpr,
-                              pixelsToTwipsX(1) * placed.width() / dpr,
-                              pixelsToTwipsY(1) * placed.height() / dpr);
+            paintCellPicture(box, thumbnail.image);
             drawnFromFile = true;
         }
         break;
@@ -149,6 +142,34 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     Pictures[i].Settings = settingsFromMetaLines(path);
     Tips->AddTool(box, QString());
     Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, Pictures[i].Settings));
+}
+
+void Form2::paintCellPicture(PictureBox *box, const QImage &picture)
+{
+    // The picture comes at its size inside the cell, in device pixels.
+    const qreal dpr = devicePixelRatioF();
+    const QRect placed = pictureInCell(picture.size(), m_grid.cell * dpr);
+    box->PaintPicture(picture, pixelsToTwipsX(1) * placed.x() / dpr,
+                      pixelsToTwipsY(1) * placed.y() / dpr, pixelsToTwipsX(1) * placed.width() / dpr,
+                      pixelsToTwipsY(1) * placed.height() / dpr);
+}
+
+QSize Form2::cellDevicePixels() const
+{
+    return m_grid.cell * devicePixelRatioF();
+}
+
+bool Form2::drawVideoThumbnail(int index, const QString &path)
+{
+    if (index < 0 || index >= Pic.size())
+        return false;
+    const quint64 generation = m_generation;
+    PictureBox *box = Pic[index];
+    const bool drawn = drawVideoFrame(box, path, generation);
+    if (!isCurrent(generation))
+        return false;
+    markVideo(box);
+    return drawn;
 }
 
 bool Form2::drawVideoFrame(PictureBox *box, const QString &path, quint64 generation)
