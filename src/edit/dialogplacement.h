@@ -7,7 +7,8 @@
 // thumbnail's left edge, or is pushed left to end at the overview's right edge when it would
 // stick out there. Vertically it opens below the thumbnail with the up arrow Im1, or above it
 // with the down arrow Im2 when it would stick out at the bottom. Either arrow stands at the
-// same left edge, under or over the middle of the thumbnail.
+// same left edge, under or over the middle of the thumbnail; for a thumbnail wider than the
+// dialog, whose middle lies beyond the dialog's edge, at that edge inside the dialog.
 
 #include <QRectF>
 #include <QSizeF>

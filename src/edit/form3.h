@@ -156,6 +156,8 @@ private:
     void fillMusicList();
     void placeBesideThumbnail(int index);
     void showSettings(const QString &settings);
+    // Hides the dialog and gives the overview the input again.
+    void closeDialog();
     [[nodiscard]] QString composedSettings() const;
 
     // The picture of the open settings dialog.

@@ -89,6 +89,8 @@ void SettingsDialogTest::placement_data()
         << QRectF(16000, 12000, 4000, 3000) << 0.0 << DialogPlacement{14855, 9690, 2905, false};
     QTest::newRow("just fits at the bottom")
         << QRectF(0, 9690, 4000, 3000) << 0.0 << DialogPlacement{0, 12690, 1760, true};
+    QTest::newRow("wider than the dialog: the arrow at its right edge")
+        << QRectF(0, 0, 12000, 3000) << 0.0 << DialogPlacement{0, 3000, 4665, true};
     QTest::newRow("a window frame") << QRectF(4000, 3000, 4000, 3000) << 60.0
                                     << DialogPlacement{4000, 6000, 1700, true};
 }
