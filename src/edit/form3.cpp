@@ -107,8 +107,6 @@ void Form3::buildMenu()
     Line2 = Mform->addSeparator();
     Mmusi = item("Musik bearbeiten", false);
     Mmin = item("Minibilder speichern");
-    // Ticked while the thumbnail cache is in use.
-    Mmin->setCheckable(true);
     MminL = item("Minibilder löschen");
     Line3 = Mform->addSeparator();
     Mab = item("B&eenden (zurück)");
