@@ -15,16 +15,16 @@
 
 struct DialogPlacementInput
 {
-    QRectF thumbnail;  // in the overview's coordinates
-    QSizeF overview;   // the overview's width and height
-    QSizeF dialog;     // the dialog's outer width and height, its frame included
+    QRectF thumbnail;     // in the overview's coordinates
+    QSizeF overview;      // the overview's width and height
+    QSizeF dialog;        // the dialog's outer width and height, its frame included
     double frameLeft = 0; // from the dialog's outer left edge to its client area
     double arrowWidth = 480;
 };
 
 struct DialogPlacement
 {
-    double left = 0;      // the dialog's outer left edge, in the overview's coordinates
+    double left = 0; // the dialog's outer left edge, in the overview's coordinates
     double top = 0;
     double arrowLeft = 0; // Im1's and Im2's left edge in the dialog's client area
     bool below = true;    // below the thumbnail with Im1; above it with Im2

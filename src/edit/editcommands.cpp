@@ -207,13 +207,12 @@ void Form3::Mdate_Click()
         return;
     const QString trimmed = answer.trimmed();
     const qsizetype blank = trimmed.indexOf(u' ');
-    const std::optional<QDate> date =
-        blank < 0 ? std::nullopt : readDate(trimmed.left(blank));
-    const std::optional<QTime> time =
-        blank < 0 ? std::nullopt : readTime(trimmed.mid(blank + 1));
+    const std::optional<QDate> date = blank < 0 ? std::nullopt : readDate(trimmed.left(blank));
+    const std::optional<QTime> time = blank < 0 ? std::nullopt : readTime(trimmed.mid(blank + 1));
     if (!date || !time) {
-        MsgBox("„" + answer + "“ ist kein Datum mit Uhrzeit.\rBitte Tag, Monat und Jahr, ein "
-                              "Leerzeichen und die Uhrzeit eingeben, zum Beispiel\r" +
+        MsgBox("„" + answer +
+                   "“ ist kein Datum mit Uhrzeit.\rBitte Tag, Monat und Jahr, ein "
+                   "Leerzeichen und die Uhrzeit eingeben, zum Beispiel\r" +
                    formatDateTime(QDateTime(QDate(2003, 12, 24), QTime(18, 30)),
                                   DateStyle::GeneralDate),
                vbExclamation, " Datum ändern");

@@ -85,8 +85,8 @@ void xdotool(const QStringList &arguments)
 
 void clickAt(QPoint point, int button)
 {
-    xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y()),
-             "click", QString::number(button)});
+    xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y()), "click",
+             QString::number(button)});
 }
 
 // Points along the rising diagonal of `cell` that show yellow.
@@ -157,8 +157,7 @@ void EditMenuXvfbTest::lockAndSubtitle()
     do {
         QThread::msleep(200);
         shot = screenshot("fotoreel-edit-overview.png");
-    } while (clock.elapsed() < 10000 &&
-             !near(shot.pixelColor(cells[3].center()), colours[3]));
+    } while (clock.elapsed() < 10000 && !near(shot.pixelColor(cells[3].center()), colours[3]));
     QCOMPARE(yellowOnDiagonal(shot, cells[1]), 0);
 
     // A right click on the second thumbnail, then a click on "Bild sperren".
