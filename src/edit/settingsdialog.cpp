@@ -81,9 +81,10 @@ void Form3::Munt_Click()
 void Form3::fillMusicList()
 {
     const FileListBox &file2 = *Form1::instance().File2;
+    // A folder without music offers none, not the titles of a folder opened before.
+    Combo3->clear();
     if (file2.ListCount() < 1)
         return;
-    Combo3->clear();
     Combo3->addItem(QString());
     for (int i = 0; i < file2.ListCount(); ++i)
         Combo3->addItem(musicTitle(file2.List(i)));

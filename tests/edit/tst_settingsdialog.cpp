@@ -265,8 +265,8 @@ void SettingsDialogTest::showsTheSettings()
     Pictures[0].Settings = settings;
     QVERIFY(m_fixture.popUp(0));
     QVERIFY(m_fixture.choose(edit.Munt));
-    if (music)
-        QCOMPARE(entries(edit.Combo3), QStringList({"", "Sommer", "Winter", "<"}));
+    QCOMPARE(entries(edit.Combo3),
+             music ? QStringList({"", "Sommer", "Winter", "<"}) : QStringList());
     QCOMPARE(edit.UTT->text(), subtitle);
     QCOMPARE(edit.UTT->cursorPosition(), subtitle.size());
     QCOMPARE(edit.focusWidget(), edit.UTT);
