@@ -73,6 +73,7 @@ private slots:
     void chooseEditor_data();
     void chooseEditor();
     void runEditorKeepsTheDate();
+    void editorThatDoesNotStart();
     void endEditing_data();
     void endEditing();
 
@@ -462,6 +463,33 @@ void EditMenuTest::runEditorKeepsTheDate()
     QVERIFY(
         nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), Qt::green));
     fixture().close();
+}
+
+void EditMenuTest::editorThatDoesNotStart()
+{
+    const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString path = folder + "/a.jpg";
+    const QDateTime taken(QDate(2018, 2, 3), QTime(4, 5, 6));
+    QVERIFY(setFileTimes(path, taken, taken));
+    QVERIFY(fixture().open(folder));
+    Form3 &edit = Form3::instance();
+    const QString editor = fixture().root.filePath("weg.sh");
+    QVERIFY(writeScript(editor, "exit 0\n"));
+    edit.setEditor(editor);
+    fixture().process->onRun([](const ProcessRecorder::Run &) { return false; });
+    DialogScript dialogs;
+    QVERIFY(fixture().popUp(0));
+    edit.Mform->hide();
+    edit.Mauf->trigger();
+    fixture().process->onRun({});
+    // The overview comes back, the thumbnail and the date are as they were, and the user is told.
+    QVERIFY(Form2::instance().isVisible());
+    QCOMPARE(readFileTimes(path)->lastWriteTime, taken);
+    const QImage thumbnail = Form2::instance().Pic[0]->Image();
+    QVERIFY(
+        nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), Qt::red));
+    QCOMPARE(dialogs.requests(DialogRequest::Message).size(), 1);
+    QVERIFY(dialogs.requests()[0].prompt.contains(editor));
 }
 
 void EditMenuTest::endEditing_data()
