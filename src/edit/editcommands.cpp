@@ -96,12 +96,8 @@ void Form3::Msperr_Click()
     if (index < 0)
         return;
     const QString path = Pictures[index].FilePath;
-    // ".hidden" holds one name a line: a name with a line break would hide other names.
-    const QString name = QFileInfo(path).fileName();
-    if (name.contains(u'\n') || name.contains(u'\r') || !::setHidden(path, true)) {
-        MsgBox("Das Bild kann nicht gesperrt werden:\r" + path +
-                   "\r\rSein Name lässt sich nicht in die Liste der versteckten Dateien (.hidden) "
-                   "eintragen.",
+    if (const FileResult locked = ::setHidden(path, true); !locked) {
+        MsgBox("Das Bild kann nicht gesperrt werden:\r" + path + "\r\r" + locked.error,
                vbExclamation, " Bild sperren");
         return;
     }
@@ -116,12 +112,8 @@ void Form3::Mfrei_Click()
         return;
     Form2 &overview = Form2::instance();
     const QString path = Pictures[index].FilePath;
-    if (!::setHidden(path, false)) {
-        MsgBox("Das Bild kann nicht freigegeben werden:\r" + path +
-                   (QFileInfo(path).fileName().startsWith('.')
-                        ? "\r\rEin Name, der mit einem Punkt beginnt, bleibt immer versteckt."
-                        : "\r\rDie Liste der versteckten Dateien (.hidden) lässt sich nicht "
-                          "schreiben."),
+    if (const FileResult freed = ::setHidden(path, false); !freed) {
+        MsgBox("Das Bild kann nicht freigegeben werden:\r" + path + "\r\r" + freed.error,
                vbExclamation, " Bild freigeben");
         return;
     }
