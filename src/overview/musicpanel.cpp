@@ -1,6 +1,7 @@
 #include "overview/musicpanel.h"
 
 #include "app/module1.h"
+#include "edit/dialogicons.h"
 #include "overview/musictitles.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -22,21 +23,6 @@ constexpr double OkSize = 495;
 constexpr double CanSize = 255;
 
 constexpr int ActiveRole = Qt::UserRole;
-
-// The picture of OK: a dark green tick, drawn for the screen's pixel ratio.
-QIcon tickIcon(int size, qreal dpr)
-{
-    QPixmap pixmap(qRound(size * dpr), qRound(size * dpr));
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 96, 0), size / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF tick[] = {
-        {size * 0.18, size * 0.52}, {size * 0.42, size * 0.76}, {size * 0.84, size * 0.24}};
-    painter.drawPolyline(tick, 3);
-    return QIcon(pixmap);
-}
 
 void colourButton(QPushButton *button, const QColor &color)
 {
