@@ -11,8 +11,6 @@
 #include <QIcon>
 #include <QMap>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
 
