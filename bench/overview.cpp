@@ -56,7 +56,8 @@ bool linkFolder(const QString &folder, const QStringList &pictures, int count)
     if (!QDir().mkpath(folder) || pictures.isEmpty())
         return false;
     for (int i = 0; i < count; ++i)
-        if (!QFile::link(pictures[i % pictures.size()], folder + QString("/p%1.jpg").arg(i, 5, 10, QChar('0'))))
+        if (!QFile::link(pictures[i % pictures.size()],
+                         folder + QString("/p%1.jpg").arg(i, 5, 10, QChar('0'))))
             return false;
     return true;
 }

@@ -11,8 +11,7 @@
 
 #include <atomic>
 
-ThumbnailLoader::ThumbnailLoader(QObject *parent)
-    : QObject(parent), m_pool(new QThreadPool(this))
+ThumbnailLoader::ThumbnailLoader(QObject *parent) : QObject(parent), m_pool(new QThreadPool(this))
 {
     m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_pool->setObjectName("thumbnails");

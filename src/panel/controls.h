@@ -190,7 +190,8 @@ private:
 };
 
 // The file list: the files of Path matching Pattern ("*.jpg;*.mpg"), sorted by name; hidden
-// files only while Hidden is on (it starts off). A click on an entry and moving the selection with the keys report a click.
+// files only while Hidden is on (it starts off). A click on an entry and moving the selection
+// with the keys report a click.
 class FileListBox : public QListWidget
 {
     Q_OBJECT

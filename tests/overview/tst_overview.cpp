@@ -166,9 +166,11 @@ bool OverviewTest::openOverview(Form1 &panel)
 
 void OverviewTest::gridOfThumbnails()
 {
-    const QString folder = makeFolder(
-        "grid", {{"1.jpg", Qt::red}, {"2.jpg", Qt::green}, {"3.jpg", Qt::blue},
-                 {"4.jpg", Qt::yellow}, {"5.jpg", Qt::cyan}});
+    const QString folder = makeFolder("grid", {{"1.jpg", Qt::red},
+                                               {"2.jpg", Qt::green},
+                                               {"3.jpg", Qt::blue},
+                                               {"4.jpg", Qt::yellow},
+                                               {"5.jpg", Qt::cyan}});
     Form1 &panel = loadPanel(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
@@ -184,7 +186,8 @@ void OverviewTest::gridOfThumbnails()
         QCOMPARE(overview.Pic[i]->geometry(),
                  QRect(QPoint(i % 3 * cell.width(), i / 3 * cell.height()), cell));
         QVERIFY(overview.Pic[i]->isVisible());
-        QVERIFY2(near(colourAt(overview.Pic[i], 0.5, 0.5), colours[i]), qPrintable(QString::number(i)));
+        QVERIFY2(near(colourAt(overview.Pic[i], 0.5, 0.5), colours[i]),
+                 qPrintable(QString::number(i)));
         QCOMPARE(Pictures[i].FilePath, folder + QString("/%1.jpg").arg(i + 1));
     }
     QCOMPARE(Pictures.size(), 7);
@@ -388,9 +391,11 @@ void OverviewTest::dragAndDrop()
     QFETCH(int, target);
     QFETCH(QList<int>, order);
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::cyan};
-    const QString folder =
-        makeFolder("drag", {{"0.jpg", colours[0]}, {"1.jpg", colours[1]}, {"2.jpg", colours[2]},
-                            {"3.jpg", colours[3]}, {"4.jpg", colours[4]}});
+    const QString folder = makeFolder("drag", {{"0.jpg", colours[0]},
+                                               {"1.jpg", colours[1]},
+                                               {"2.jpg", colours[2]},
+                                               {"3.jpg", colours[3]},
+                                               {"4.jpg", colours[4]}});
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "2 Zwei\r\n"));
     QVERIFY(setHidden(folder + "/0.jpg", true));
     Form1 &panel = loadPanel(folder);
@@ -400,8 +405,8 @@ void OverviewTest::dragAndDrop()
     // Press on the source, move in small steps, release over the target.
     PictureBox *from = overview.Pic[source];
     const QPoint start = from->rect().center();
-    const QPoint end = from->mapFromGlobal(overview.Pic[target]->mapToGlobal(
-        overview.Pic[target]->rect().center()));
+    const QPoint end = from->mapFromGlobal(
+        overview.Pic[target]->mapToGlobal(overview.Pic[target]->rect().center()));
     QTest::mousePress(from, Qt::LeftButton, {}, start);
     for (int step = 1; step <= 8; ++step)
         QTest::mouseMove(from, start + (end - start) * step / 8);
@@ -419,10 +424,10 @@ void OverviewTest::dragAndDrop()
                  order[k] == 0);
         // Every thumbnail has its plain tooltip now.
         QVERIFY(overview.Tips->ToolText(overview.Pic[k]).isEmpty());
-        const QString plain = order[k] == 2 ? QString("Zwei")
-                                            : formatDateTime(QFileInfo(Pictures[k].FilePath)
-                                                                 .lastModified(),
-                                                             DateStyle::LongDate);
+        const QString plain = order[k] == 2
+                                  ? QString("Zwei")
+                                  : formatDateTime(QFileInfo(Pictures[k].FilePath).lastModified(),
+                                                   DateStyle::LongDate);
         QCOMPARE(overview.Pic[k]->toolTip(), plain);
     }
     QCOMPARE(Pictures[order.indexOf(2)].Settings, QString("Zwei"));
@@ -611,7 +616,8 @@ void OverviewTest::thousandPictures()
     // 1000 files of one small picture each (copies, made quickly) give 32 × 32 cells.
     const QString folder = makeFolder("thousand", {{"0000.jpg", Qt::darkGreen}});
     for (int i = 1; i < 1000; ++i)
-        QVERIFY(QFile::copy(folder + "/0000.jpg", folder + QString("/%1.jpg").arg(i, 4, 10, QChar('0'))));
+        QVERIFY(QFile::copy(folder + "/0000.jpg",
+                            folder + QString("/%1.jpg").arg(i, 4, 10, QChar('0'))));
     Form1 &panel = loadPanel(folder);
     QElapsedTimer clock;
     clock.start();

@@ -25,7 +25,8 @@ QString run(const QString &program, const QStringList &arguments)
 QRect geometryOf(const QString &window)
 {
     QRect rect;
-    for (const QString &line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+    for (const QString &line :
+         run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
         const int value = line.section('=', 1).toInt();
         if (line.startsWith("X="))
             rect.moveLeft(value);

@@ -71,10 +71,11 @@ void OverviewPlanTest::pictureInCell_data()
     QTest::newRow("1000 x 3000: a quarter wide, centred")
         << QSize(1000, 3000) << cell << QRect(150, 0, 100, 300);
     QTest::newRow("1024 x 768 fills") << QSize(1024, 768) << cell << QRect(0, 0, 400, 300);
-    QTest::newRow("1024 x 720 (r = 0.94) fills") << QSize(1024, 720) << cell << QRect(0, 0, 400, 300);
+    QTest::newRow("1024 x 720 (r = 0.94) fills")
+        << QSize(1024, 720) << cell << QRect(0, 0, 400, 300);
     // The cell's own shape counts, not 4:3: a 16:9 picture fills a 16:9 cell.
-    QTest::newRow("16:9 in a 16:9 cell") << QSize(1920, 1080) << QSize(320, 180)
-                                         << QRect(0, 0, 320, 180);
+    QTest::newRow("16:9 in a 16:9 cell")
+        << QSize(1920, 1080) << QSize(320, 180) << QRect(0, 0, 320, 180);
     QTest::newRow("4:3 in a 16:9 cell is pillarboxed")
         << QSize(1024, 768) << QSize(320, 180) << QRect(40, 0, 240, 180);
 }
@@ -103,22 +104,29 @@ void OverviewPlanTest::tipText_data()
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("text");
     const QString head = "Bild\rMittwoch, 24. Dezember 2003, 18:30";
-    QTest::newRow("no settings") << "/p/Bild.jpg" << "" << head;
-    QTest::newRow("no \"*\": the subtitle unchanged")
-        << "/p/Bild.jpg" << "Am Strand" << head + "\rAm Strand";
+    QTest::newRow("no settings") << "/p/Bild.jpg"
+                                 << "" << head;
+    QTest::newRow("no \"*\": the subtitle unchanged") << "/p/Bild.jpg"
+                                                      << "Am Strand" << head + "\rAm Strand";
     QTest::newRow("pause 12 and effect C, no subtitle")
-        << "/p/Bild.jpg" << "*P=12 *E=C" << head + "\rPause:12s    nächster Effekt:C";
+        << "/p/Bild.jpg"
+        << "*P=12 *E=C" << head + "\rPause:12s    nächster Effekt:C";
     QTest::newRow("pause 5 takes the blank after it")
-        << "/p/Bild.jpg" << "*P=5 *E=C" << head + "\rPause:5 s    nächster Effekt:C";
-    QTest::newRow("effect alone") << "/p/Bild.jpg" << "*E=#" << head + "\rnächster Effekt:#";
-    QTest::newRow("subtitle and music")
-        << "/p/Bild.jpg" << "Urlaub *M=Sommer" << head + "\rUrlaub\rMusik: Sommer";
-    QTest::newRow("date") << "/p/Bild.jpg" << "Fest *D" << head + "\rFest\rDatum anzeigen";
+        << "/p/Bild.jpg"
+        << "*P=5 *E=C" << head + "\rPause:5 s    nächster Effekt:C";
+    QTest::newRow("effect alone") << "/p/Bild.jpg"
+                                  << "*E=#" << head + "\rnächster Effekt:#";
+    QTest::newRow("subtitle and music") << "/p/Bild.jpg"
+                                        << "Urlaub *M=Sommer" << head + "\rUrlaub\rMusik: Sommer";
+    QTest::newRow("date") << "/p/Bild.jpg"
+                          << "Fest *D" << head + "\rFest\rDatum anzeigen";
     QTest::newRow("everything")
-        << "/p/Bild.jpg" << "Fest *P=7 *E=A *D *M=Lied 2"
+        << "/p/Bild.jpg"
+        << "Fest *P=7 *E=A *D *M=Lied 2"
         << head + "\rFest\rPause:7 s    nächster Effekt:A\rDatum anzeigen\rMusik: Lied 2";
     QTest::newRow("a video shows [Video], not its subtitle")
-        << "/p/Bild.MPG" << "Am Strand *P=4" << head + "\r[Video]\rPause:4s    ";
+        << "/p/Bild.MPG"
+        << "Am Strand *P=4" << head + "\r[Video]\rPause:4s    ";
 }
 
 void OverviewPlanTest::tipText()
@@ -167,16 +175,21 @@ void OverviewPlanTest::thumbnailMenu_data()
     QTest::addColumn<QString>("enabled");
     // Letters: v Mvor, f Mfrei, s Msperr, i Minf, d Mdate, b Mbear, a Mauf, 1 Line1, u Munt,
     // l Mdel, m Mmusi, n Mmin, N MminL. Entries a plan does not name start shown and enabled.
-    QTest::newRow("picture, writable") << "/p/a.jpg" << "" << false << true << "vfsidba1ulmnN"
+    QTest::newRow("picture, writable") << "/p/a.jpg"
+                                       << "" << false << true << "vfsidba1ulmnN"
                                        << "vsidba1ulmnN";
-    QTest::newRow("video: no settings, no editor")
-        << "/p/a.mpg" << "" << false << true << "vfsida1lmnN" << "vsidba1ulmnN";
-    QTest::newRow("read-only folder") << "/p/a.jpg" << "" << false << false << "vi1"
+    QTest::newRow("video: no settings, no editor") << "/p/a.mpg"
+                                                   << "" << false << true << "vfsida1lmnN"
+                                                   << "vsidba1ulmnN";
+    QTest::newRow("read-only folder") << "/p/a.jpg"
+                                      << "" << false << false << "vi1"
                                       << "vsidba1ulmnN";
-    QTest::newRow("locked picture") << "/p/a.jpg" << "" << true << true << "vfsidba1ulmnN"
+    QTest::newRow("locked picture") << "/p/a.jpg"
+                                    << "" << true << true << "vfsidba1ulmnN"
                                     << "vfidba1ulmnN";
-    QTest::newRow("marked for deletion") << "/p/a.jpg" << "XXXXXX" << false << true
-                                         << "vfsidba1ulmnN" << "vidba1mnN";
+    QTest::newRow("marked for deletion") << "/p/a.jpg"
+                                         << "XXXXXX" << false << true << "vfsidba1ulmnN"
+                                         << "vidba1mnN";
 }
 
 void OverviewPlanTest::thumbnailMenu()
@@ -190,9 +203,9 @@ void OverviewPlanTest::thumbnailMenu()
     const MenuPlan plan = thumbnailMenuPlan({path, settings, hidden, writable});
     using enum MenuItem;
     const std::pair<QChar, MenuItem> letters[] = {
-        {'v', Mvor}, {'f', Mfrei}, {'s', Msperr}, {'i', Minf},  {'d', Mdate},
-        {'b', Mbear}, {'a', Mauf}, {'1', Line1}, {'u', Munt}, {'l', Mdel},
-        {'m', Mmusi}, {'n', Mmin}, {'N', MminL}};
+        {'v', Mvor},  {'f', Mfrei}, {'s', Msperr}, {'i', Minf}, {'d', Mdate},
+        {'b', Mbear}, {'a', Mauf},  {'1', Line1},  {'u', Munt}, {'l', Mdel},
+        {'m', Mmusi}, {'n', Mmin},  {'N', MminL}};
     QString shown;
     QString usable;
     for (const auto &[letter, item] : letters) {
