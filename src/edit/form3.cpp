@@ -28,8 +28,6 @@ Form3::Form3()
     Line2 = Mform->addSeparator();
     Mmusi = item("Musik bearbeiten", false);
     Mmin = item("Minibilder speichern");
-    // Ticked while the thumbnail cache is in use.
-    Mmin->setCheckable(true);
     MminL = item("Minibilder löschen");
     Line3 = Mform->addSeparator();
     Mab = item("B&eenden (zurück)");

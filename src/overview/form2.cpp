@@ -213,8 +213,9 @@ void Form2::unload()
         box->hide();
         box->deleteLater();
     }
+    // The template keeps nothing of this build: no image a drop gave it, no drawing.
     Pic[0]->setToolTip(QString());
-    Pic[0]->Cls();
+    Pic[0]->setPicture(QImage());
 }
 
 void Form2::Form_KeyPress(int keyAscii)

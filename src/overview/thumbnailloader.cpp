@@ -15,6 +15,9 @@ ThumbnailLoader::ThumbnailLoader(QObject *parent) : QObject(parent), m_pool(new 
 {
     m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_pool->setObjectName("thumbnails");
+    // The workers' decoders keep their buffers from picture to picture; idle workers end
+    // soon after a build, and their buffers with them.
+    m_pool->setExpiryTimeout(2000);
 }
 
 ThumbnailLoader::~ThumbnailLoader()

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 
 // How long one slice of drawing may keep the window thread before events run again.
@@ -123,13 +125,17 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         break;
     case Thumbnail::Source::Picture:
         if (!thumbnail.image.isNull()) {
-            // The picture comes at its size inside the cell, in device pixels.
+            // The picture comes at the size of its place in the cell (pictureInCell), in
+            // device pixels; that place is centred.
             const qreal dpr = devicePixelRatioF();
-            const QRect placed = pictureInCell(thumbnail.image.size(), m_grid.cell * dpr);
-            box->PaintPicture(thumbnail.image, pixelsToTwipsX(1) * placed.x() / dpr,
-                              pixelsToTwipsY(1) * placed.y() / dpr,
-                              pixelsToTwipsX(1) * placed.width() / dpr,
-                              pixelsToTwipsY(1) * placed.height() / dpr);
+            const QSizeF cell = QSizeF(m_grid.cell) * dpr;
+            const QSizeF size = thumbnail.image.size();
+            const double twipsX = pixelsToTwipsX(1) / dpr;
+            const double twipsY = pixelsToTwipsY(1) / dpr;
+            box->PaintPicture(thumbnail.image,
+                              twipsX * std::floor((cell.width() - size.width()) / 2),
+                              twipsY * std::floor((cell.height() - size.height()) / 2),
+                              twipsX * size.width(), twipsY * size.height());
             drawnFromFile = true;
         }
         break;
@@ -180,7 +186,10 @@ bool Form2::drawVideoFrame(PictureBox *box, const QString &path, quint64 generat
 void Form2::finishBuild()
 {
     m_building = false;
-    Form3::instance().Mmin->setChecked(m_cacheInUse);
+    // The tick says that the cache is in use; without it the entry shows no check box.
+    QAction *mmin = Form3::instance().Mmin;
+    mmin->setCheckable(m_cacheInUse);
+    mmin->setChecked(m_cacheInUse);
     Form1 &panel = Form1::instance();
     panel.hide();
     BuildDone = 1;

@@ -440,6 +440,11 @@ void OverviewTest::dragAndDrop()
                         overview.Pic[0]->mapFromGlobal(overview.mapToGlobal(
                             QPoint(overview.width() - 2, overview.height() - 2))));
     QVERIFY(!Form3::instance().Msav->isEnabled());
+    // A new opening starts from the files, whatever the drops gave the boxes.
+    overview.backToPanel();
+    QVERIFY(openOverview(panel));
+    for (int k = 0; k < 5; ++k)
+        QVERIFY(near(colourAt(overview.Pic[k], 0.5, 0.2), colours[k]));
 }
 
 void OverviewTest::editMenuOnThumbnail()
