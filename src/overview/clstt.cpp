@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -162,10 +163,11 @@ public:
             return;
         }
         for (int c = clstt::Reshow; c <= clstt::Initial; ++c)
-            m_delays[c] = milliseconds < 0 ? defaultDelay(c)
+            m_delays[c] = milliseconds < 0     ? defaultDelay(c)
                           : c == clstt::Reshow ? milliseconds / 5
-                          : c == clstt::AutoPop ? 10 * milliseconds
-                                                : milliseconds;
+                          : c == clstt::AutoPop
+                              ? int(std::min<qint64>(10LL * milliseconds, INT_MAX))
+                              : milliseconds;
     }
 
     [[nodiscard]] int maxWidth() const { return m_maxWidth; }
@@ -191,9 +193,8 @@ protected:
             windowEvent(event);
             return QWidget::eventFilter(watched, event);
         }
-        auto *control = qobject_cast<QWidget *>(watched);
-        if (!control || find(control) < 0)
-            return QWidget::eventFilter(watched, event);
+        // Apart from windows only the tools' controls are watched.
+        auto *control = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::Enter:
             enter(control, static_cast<QEnterEvent *>(event)->globalPosition().toPoint());
@@ -299,8 +300,8 @@ private:
         if (m_dismissed || isVisible())
             return;
         // A tip appears once the mouse rests: every move starts the wait again.
-        const bool fromShownTip = m_leftShownTip.isValid() &&
-                                  m_leftShownTip.elapsed() < m_delays[clstt::Initial];
+        const bool fromShownTip =
+            m_leftShownTip.isValid() && m_leftShownTip.elapsed() < m_delays[clstt::Initial];
         m_showTimer.start(fromShownTip ? m_delays[clstt::Reshow] : m_delays[clstt::Initial]);
     }
 
@@ -355,8 +356,8 @@ private:
             textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
         const int frame = 2 * (FrameWidth + Padding);
         const QSize size(textWidth + frame + margins[clstt::Left] + margins[clstt::Right],
-                         int(m_lines.size()) * metrics.lineSpacing() + frame +
-                             margins[clstt::Top] + margins[clstt::Bottom]);
+                         int(m_lines.size()) * metrics.lineSpacing() + frame + margins[clstt::Top] +
+                             margins[clstt::Bottom]);
         QPoint place = m_pointer + QPoint(0, PointerHeight);
         if (const QScreen *screen = QGuiApplication::screenAt(m_pointer)) {
             const QRect area = screen->availableGeometry();

@@ -12,9 +12,11 @@
 // tip after the reshow delay. The tip stands below the mouse pointer, kept on the screen, and
 // is shown whether or not the owner window is active. A tool whose text is empty shows no tip.
 //
-// Registering a control turns on its mouse tracking (the tip follows the resting pointer, as a
-// control of the original platform saw every mouse move); RemoveTool() puts the control's own
-// setting back. A control that is destroyed loses its tool by itself. The controls' own plain
+// Registering a control turns on its mouse tracking (the tip follows the resting pointer, as the
+// tooltip window must see every mouse move over a tool); RemoveTool() puts the control's own
+// setting back. The tooltip window also watches the moves over each tool's window, because Qt
+// does not report every leave to the control. A control that is destroyed loses its tool by
+// itself. The controls' own plain
 // tooltips (QWidget::setToolTip) are not touched: the overview removes a control's tool before
 // it gives the control a plain tooltip.
 //

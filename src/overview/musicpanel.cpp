@@ -31,10 +31,9 @@ QIcon tickIcon(int size, qreal dpr)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 96, 0), size / 7.0, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
-    const QPointF tick[] = {{size * 0.18, size * 0.52}, {size * 0.42, size * 0.76},
-                            {size * 0.84, size * 0.24}};
+    painter.setPen(QPen(QColor(0, 96, 0), size / 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF tick[] = {
+        {size * 0.18, size * 0.52}, {size * 0.42, size * 0.76}, {size * 0.84, size * 0.24}};
     painter.drawPolyline(tick, 3);
     return QIcon(pixmap);
 }
@@ -104,6 +103,9 @@ MusicPanel::MusicPanel(QWidget *parent)
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     List1->setPalette(palette);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The list is worked with the mouse only: a key could mark a line without changing its
+    // state, and OK would then not do what the marks show.
+    List1->setFocusPolicy(Qt::NoFocus);
     List1->setToolTip("Reihenfolge ändern: Ziehen / Titel sperren: Klick / Anhören: Doppelklick");
     List1->onMouseDown = [this](int, QPoint position) { List1_MouseDown(position); };
     List1->onMouseUp = [this](int, QPoint position) { List1_MouseUp(position); };
@@ -290,7 +292,8 @@ void MusicPanel::OK_Click()
         m_file2->Refresh();
     stopListening();
     if (!skipped.isEmpty())
-        (void)MsgBox("Diese Titel wurden nicht umbenannt:\r" + QStringList(skipped.values()).join("\r"),
+        (void)MsgBox("Diese Titel wurden nicht umbenannt:\r" +
+                         QStringList(skipped.values()).join("\r"),
                      vbExclamation, " Musik bearbeiten");
 }
 

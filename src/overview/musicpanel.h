@@ -16,7 +16,7 @@
 // the marks back to the lines' states. A double click on a line plays its title
 // ("setaudio AUDIO volume to 300"); its second release switches the state back, so the state
 // stays. A release below the last line counts as over the last line; a press where there is no
-// line notes nothing.
+// line notes nothing. The list takes no keyboard focus: it is worked with the mouse only.
 //
 // OK renames the folder's MP3 files so that their names carry the order and the states, sets
 // MusicList (one entry per line, then one empty entry) and MusicIndex 0, hides the panel,

@@ -163,6 +163,17 @@ void OverviewXvfbTest::openDragAndLeave()
     } while (clock.elapsed() < 5000 && !shows(shot, {1, 2, 3, 0}));
     QVERIFY2(shows(shot, {1, 2, 3, 0}), "the drop did not move the first picture to the end");
 
+    // A tap of the right button on a thumbnail pops the edit menu up at the pointer; Esc
+    // closes the menu, not the overview.
+    mouse({"mousemove", "--sync", "1340", "170", "click", "3"});
+    QThread::msleep(500);
+    shot = screenshot("fotoreel-overview-menu.png");
+    QVERIFY2(shot.pixelColor(1340 + 60, 170 + 12).lightness() > 180, "no edit menu at the pointer");
+    run("xdotool", {"key", "Escape"});
+    QThread::msleep(300);
+    shot = screenshot("fotoreel-overview-nomenu.png");
+    QVERIFY2(shows(shot, {1, 2, 3, 0}), "Esc on the menu left the overview");
+
     run("xdotool", {"windowfocus", "--sync", overview, "key", "Escape"});
     QRect back;
     QVERIFY2(!waitForWindow("^Fotoreel$", isPanel, &back).isEmpty(), "the panel did not come back");
