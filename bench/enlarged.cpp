@@ -45,10 +45,10 @@ constexpr int PlaySeconds = 10;
 bool makeMpeg2(const QString &path)
 {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            QString("testsrc2=size=720x576:rate=25:duration=%1")
-                                .arg(PlaySeconds + 4),
-                            "-c:v", "mpeg2video", "-b:v", "6M", "-g", "12", "-f", "mpeg", path});
+    ffmpeg.start("ffmpeg",
+                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QString("testsrc2=size=720x576:rate=25:duration=%1").arg(PlaySeconds + 4), "-c:v",
+                  "mpeg2video", "-b:v", "6M", "-g", "12", "-f", "mpeg", path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
@@ -116,8 +116,8 @@ double turboMs(const QString &path, int denominator)
 void doubleClick(QWidget *thumbnail)
 {
     const QPointF at(5, 5);
-    QMouseEvent event(QEvent::MouseButtonDblClick, at, thumbnail->mapToGlobal(at),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonDblClick, at, thumbnail->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(thumbnail, &event);
 }
 
@@ -201,8 +201,7 @@ void playback(Form2 &overview)
     std::printf("enlarged playback seconds=%d frames_per_s=%.1f dropped=%lld position_updates=%zu "
                 "gap_median_ms=%.1f gap_max_ms=%.1f (goals: >= 24 frames/s, none dropped, "
                 "gaps about 100 ms)\n",
-                PlaySeconds,
-                double(after.framesPresented - before.framesPresented) / PlaySeconds,
+                PlaySeconds, double(after.framesPresented - before.framesPresented) / PlaySeconds,
                 static_cast<long long>(after.framesDropped - before.framesDropped), gaps.size() + 1,
                 gap.median, gap.max);
     overview.Command[0]->click();
@@ -235,7 +234,8 @@ int main(int argc, char **argv)
     SetName = "Set1";
     QTemporaryDir scratch;
     const QString folder = scratch.filePath("pictures");
-    if (!QDir().mkpath(folder) || !QFile::link(QFileInfo(jpeg).absoluteFilePath(), folder + "/a.jpg") ||
+    if (!QDir().mkpath(folder) ||
+        !QFile::link(QFileInfo(jpeg).absoluteFilePath(), folder + "/a.jpg") ||
         !makeMpeg2(folder + "/b.mpg")) {
         std::fprintf(stderr, "cannot make the folder (ffmpeg needed)\n");
         return 1;
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
                  overview.height());
 
     const Figures picture =
-                // The picture is drawn after the handler's last wait: the first paint after it.
+        // The picture is drawn after the handler's last wait: the first paint after it.
         figuresOf(clicksToPaint(overview, 0, runs, [](bool returned) { return returned; }));
     std::printf("enlarged picture runs=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f (goal: median "
                 "under 150 ms)\n",
@@ -265,8 +265,8 @@ int main(int argc, char **argv)
         if (readPictureHeader(jpeg, &header)) {
             const QSize box = overview.Pic3->size() * overview.Pic3->devicePixelRatioF();
             const QSize placed = aspectPlacement(header.uprightSize(), box).rect.size();
-            const QSize needed = header.uprightSize() == header.storedSize ? placed
-                                                                            : placed.transposed();
+            const QSize needed =
+                header.uprightSize() == header.storedSize ? placed : placed.transposed();
             const int denominator = dctScaleDenominator(header.storedSize, needed);
             std::vector<double> floor;
             for (int run = 0; run < runs; ++run)
@@ -278,9 +278,8 @@ int main(int argc, char **argv)
         }
     }
 #endif
-    const Figures video =
-                figuresOf(clicksToPaint(overview, 1, runs,
-                                [&](bool) { return overview.Pic3->hasVideoFrame(); }));
+    const Figures video = figuresOf(
+        clicksToPaint(overview, 1, runs, [&](bool) { return overview.Pic3->hasVideoFrame(); }));
     std::printf("enlarged video first frame runs=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f (goal: "
                 "median under 150 ms)\n",
                 runs, video.median, video.min, video.max);

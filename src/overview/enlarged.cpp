@@ -30,12 +30,9 @@ struct ButtonDesign
 };
 
 const ButtonDesign Buttons[6] = {
-    {"X", QColor(255, 0, 0), 8.25, "SCHLIESSEN"},
-    {"<<", QColor(255, 128, 0), 9.75, "ZURÜCK"},
-    {"| |", QColor(255, 255, 0), 8.25, "PAUSE"},
-    {">", QColor(0, 255, 0), 9.75, "START"},
-    {"", QColor(128, 128, 128), 8.25, ""},
-    {"", QColor(128, 128, 128), 8.25, ""},
+    {"X", QColor(255, 0, 0), 8.25, "SCHLIESSEN"}, {"<<", QColor(255, 128, 0), 9.75, "ZURÜCK"},
+    {"| |", QColor(255, 255, 0), 8.25, "PAUSE"},  {">", QColor(0, 255, 0), 9.75, "START"},
+    {"", QColor(128, 128, 128), 8.25, ""},        {"", QColor(128, 128, 128), 8.25, ""},
 };
 
 const QColor TonColour(192, 192, 192);
@@ -158,8 +155,7 @@ void Form2::showEnlargedView()
     Pic3->Cls();
     setField(QString());
 
-    const EnlargedLayout layout =
-        enlargedLayout(pixelsToTwipsX(width()), pixelsToTwipsY(height()));
+    const EnlargedLayout layout = enlargedLayout(pixelsToTwipsX(width()), pixelsToTwipsY(height()));
     const QRectF &pic3 = layout.pic3;
     Pic3->Move(pic3.left(), pic3.top(), pic3.width(), pic3.height());
     Pic3->show();
@@ -189,10 +185,9 @@ void Form2::drawEnlargedPicture(int index)
     if (picture.isNull())
         return;
     const QRect placed = pictureInCell(picture.size(), box);
-    Pic3->PaintPicture(picture, pixelsToTwipsX(1) * placed.x() / dpr,
-                       pixelsToTwipsY(1) * placed.y() / dpr,
-                       pixelsToTwipsX(1) * placed.width() / dpr,
-                       pixelsToTwipsY(1) * placed.height() / dpr);
+    Pic3->PaintPicture(
+        picture, pixelsToTwipsX(1) * placed.x() / dpr, pixelsToTwipsY(1) * placed.y() / dpr,
+        pixelsToTwipsX(1) * placed.width() / dpr, pixelsToTwipsY(1) * placed.height() / dpr);
     setField(beforeFirstStar(Pic[index]->toolTip()));
 }
 
@@ -254,9 +249,9 @@ void Form2::Command_Click(int index)
 
 void Form2::switchInformation()
 {
-    const QString settings =
-        CurrentPicture >= 0 && CurrentPicture < PictureCount ? Pictures[CurrentPicture].Settings
-                                                             : QString();
+    const QString settings = CurrentPicture >= 0 && CurrentPicture < PictureCount
+                                 ? Pictures[CurrentPicture].Settings
+                                 : QString();
     const InfoResult result =
         nextInfo({InfoMode, settings, dateText(ViewFile), FileTitle(ViewFile), field()});
     InfoMode = result.mode;

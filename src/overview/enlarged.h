@@ -68,11 +68,11 @@ struct EnlargedLayout
 // One click on the information field, as a value.
 struct InfoInput
 {
-    int mode = 0;      // InfoMode before the click
-    QString settings;  // Settings of the picture in the view
-    QString dateText;  // its date of last change: long date, ", ", short time
-    QString fileName;  // its file name without folder and extension
-    QString shown;     // what the field shows now
+    int mode = 0;     // InfoMode before the click
+    QString settings; // Settings of the picture in the view
+    QString dateText; // its date of last change: long date, ", ", short time
+    QString fileName; // its file name without folder and extension
+    QString shown;    // what the field shows now
 };
 struct InfoResult
 {

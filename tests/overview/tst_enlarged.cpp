@@ -168,11 +168,16 @@ void EnlargedTest::lengthText_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("length");
-    QTest::newRow("95 400 ms") << "95400" << "95";
-    QTest::newRow("one second") << "1000" << "1";
-    QTest::newRow("shorter than a second") << "400" << "";
-    QTest::newRow("cut at NUL") << QString("95400") + QChar(0) + "12" << "95";
-    QTest::newRow("no reply") << "" << "";
+    QTest::newRow("95 400 ms") << "95400"
+                               << "95";
+    QTest::newRow("one second") << "1000"
+                                << "1";
+    QTest::newRow("shorter than a second") << "400"
+                                           << "";
+    QTest::newRow("cut at NUL") << QString("95400") + QChar(0) + "12"
+                                << "95";
+    QTest::newRow("no reply") << ""
+                              << "";
 }
 
 void EnlargedTest::lengthText()
@@ -189,16 +194,26 @@ void EnlargedTest::position_data()
     QTest::addColumn<QString>("position");
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    QTest::newRow("decimal point") << english << "12300" << "12.3";
-    QTest::newRow("decimal comma") << german << "12300" << "12";
-    QTest::newRow("whole seconds, point") << english << "95000" << "95";
-    QTest::newRow("beyond a thousand seconds, comma") << german << "1234567" << "1234";
-    QTest::newRow("beyond a thousand seconds, point") << english << "1234567" << "1234.567";
-    QTest::newRow("first frame, point") << english << "11" << "0.011";
-    QTest::newRow("first frame, comma") << german << "11" << "0";
-    QTest::newRow("start") << german << "0" << "0";
-    QTest::newRow("cut at NUL") << english << QString("12300") + QChar(0) + "9" << "12.3";
-    QTest::newRow("no video") << english << "" << "";
+    QTest::newRow("decimal point") << english << "12300"
+                                   << "12.3";
+    QTest::newRow("decimal comma") << german << "12300"
+                                   << "12";
+    QTest::newRow("whole seconds, point") << english << "95000"
+                                          << "95";
+    QTest::newRow("beyond a thousand seconds, comma") << german << "1234567"
+                                                      << "1234";
+    QTest::newRow("beyond a thousand seconds, point") << english << "1234567"
+                                                      << "1234.567";
+    QTest::newRow("first frame, point") << english << "11"
+                                        << "0.011";
+    QTest::newRow("first frame, comma") << german << "11"
+                                        << "0";
+    QTest::newRow("start") << german << "0"
+                           << "0";
+    QTest::newRow("cut at NUL") << english << QString("12300") + QChar(0) + "9"
+                                << "12.3";
+    QTest::newRow("no video") << english << ""
+                              << "";
 }
 
 void EnlargedTest::position()
@@ -268,8 +283,8 @@ void EnlargedTest::pictureView()
     QVERIFY(overview.enlargedShown());
     QCOMPARE(overview.Pic3->geometry(), QRect(window.width() / 4, window.height() / 4,
                                               window.width() / 2, window.height() / 2));
-    const EnlargedLayout layout = enlargedLayout(pixelsToTwipsX(window.width()),
-                                                 pixelsToTwipsY(window.height()));
+    const EnlargedLayout layout =
+        enlargedLayout(pixelsToTwipsX(window.width()), pixelsToTwipsY(window.height()));
     const struct
     {
         QString caption;
@@ -290,9 +305,9 @@ void EnlargedTest::pictureView()
     for (int k = 0; k < 6; ++k) {
         QPushButton *button = overview.Command[k];
         const QRectF twips = layout.command[k];
-        QCOMPARE(button->geometry(), QRect(twipsToPixelsX(twips.left()), twipsToPixelsY(twips.top()),
-                                           twipsToPixelsX(twips.width()),
-                                           twipsToPixelsY(twips.height())));
+        QCOMPARE(button->geometry(),
+                 QRect(twipsToPixelsX(twips.left()), twipsToPixelsY(twips.top()),
+                       twipsToPixelsX(twips.width()), twipsToPixelsY(twips.height())));
         QCOMPARE(button->text(), expected[k].caption);
         QCOMPARE(button->font().family(), QString("MS Sans Serif"));
         QCOMPARE(button->font().pointSizeF(), expected[k].points);
@@ -525,9 +540,12 @@ void EnlargedTest::positionDisplay_data()
     QTest::addColumn<QString>("field");
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    QTest::newRow("decimal point") << english << "95400" << "12.3/95 s";
-    QTest::newRow("decimal comma") << german << "95400" << "12/95 s";
-    QTest::newRow("shorter than a second") << english << "800" << "12.3/ s";
+    QTest::newRow("decimal point") << english << "95400"
+                                   << "12.3/95 s";
+    QTest::newRow("decimal comma") << german << "95400"
+                                   << "12/95 s";
+    QTest::newRow("shorter than a second") << english << "800"
+                                           << "12.3/ s";
 }
 
 void EnlargedTest::positionDisplay()

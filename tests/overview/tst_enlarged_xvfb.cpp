@@ -79,8 +79,8 @@ void EnlargedXvfbTest::pictureAndVideo()
     });
     QRect panel;
     QVERIFY(!waitForWindow(
-                 "^Fotoreel$", [](QSize size) { return size.width() < 1000 && size.height() < 600; },
-                 &panel)
+                 "^Fotoreel$",
+                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
                  .isEmpty());
     QThread::msleep(500);
     clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
@@ -109,7 +109,7 @@ void EnlargedXvfbTest::pictureAndVideo()
     clickAt(QPoint(100, 100), 2);
     shot = waitForScreen("fotoreel-enlarged-picture.png", pictureShown);
     QVERIFY2(pictureShown(shot), "the picture is not shown enlarged");
-    QVERIFY(near(shot.pixelColor(530, 828), QColor(255, 0, 0), 10));    // X
+    QVERIFY(near(shot.pixelColor(530, 828), QColor(255, 0, 0), 10));      // X
     QVERIFY(near(shot.pixelColor(1000, 828), QColor(128, 128, 128), 10)); // the bar
     QVERIFY(near(shot.pixelColor(590, 828), QColor(128, 128, 128), 10));  // no "<<" yet
 
@@ -134,10 +134,10 @@ void EnlargedXvfbTest::pictureAndVideo()
     QVERIFY2(near(first.pixelColor(530, 540), Qt::black, 20) ||
                  near(first.pixelColor(530, 540), DarkBlue, 10),
              qPrintable(first.pixelColor(530, 540).name()));
-    const QImage later = waitForScreen("fotoreel-enlarged-video-later.png",
-                                       [&](const QImage &image) {
-                                           return image.copy(frameArea) != first.copy(frameArea);
-                                       });
+    const QImage later =
+        waitForScreen("fotoreel-enlarged-video-later.png", [&](const QImage &image) {
+            return image.copy(frameArea) != first.copy(frameArea);
+        });
     QVERIFY2(later.copy(frameArea) != first.copy(frameArea), "the frames do not change");
 
     clickAt(QPoint(541, 822));
