@@ -15,6 +15,8 @@
 #include "platform/screen.h"
 #include "show/picturedecoder.h"
 
+#include <QCheckBox>
+#include <qdrawutil.h>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,13 +40,12 @@ const ButtonDesign Buttons[6] = {
 const QColor TonColour(192, 192, 192);
 
 // A graphical button: its background colour shows, raised, and sunken while pressed.
-QString graphicalStyle(const char *type, const QColor &colour)
+QString graphicalStyle(const QColor &colour)
 {
-    return QString("%1 { background-color: %2; color: black; border: 2px outset %3; }"
-                   "%1:pressed, %1:checked { border-style: inset; }"
-                   "%1:disabled { color: black; }"
-                   "%1::indicator { width: 0px; height: 0px; }")
-        .arg(type, colour.name(), colour.lighter(130).name());
+    return QString("QPushButton { background-color: %1; color: black; border: 2px outset %2; }"
+                   "QPushButton:pressed { border-style: inset; }"
+                   "QPushButton:disabled { color: black; }")
+        .arg(colour.name(), colour.lighter(130).name());
 }
 
 void applyFont(QWidget *widget, double points, bool bold)
@@ -55,15 +56,10 @@ void applyFont(QWidget *widget, double points, bool bold)
     widget->setFont(font);
 }
 
-// The images of Ton: a loudspeaker, with sound waves when the sound is on and crossed out
-// when it is off.
-QIcon tonIcon(bool soundOn, qreal dpr)
+// The images of Ton, 19 pixels square: a loudspeaker, with sound waves when the sound is on
+// and crossed out when it is off.
+void drawTonImage(QPainter &painter, bool soundOn)
 {
-    constexpr int Size = 19;
-    QPixmap pixmap(QSize(Size, Size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath speaker;
     speaker.moveTo(2, 7);
@@ -83,8 +79,37 @@ QIcon tonIcon(bool soundOn, qreal dpr)
         painter.drawLine(QPointF(12, 6), QPointF(17, 13));
         painter.drawLine(QPointF(17, 6), QPointF(12, 13));
     }
-    return QIcon(pixmap);
 }
+
+// Paints Ton as a graphical check box: a button in its colour, raised when unchecked, sunken
+// while checked or pressed, with the image of its state in the middle. The box keeps its own
+// behaviour (clicks, keys, tooltip); only its look is replaced.
+class GraphicalCheckBox : public QObject
+{
+public:
+    explicit GraphicalCheckBox(QCheckBox *box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_box || event->type() != QEvent::Paint)
+            return false;
+        QPainter painter(m_box);
+        const bool sunken = m_box->isChecked() || m_box->isDown();
+        const QBrush face(TonColour);
+        qDrawShadePanel(&painter, m_box->rect(), QPalette(TonColour), sunken, 2, &face);
+        const QPoint corner((m_box->width() - 19) / 2, (m_box->height() - 19) / 2);
+        painter.translate(corner + (sunken ? QPoint(1, 1) : QPoint()));
+        drawTonImage(painter, m_box->isChecked());
+        return true;
+    }
+
+private:
+    QCheckBox *m_box;
+};
 
 void placeAt(QWidget *widget, const QRectF &twips)
 {
@@ -111,7 +136,7 @@ void Form2::buildEnlargedControls()
 {
     for (int k = 0; k < 6; ++k) {
         auto *button = new CommandButton(QString::fromUtf8(Buttons[k].caption), this);
-        button->setStyleSheet(graphicalStyle("QPushButton", Buttons[k].colour));
+        button->setStyleSheet(graphicalStyle(Buttons[k].colour));
         applyFont(button, Buttons[k].points, k < 4);
         button->setToolTip(QString::fromUtf8(Buttons[k].tip));
         button->onClick = [this, k] { Command_Click(k); };
@@ -119,9 +144,7 @@ void Form2::buildEnlargedControls()
         Command.append(button);
     }
     Command[4]->setEnabled(false);
-    Ton->setStyleSheet(graphicalStyle("QCheckBox", TonColour));
-    Ton->setIconSize(QSize(19, 19));
-    Ton->setIcon(tonIcon(false, devicePixelRatioF()));
+    new GraphicalCheckBox(Ton);
     QObject::connect(Ton, &QCheckBox::clicked, this, [this] { Ton_Click(); });
     Timer1->onTick([this] { Timer1_Timer(); });
     // Above Pic3: the bar's background, then the buttons and Ton; the music panel stays on top.
@@ -269,7 +292,6 @@ void Form2::Ton_Click()
         mciSendString("set VIDEO audio all off");
         Ton->setToolTip("Ton ein");
     }
-    Ton->setIcon(tonIcon(Ton->isChecked(), devicePixelRatioF()));
     Command[0]->setFocus();
 }
 

@@ -575,7 +575,7 @@ void EnlargedTest::tonKeepsItsState()
     Form2 &overview = Form2::instance();
     QCheckBox *ton = overview.Ton;
     doubleClick(1);
-    const QImage off = ton->icon().pixmap(19).toImage();
+    const QImage off = ton->grab().toImage();
 
     m_mci->clear();
     QTest::mouseClick(ton, Qt::LeftButton);
@@ -583,7 +583,7 @@ void EnlargedTest::tonKeepsItsState()
     QCOMPARE(m_mci->commands(), QStringList({"set VIDEO audio all on"}));
     QCOMPARE(ton->toolTip(), QString("Ton aus"));
     QCOMPARE(overview.focusWidget(), overview.Command[0]);
-    QVERIFY(ton->icon().pixmap(19).toImage() != off);
+    QVERIFY(ton->grab().toImage() != off);
 
     // The next video starts with its sound on.
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
@@ -598,7 +598,7 @@ void EnlargedTest::tonKeepsItsState()
     QVERIFY(!ton->isChecked());
     QCOMPARE(m_mci->commands(), QStringList({"set VIDEO audio all off"}));
     QCOMPARE(ton->toolTip(), QString("Ton ein"));
-    QCOMPARE(ton->icon().pixmap(19).toImage(), off);
+    QCOMPARE(ton->grab().toImage(), off);
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
     m_mci->clear();
     doubleClick(1);
