@@ -140,7 +140,9 @@ void EnlargedXvfbTest::pictureAndVideo()
         });
     QVERIFY2(later.copy(frameArea) != first.copy(frameArea), "the frames do not change");
 
-    clickAt(QPoint(541, 822));
+    // This time a slow click: pressed for 300 ms.
+    xdotool(
+        {"mousemove", "--sync", "541", "822", "mousedown", "1", "sleep", "0.3", "mouseup", "1"});
     shot = waitForScreen("fotoreel-enlarged-video-closed.png", [&](const QImage &image) {
         return near(image.pixelColor(greenThumbnail), Green);
     });
