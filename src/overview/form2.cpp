@@ -59,6 +59,7 @@ Form2::Form2()
     m_loader = new ThumbnailLoader(this);
     m_loader->onReady = [this](const Thumbnail &thumbnail) { thumbnailReady(thumbnail); };
     buildControls();
+    buildEnlargedControls();
 }
 
 Form2::~Form2() = default;
@@ -198,6 +199,8 @@ void Form2::unload()
     m_drawQueued = false;
     m_dragging = false;
     BuildDone = 0;
+    if (enlargedShown())
+        closeEnlarged();
     Tips.reset();
     Music->Hide();
     hide();

@@ -35,6 +35,7 @@
 // event loop.
 
 #include "overview/thumbgrid.h"
+#include "panel/controls.h"
 #include "platform/picturebox.h"
 #include "platform/timer.h"
 
@@ -156,4 +157,30 @@ private:
     QHash<const QObject *, int> m_indexOf;
     // A left press on a thumbnail started a drag that its release ends.
     bool m_dragging = false;
+
+    // --- Enlarged view and player (overview/enlarged.h, overview/enlarged.cpp) -------
+public:
+    // Command(0) to Command(5): close, back, pause, play, the bar's background and the
+    // information field.
+    QList<CommandButton *> Command;
+    // ShowEnlarged() for this window: the view of Pictures(CurrentPicture).
+    void showEnlargedView();
+    void Command_Click(int index);
+    void Ton_Click();
+    void Timer1_Timer();
+    [[nodiscard]] bool enlargedShown() const;
+
+private:
+    void buildEnlargedControls();
+    void drawEnlargedPicture(int index);
+    // False when the view was left or opened anew while events ran.
+    [[nodiscard]] bool playEnlargedVideo(const QString &path, quint64 generation, quint64 view);
+    void switchInformation();
+    void setField(const QString &text);
+    [[nodiscard]] QString field() const;
+    void setThumbnailsEnabled(bool enabled);
+    // Ends the view and its video: Command(0), and Esc on the overview.
+    void closeEnlarged();
+    // Counts openings of the view, so that an opening overtaken by a newer one stops.
+    quint64 m_viewSerial = 0;
 };

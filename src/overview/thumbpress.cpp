@@ -23,6 +23,10 @@ bool Form2::eventFilter(QObject *watched, QEvent *event)
     if (found == m_indexOf.constEnd())
         return QWidget::eventFilter(watched, event);
     const int index = found.value();
+    // A disabled thumbnail (while the enlarged view is open) takes no press, drag or double
+    // click; the event goes on to the window, as for any disabled control.
+    if (!static_cast<QWidget *>(watched)->isEnabled())
+        return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);

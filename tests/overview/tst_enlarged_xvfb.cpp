@@ -1,0 +1,153 @@
+// The real program on an X server: in the overview a double click on a thumbnail shows the
+// picture enlarged in the middle of the window, "X" closes it; a double click on a video plays
+// it in the view, its frames changing, with the player's buttons, and "X" ends it.
+
+#include "support/fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/xwindows.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+bool near(const QColor &a, const QColor &b, int tolerance = 50)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+void clickAt(const QPoint &at, int clicks = 1)
+{
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click",
+             "--repeat", QString::number(clicks), "--delay", "80", "1"});
+}
+
+// Screenshots until `shows` holds, for up to `ms`; the last one.
+QImage waitForScreen(const QString &name, const std::function<bool(const QImage &)> &shows,
+                     int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage shot;
+    do {
+        QThread::msleep(100);
+        shot = screenshot(name);
+    } while (clock.elapsed() < ms && !shows(shot));
+    return shot;
+}
+
+const QColor DarkBlue(0, 0, 64);
+const QColor Red(220, 30, 30);
+const QColor Green(30, 200, 30);
+
+} // namespace
+
+class EnlargedXvfbTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pictureAndVideo();
+};
+
+void EnlargedXvfbTest::pictureAndVideo()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("Bilder");
+    QVERIFY(QDir().mkpath(folder));
+    // A wide picture, a 4:3 one, another, and a 4:3 video: a 2 x 2 grid of 960 x 540 cells.
+    QVERIFY(writeTestJpeg(folder + "/0.jpg", QSize(1600, 600), Red));
+    QVERIFY(writeTestJpeg(folder + "/1.jpg", QSize(400, 300), Green));
+    QVERIFY(writeTestJpeg(folder + "/2.jpg", QSize(400, 300), QColor(30, 30, 220)));
+    QVERIFY(makeTestVideo(folder + "/3.mpg", 6.0, QSize(320, 240), false));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    environment.insert("FOTOREEL_AUDIO_OUTPUT", "null");
+    program.setProcessEnvironment(environment);
+    program.start(FOTOREEL_BINARY, {folder + " P=5"});
+    QVERIFY(program.waitForStarted(5000));
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    QRect panel;
+    QVERIFY(!waitForWindow(
+                 "^Fotoreel$",
+                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
+                 .isEmpty());
+    QThread::msleep(500);
+    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
+    QRect geometry;
+    QVERIFY(!waitForWindow(
+                 "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry)
+                 .isEmpty());
+    // The green picture stands in the middle of its cell (x 1080 to 1800), partly where Pic3
+    // will be.
+    const QPoint greenThumbnail(1400, 300);
+    QImage shot = waitForScreen("fotoreel-enlarged-grid.png", [&](const QImage &image) {
+        return near(image.pixelColor(greenThumbnail), Green);
+    });
+    QVERIFY2(near(shot.pixelColor(greenThumbnail), Green), "no overview");
+    QThread::msleep(300);
+
+    // Pic3 covers 480, 270 to 1440, 810; the bar lies below it (y 810 to 835): Command(0) at
+    // x 521, Command(1) to (3) after it, Command(5) from x 1191.
+    const auto pictureShown = [](const QImage &image) {
+        // 1600 x 600 in 960 x 540: full width, 360 high, from y 360 to 720.
+        return near(image.pixelColor(960, 540), Red) && near(image.pixelColor(490, 400), Red) &&
+               near(image.pixelColor(960, 300), DarkBlue, 10) &&
+               near(image.pixelColor(960, 780), DarkBlue, 10) &&
+               near(image.pixelColor(1400, 300), DarkBlue, 10);
+    };
+    clickAt(QPoint(100, 100), 2);
+    shot = waitForScreen("fotoreel-enlarged-picture.png", pictureShown);
+    QVERIFY2(pictureShown(shot), "the picture is not shown enlarged");
+    QVERIFY(near(shot.pixelColor(530, 828), QColor(255, 0, 0), 10));      // X
+    QVERIFY(near(shot.pixelColor(1000, 828), QColor(128, 128, 128), 10)); // the bar
+    QVERIFY(near(shot.pixelColor(590, 828), QColor(128, 128, 128), 10));  // no "<<" yet
+
+    clickAt(QPoint(541, 822));
+    shot = waitForScreen("fotoreel-enlarged-closed.png", [&](const QImage &image) {
+        return near(image.pixelColor(greenThumbnail), Green);
+    });
+    QVERIFY2(near(shot.pixelColor(greenThumbnail), Green), "the view did not close");
+
+    // The video: 4:3 in the 16:9 view, 720 wide from x 600 to 1320; the player's buttons.
+    clickAt(QPoint(1800, 1000), 2);
+    const QRect frameArea(640, 300, 640, 480);
+    const auto videoShown = [&](const QImage &image) {
+        return near(image.pixelColor(590, 828), QColor(255, 128, 0), 10) &&
+               !near(image.pixelColor(frameArea.center()), DarkBlue, 10);
+    };
+    const QImage first = waitForScreen("fotoreel-enlarged-video.png", videoShown);
+    QVERIFY2(videoShown(first), "the video does not play in the view");
+    QVERIFY(near(first.pixelColor(620, 828), QColor(255, 255, 0), 10)); // | |
+    QVERIFY(near(first.pixelColor(660, 828), QColor(0, 255, 0), 10));   // >
+    // Beside the picture the view stays dark: the video keeps its shape.
+    QVERIFY2(near(first.pixelColor(530, 540), Qt::black, 20) ||
+                 near(first.pixelColor(530, 540), DarkBlue, 10),
+             qPrintable(first.pixelColor(530, 540).name()));
+    const QImage later =
+        waitForScreen("fotoreel-enlarged-video-later.png", [&](const QImage &image) {
+            return image.copy(frameArea) != first.copy(frameArea);
+        });
+    QVERIFY2(later.copy(frameArea) != first.copy(frameArea), "the frames do not change");
+
+    // This time a slow click: pressed for 300 ms.
+    xdotool(
+        {"mousemove", "--sync", "541", "822", "mousedown", "1", "sleep", "0.3", "mouseup", "1"});
+    shot = waitForScreen("fotoreel-enlarged-video-closed.png", [&](const QImage &image) {
+        return near(image.pixelColor(greenThumbnail), Green);
+    });
+    QVERIFY2(near(shot.pixelColor(greenThumbnail), Green), "the video view did not close");
+}
+
+QTEST_MAIN(EnlargedXvfbTest)
+#include "tst_enlarged_xvfb.moc"
