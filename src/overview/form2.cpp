@@ -59,10 +59,6 @@ Form2::Form2()
     m_loader = new ThumbnailLoader(this);
     m_loader->onReady = [this](const Thumbnail &thumbnail) { thumbnailReady(thumbnail); };
     buildControls();
-    QObject::connect(Form3::instance().Mmusi, &QAction::triggered, this, [this] {
-        if (isVisible())
-            Music->Show();
-    });
 }
 
 Form2::~Form2() = default;

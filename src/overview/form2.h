@@ -79,6 +79,17 @@ public:
     // The thumbnail's rich tooltip replaced by the plain one (overview/tiptext.h).
     void setPlainTip(int index);
 
+    // --- One thumbnail drawn anew, for the edit window (overview/thumbnails.cpp) ----------
+    // The size of a cell in device pixels: what a picture is decoded for.
+    [[nodiscard]] QSize cellDevicePixels() const;
+    // Paints a picture decoded for the cell into the box by the aspect rule; the rest of the
+    // box keeps what it shows.
+    void paintCellPicture(PictureBox *box, const QImage &picture);
+    // The first frame of the video at `path` over thumbnail `index`, then the red "==>". Lets
+    // events run; false when no frame could be taken (the mark is drawn all the same) or the
+    // window was unloaded meanwhile.
+    [[nodiscard]] bool drawVideoThumbnail(int index, const QString &path);
+
     // --- Re-entrancy ----------------------------------------------------------------------
     [[nodiscard]] quint64 generation() const { return m_generation; }
     [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == m_generation; }

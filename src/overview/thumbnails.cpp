@@ -60,8 +60,7 @@ void Form2::startDrawing()
     paths.reserve(PictureCount);
     for (int i = 0; i < PictureCount; ++i)
         paths << Pictures[i].FilePath;
-    const QSize cell = m_grid.cell * devicePixelRatioF();
-    m_loader->start(paths, cell);
+    m_loader->start(paths, cellDevicePixels());
     if (PictureCount == 0)
         finishBuild();
 }
@@ -125,17 +124,7 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         break;
     case Thumbnail::Source::Picture:
         if (!thumbnail.image.isNull()) {
-            // The picture comes at the size of its place in the cell (pictureInCell), in
-            // device pixels; that place is centred.
-            const qreal dpr = devicePixelRatioF();
-            const QSizeF cell = QSizeF(m_grid.cell) * dpr;
-            const QSizeF size = thumbnail.image.size();
-            const double twipsX = pixelsToTwipsX(1) / dpr;
-            const double twipsY = pixelsToTwipsY(1) / dpr;
-            box->PaintPicture(thumbnail.image,
-                              twipsX * std::floor((cell.width() - size.width()) / 2),
-                              twipsY * std::floor((cell.height() - size.height()) / 2),
-                              twipsX * size.width(), twipsY * size.height());
+            paintCellPicture(box, thumbnail.image);
             drawnFromFile = true;
         }
         break;
@@ -155,6 +144,38 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     Pictures[i].Settings = settingsFromMetaLines(path);
     Tips->AddTool(box, QString());
     Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, Pictures[i].Settings));
+}
+
+void Form2::paintCellPicture(PictureBox *box, const QImage &picture)
+{
+    // The picture comes at the size of its place in the cell (pictureInCell), in device
+    // pixels; that place is centred.
+    const qreal dpr = devicePixelRatioF();
+    const QSizeF cell = QSizeF(m_grid.cell) * dpr;
+    const QSizeF size = picture.size();
+    const double twipsX = pixelsToTwipsX(1) / dpr;
+    const double twipsY = pixelsToTwipsY(1) / dpr;
+    box->PaintPicture(picture, twipsX * std::floor((cell.width() - size.width()) / 2),
+                      twipsY * std::floor((cell.height() - size.height()) / 2),
+                      twipsX * size.width(), twipsY * size.height());
+}
+
+QSize Form2::cellDevicePixels() const
+{
+    return m_grid.cell * devicePixelRatioF();
+}
+
+bool Form2::drawVideoThumbnail(int index, const QString &path)
+{
+    if (index < 0 || index >= Pic.size())
+        return false;
+    const quint64 generation = m_generation;
+    PictureBox *box = Pic[index];
+    const bool drawn = drawVideoFrame(box, path, generation);
+    if (!isCurrent(generation))
+        return false;
+    markVideo(box);
+    return drawn;
 }
 
 bool Form2::drawVideoFrame(PictureBox *box, const QString &path, quint64 generation)

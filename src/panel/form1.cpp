@@ -128,12 +128,10 @@ void Form1::Form_Load()
     DoEvents();
 
     EditorPath = GetPrivateProfileString("Prog", "Name", "/usr/bin/gimp", 4096, SettingsFile());
-    if (!EditorPath.isEmpty() && QFileInfo(EditorPath).isFile()) {
-        Form3::instance().Mauf->setText("«" + FileTitle(EditorPath) + "» starten");
-        Form3::instance().Mauf->setEnabled(true);
-    } else {
+    if (!EditorPath.isEmpty() && QFileInfo(EditorPath).isFile())
+        Form3::instance().setEditor(EditorPath);
+    else
         EditorPath.clear();
-    }
 
     if (!parameters.isEmpty()) {
         ApplyCommandLine(parameters);

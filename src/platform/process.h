@@ -36,10 +36,12 @@
 void restartProgram(const QString &parameters);
 
 // Runs `program` with the single argument `argument` and waits without limit until it has
-// ended. The calling thread blocks outright, window painting included, so hide or cover the
-// windows that would look frozen. The program gets no input (stdin is /dev/null) and writes its
-// output to ours. Returns false when it could not be started (then nothing is waited for), true
-// once it has ended, however it ended.
+// ended. The wait runs the event loop, so windows repaint and timers fire, but the user's
+// input to this program (keys, mouse buttons and wheel, touch, closing a window) is dropped
+// until the program has ended: the caller's state cannot change under it except by timers.
+// The program gets no input (stdin is /dev/null) and writes its output to ours. Returns false
+// when it could not be started (then nothing is waited for), true once it has ended, however
+// it ended.
 [[nodiscard]] bool runAndWait(const QString &program, const QString &argument);
 
 // Ends the process at once with `exitCode` (see above). Returns only under a ProcessRecorder.

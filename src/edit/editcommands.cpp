@@ -1,0 +1,229 @@
+// The edit menu's commands on one picture: enlarge, lock and free, file information, the
+// date, the deletion mark, the music panel, saving and ending the editing.
+
+#include "app/module1.h"
+#include "edit/filedates.h"
+#include "edit/form3.h"
+#include "meta/pictures.h"
+#include "overview/form2.h"
+#include "overview/musicpanel.h"
+#include "overview/thumbgrid.h"
+#include "panel/controls.h"
+#include "panel/form1.h"
+#include "platform/blocktransfer.h"
+#include "platform/dateformats.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/mci.h"
+#include "platform/picturebox.h"
+#include "platform/properties.h"
+#include "show/picturedecoder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+
+const QColor LockColor(255, 255, 0);
+const QColor DeletionColor(255, 0, 0);
+
+void drawLockLine(PictureBox *box)
+{
+    box->Line(0, box->ScaleHeight(), box->ScaleWidth(), 0, LockColor);
+}
+
+} // namespace
+
+int Form3::currentIndex() const
+{
+    const Form2 &overview = Form2::instance();
+    if (CurrentPicture < 0 || CurrentPicture >= PictureCount || CurrentPicture >= Pictures.size() ||
+        CurrentPicture >= overview.Pic.size() || !overview.isVisible())
+        return -1;
+    return CurrentPicture;
+}
+
+bool Form3::DrawThumbnail(const QString &path)
+{
+    Form2 &overview = Form2::instance();
+    if (CurrentPicture < 0 || CurrentPicture >= overview.Pic.size())
+        return false;
+    const QImage picture = decodeForBox(path, overview.cellDevicePixels());
+    if (picture.isNull())
+        return false;
+    overview.paintCellPicture(overview.Pic[CurrentPicture], picture);
+    return true;
+}
+
+bool Form3::DrawVideoThumbnail(int index, const QString &path)
+{
+    return Form2::instance().drawVideoThumbnail(index, path);
+}
+
+void Form3::redrawThumbnail(int index)
+{
+    Form2 &overview = Form2::instance();
+    const quint64 generation = overview.generation();
+    PictureBox *box = overview.Pic[index];
+    const QString path = Pictures[index].FilePath;
+    box->setPicture(QImage());
+    if (isJpegPath(path)) {
+        const int current = CurrentPicture;
+        CurrentPicture = index;
+        (void)DrawThumbnail(path);
+        CurrentPicture = current;
+        DoEvents();
+    } else {
+        (void)DrawVideoThumbnail(index, path);
+    }
+    if (overview.isCurrent(generation) && ::isHidden(path))
+        drawLockLine(box);
+}
+
+void Form3::Mvor_Click()
+{
+    Mform->hide();
+    if (currentIndex() >= 0)
+        ShowEnlarged();
+}
+
+void Form3::Msperr_Click()
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    const QString path = Pictures[index].FilePath;
+    if (!::setHidden(path, true)) {
+        MsgBox("Das Bild kann nicht gesperrt werden:\r" + path +
+                   "\r\rSein Name lässt sich nicht in die Liste der versteckten Dateien (.hidden) "
+                   "eintragen.",
+               vbExclamation, " Bild sperren");
+        return;
+    }
+    drawLockLine(Form2::instance().Pic[index]);
+    Msperr->setEnabled(false);
+}
+
+void Form3::Mfrei_Click()
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    Form2 &overview = Form2::instance();
+    const QString path = Pictures[index].FilePath;
+    if (!::setHidden(path, false)) {
+        MsgBox("Das Bild kann nicht freigegeben werden:\r" + path +
+                   (QFileInfo(path).fileName().startsWith('.')
+                        ? "\r\rEin Name, der mit einem Punkt beginnt, bleibt immer versteckt."
+                        : "\r\rDie Liste der versteckten Dateien (.hidden) lässt sich nicht "
+                          "schreiben."),
+               vbExclamation, " Bild freigeben");
+        return;
+    }
+    const quint64 generation = overview.generation();
+    redrawThumbnail(index);
+    if (!overview.isCurrent(generation))
+        return;
+    if (QFileInfo(thumbnailCacheFolder(QFileInfo(path).path())).isDir())
+        (void)overview.Pic[index]->SavePicture(thumbnailCacheFile(path));
+    Mfrei->setEnabled(false);
+}
+
+void Form3::Minf_Click()
+{
+    const int index = currentIndex();
+    if (index >= 0)
+        showFileProperties(Pictures[index].FilePath, &Form2::instance());
+}
+
+void Form3::Mdel_Click()
+{
+    const int index = currentIndex();
+    if (index < 0 || PictureCount < 2)
+        return;
+    PictureBox *box = Form2::instance().Pic[index];
+    // Every second pixel row of the thumbnail blanked from an empty box of the overview's
+    // drawing colour.
+    m_blank->setBackColor(Form2::instance().Pic3->BackColor());
+    m_blank->Move(0, 0, box->Width(), box->Height());
+    m_blank->Cls();
+    std::vector<BlockTransfer> rows;
+    for (int y = 0; y < box->height(); y += 2)
+        rows.push_back({0, y, box->width(), 1, 0, y});
+    box->BlockTransfers(*m_blank, rows);
+    box->Line(0, box->ScaleHeight() - 10, box->ScaleWidth(), 0, DeletionColor);
+    Mmin->setEnabled(false);
+    Pictures[index].Settings = DeletionMark;
+    Msav->setEnabled(true);
+}
+
+void Form3::Msav_Click()
+{
+    SaveOrder();
+}
+
+void Form3::SaveOrder() {}
+
+void Form3::Mmusi_Click()
+{
+    Form2 &overview = Form2::instance();
+    if (overview.isVisible())
+        overview.Music->Show();
+}
+
+void Form3::Mab_Click()
+{
+    Form2 &overview = Form2::instance();
+    overview.Timer1->setEnabled(false);
+    if (Msav->isEnabled() &&
+        MsgBox("Änderungen speichern ?", vbYesNo | vbQuestion, " Bearbeiten beenden") == vbYes)
+        SaveOrder();
+    mciSendString("stop VIDEO");
+    mciSendString("close VIDEO");
+    const int selected = Form1::instance().File1->ListIndex();
+    if (selected >= 0)
+        ListPos = selected;
+    RestartProgram();
+}
+
+void Form3::Mdate_Click()
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    Form2 &overview = Form2::instance();
+    const quint64 generation = overview.generation();
+    const QString path = Pictures[index].FilePath;
+    const QString answer = InputBox(
+        formatDateTime(QDateTime::currentDateTime(), DateStyle::GeneralDate) +
+            "\r\rDatei-Datum ändern :",
+        "  " + path, formatDateTime(QFileInfo(path).lastModified(), DateStyle::GeneralDate));
+    if (answer.isEmpty() || !overview.isCurrent(generation) || currentIndex() != index)
+        return;
+    const QString trimmed = answer.trimmed();
+    const qsizetype blank = trimmed.indexOf(u' ');
+    const std::optional<QDate> date =
+        blank < 0 ? std::nullopt : readDate(trimmed.left(blank));
+    const std::optional<QTime> time =
+        blank < 0 ? std::nullopt : readTime(trimmed.mid(blank + 1));
+    if (!date || !time) {
+        MsgBox("„" + answer + "“ ist kein Datum mit Uhrzeit.\rBitte Tag, Monat und Jahr, ein "
+                              "Leerzeichen und die Uhrzeit eingeben, zum Beispiel\r" +
+                   formatDateTime(QDateTime(QDate(2003, 12, 24), QTime(18, 30)),
+                                  DateStyle::GeneralDate),
+               vbExclamation, " Datum ändern");
+        return;
+    }
+    const QDateTime value(*date, *time);
+    const QString text = formatDateTime(value, DateStyle::ShortDate) + ' ' +
+                         formatDateTime(value, DateStyle::LongTime);
+    if (!SetFileDate(text, text)) {
+        MsgBox("Das Datum der Datei lässt sich nicht ändern:\r" + path, vbExclamation,
+               " Datum ändern");
+        return;
+    }
+    overview.Pic[index]->setToolTip(text);
+}
