@@ -61,7 +61,9 @@ void Form3::Msperr_Click()
     if (index < 0)
         return;
     const QString path = Pictures[index].FilePath;
-    if (!::setHidden(path, true)) {
+    // ".hidden" holds one name a line: a name with a line break would hide other names.
+    const QString name = QFileInfo(path).fileName();
+    if (name.contains(u'\n') || name.contains(u'\r') || !::setHidden(path, true)) {
         MsgBox("Das Bild kann nicht gesperrt werden:\r" + path +
                    "\r\rSein Name lässt sich nicht in die Liste der versteckten Dateien (.hidden) "
                    "eintragen.",

@@ -1,0 +1,133 @@
+#pragma once
+
+// The overview opened over a folder of small pictures made at test time, with the media
+// commands, restarts and beeps recorded, for the edit window's tests.
+
+#include "app/module1.h"
+#include "edit/form3.h"
+#include "meta/pictures.h"
+#include "overview/form2.h"
+#include "panel/form1.h"
+#include "platform/dateformats.h"
+#include "platform/events.h"
+#include "platform/files.h"
+#include "platform/mci.h"
+#include "platform/process.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+struct OverviewFixture
+{
+    QTemporaryDir appDir;
+    QTemporaryDir root;
+    std::optional<MciRecorder> mci;
+    std::optional<ProcessRecorder> process;
+    int beeps = 0;
+    int folders = 0;
+
+    OverviewFixture()
+    {
+        setWaitScale(0.001);
+        setBeepCounter(&beeps);
+        setDateLocale(QLocale(QLocale::German, QLocale::Germany));
+        mciSetAudioOutput("null");
+        AppDir = appDir.path() + "/";
+        SetName = "Set1";
+        mci.emplace();
+        process.emplace();
+    }
+    ~OverviewFixture()
+    {
+        close();
+        setBeepCounter(nullptr);
+    }
+
+    // A folder of JPEGs of `size`, one colour each.
+    QString makeFolder(const QList<std::pair<QString, QColor>> &files, QSize size = QSize(40, 30))
+    {
+        const QString folder = root.filePath(QString("folder%1").arg(++folders));
+        if (!QDir().mkpath(folder))
+            return {};
+        for (const auto &[file, colour] : files)
+            if (!writeTestJpeg(joinPath(folder, file), size, colour))
+                return {};
+        return folder;
+    }
+
+    // The panel on `folder`, then the overview opened with a click on CTRL and built.
+    [[nodiscard]] bool open(const QString &folder)
+    {
+        setCommandLine(folder + " P=5");
+        Form1 &panel = Form1::instance();
+        panel.Reload();
+        QTest::mouseClick(panel.CTRL, Qt::LeftButton);
+        Form2 &overview = Form2::instance();
+        QElapsedTimer clock;
+        clock.start();
+        while (overview.BuildDone != 1 && clock.elapsed() < 20000)
+            QTest::qWait(10);
+        return overview.BuildDone == 1 && overview.isVisible();
+    }
+
+    // Back to the panel, every menu and the dialog hidden.
+    void close()
+    {
+        Form3 &edit = Form3::instance();
+        edit.Mform->hide();
+        edit.CANCEL_Click();
+        Form2 &overview = Form2::instance();
+        if (overview.isVisible() && overview.BuildDone == 1)
+            overview.backToPanel();
+    }
+
+    // A right click on thumbnail i, which pops the edit menu up.
+    [[nodiscard]] bool popUp(int i)
+    {
+        Form3 &edit = Form3::instance();
+        QTest::mouseClick(Form2::instance().Pic[i], Qt::RightButton, {}, QPoint(5, 5));
+        QElapsedTimer clock;
+        clock.start();
+        while (!edit.Mform->isVisible() && clock.elapsed() < 5000)
+            QTest::qWait(5);
+        return edit.Mform->isVisible() && CurrentPicture == i;
+    }
+
+    // Chooses a visible entry of the open menu with a click of `button` on it.
+    [[nodiscard]] bool choose(QAction *action, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QMenu *menu = Form3::instance().Mform;
+        const QRect rect = menu->actionGeometry(action);
+        if (!menu->isVisible() || rect.isEmpty())
+            return false;
+        QTest::mouseMove(menu, rect.center());
+        QTest::mouseClick(menu, button, {}, rect.center());
+        QElapsedTimer clock;
+        clock.start();
+        while (menu->isVisible() && clock.elapsed() < 2000)
+            QTest::qWait(5);
+        return !menu->isVisible();
+    }
+};
+
+inline bool nearColour(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+// How many pixels of `image` in `area` are near `colour`.
+inline int countColour(const QImage &image, const QRect &area, const QColor &colour,
+                       int tolerance = 40)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = std::max(0, area.left()); x <= area.right() && x < image.width(); ++x)
+            count += nearColour(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
