@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 
 FileResult saveThumbnailFile(const PictureBox &box, const QString &picturePath)
 {
@@ -121,8 +122,10 @@ void Form3::showThumbnailCache(bool inUse)
 }
 
 // Every box disappears while its bitmap is saved, which shows how far the command has come.
-// A locked picture is saved without its yellow line, which comes back afterwards. Bitmaps
-// that cannot be written are reported once at the end.
+// A locked picture is saved without its yellow line, which comes back afterwards. Events run
+// for the repaints, with the user's input dropped, so that no drop or deletion mark changes a
+// thumbnail on its way into the cache. Bitmaps that cannot be written are reported once at
+// the end.
 void Form3::Mmin_Click()
 {
     Form2 &overview = Form2::instance();
@@ -134,6 +137,7 @@ void Form3::Mmin_Click()
     int failed = 0;
     QString firstFailed;
     QString reason;
+    std::optional<InputBlocker> blocker(std::in_place);
     for (int i = 0; i < count; ++i) {
         PictureBox *box = overview.Pic[i];
         box->hide();
@@ -161,6 +165,7 @@ void Form3::Mmin_Click()
         if (!overview.isCurrent(generation))
             return;
     }
+    blocker.reset();
     showThumbnailCache(thumbnailCacheInUse(PictureFolder));
     reportUnsavedThumbnails(failed, count, firstFailed, reason);
 }
