@@ -37,8 +37,8 @@ QIcon tickIcon(int size, qreal dpr)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(stroke(QColor(0, 96, 0), size));
-    const QPointF tick[] = {{size * 0.18, size * 0.52}, {size * 0.42, size * 0.76},
-                            {size * 0.84, size * 0.24}};
+    const QPointF tick[] = {
+        {size * 0.18, size * 0.52}, {size * 0.42, size * 0.76}, {size * 0.84, size * 0.24}};
     painter.drawPolyline(tick, 3);
     return QIcon(pixmap);
 }

@@ -1,5 +1,7 @@
 #include "edit/dialogplacement.h"
 
+#include <algorithm>
+
 DialogPlacement placeDialog(const DialogPlacementInput &input)
 {
     const QRectF &thumb = input.thumbnail;
@@ -9,10 +11,16 @@ DialogPlacement placeDialog(const DialogPlacementInput &input)
     else
         placement.left = thumb.left();
     // The arrow's middle over the thumbnail's middle, in the client area's coordinates.
-    placement.arrowLeft = thumb.left() - placement.left - input.frameLeft + thumb.width() / 2 -
-                          input.arrowWidth / 2;
+    placement.arrowLeft =
+        thumb.left() - placement.left - input.frameLeft + thumb.width() / 2 - input.arrowWidth / 2;
+    // A thumbnail wider than the dialog has its middle beyond the dialog's edge: the arrow
+    // stays at that edge, inside the dialog, pointing at the thumbnail still.
+    const double clientWidth = input.dialog.width() - 2 * input.frameLeft;
+    placement.arrowLeft =
+        std::clamp(placement.arrowLeft, 0.0, std::max(0.0, clientWidth - input.arrowWidth));
     placement.below =
         !(thumb.top() + thumb.height() + input.dialog.height() > input.overview.height());
-    placement.top = placement.below ? thumb.top() + thumb.height() : thumb.top() - input.dialog.height();
+    placement.top =
+        placement.below ? thumb.top() + thumb.height() : thumb.top() - input.dialog.height();
     return placement;
 }

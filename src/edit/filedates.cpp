@@ -77,8 +77,7 @@ bool SetFileDate(const QString &creation, const QString &lastWrite)
     if (!created || !written)
         return false;
     const FileTime accessed = DateToFileTime(QDateTime::currentDateTime());
-    if (!setFileTimes(currentPath(), fileTimeToDateTime(*written),
-                      fileTimeToDateTime(accessed)))
+    if (!setFileTimes(currentPath(), fileTimeToDateTime(*written), fileTimeToDateTime(accessed)))
         return false;
     g_record = {*created, *written, accessed};
     return true;

@@ -249,6 +249,6 @@ void Form3::keyPressEvent(QKeyEvent *event)
 void Form3::closeEvent(QCloseEvent *event)
 {
     // Closing the dialog's window is its cancel; the window itself stays for the next use.
-    m_dialogPath.clear();
+    closeDialog();
     QWidget::closeEvent(event);
 }

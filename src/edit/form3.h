@@ -18,6 +18,11 @@
 // the external editor and file dates change files at once; settings, deletion marks and the
 // order stay in Pictures until the save (SaveOrder). Mab always restarts the program.
 //
+// The external editor (edit/editor.cpp) gets the picture's path as its one argument, never
+// through a shell. While it runs the overview is hidden and the program goes on running its
+// events but drops the user's input (runAndWait, platform/process.h). The picture's last-write
+// time, the date the overview and the show print, is set back afterwards, to the second.
+//
 // The settings dialog (edit/settingsdialog.cpp) opens with Munt beside the thumbnail, is not
 // modal, and on OK writes the composed settings text into the picture's entry. It remembers
 // its picture by path, so a right click on another thumbnail or a drop while it is open does
@@ -141,9 +146,6 @@ public:
     // ten twips to the right, in `colour`, and moves to the next line.
     void PrintShadowed(int index, const QString &text, const QColor &colour);
 
-    // The picture the open settings dialog works on; "" while it is hidden.
-    [[nodiscard]] QString dialogPicture() const { return m_dialogPath; }
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -166,6 +168,8 @@ private:
     void fillMusicList();
     void placeBesideThumbnail(int index);
     void showSettings(const QString &settings);
+    // Hides the dialog and gives the overview the input again.
+    void closeDialog();
     [[nodiscard]] QString composedSettings() const;
 
     // The picture of the open settings dialog.

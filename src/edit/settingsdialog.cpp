@@ -81,9 +81,10 @@ void Form3::Munt_Click()
 void Form3::fillMusicList()
 {
     const FileListBox &file2 = *Form1::instance().File2;
+    // A folder without music offers none, not the titles of a folder opened before.
+    Combo3->clear();
     if (file2.ListCount() < 1)
         return;
-    Combo3->clear();
     Combo3->addItem(QString());
     for (int i = 0; i < file2.ListCount(); ++i)
         Combo3->addItem(musicTitle(file2.List(i)));
@@ -160,17 +161,16 @@ void Form3::OK_Click()
 {
     const int index = indexOfPicture(m_dialogPath);
     const QString settings = composedSettings();
-    m_dialogPath.clear();
-    if (index < 0 || index >= Form2::instance().Pic.size()) {
-        hide();
+    Form2 &overview = Form2::instance();
+    if (index < 0 || index >= overview.Pic.size()) {
+        closeDialog();
         return;
     }
-    Form2 &overview = Form2::instance();
     const quint64 generation = overview.generation();
     overview.Pic[index]->setToolTip(settings);
     Pictures[index].Settings = settings;
     Msav->setEnabled(true);
-    hide();
+    closeDialog();
     DoEvents();
     if (!overview.isCurrent(generation))
         return;
@@ -183,8 +183,20 @@ void Form3::OK_Click()
 
 void Form3::CANCEL_Click()
 {
+    closeDialog();
+}
+
+void Form3::closeDialog()
+{
     m_dialogPath.clear();
+    if (!isVisible())
+        return;
     hide();
+    // The overview takes the input again (and shows its tooltips, which only an active window
+    // does).
+    Form2 &overview = Form2::instance();
+    if (overview.isVisible())
+        overview.activateWindow();
 }
 
 void Form3::Mopt_Click()

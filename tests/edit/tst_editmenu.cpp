@@ -7,10 +7,16 @@
 #include "platform/dialogs.h"
 #include "platform/filetimes.h"
 #include "platform/profile.h"
+#include "platform/properties.h"
 #include "support/overviewfixture.h"
 
+#include "overview/musicpanel.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 
@@ -59,6 +65,7 @@ private slots:
     void lockAndFreeWithEitherButton();
     void freeSavesIntoTheCache();
     void lockOfANameHiddenCannotHold();
+    void fileInformationAndMusic();
     void deletionMark_data();
     void deletionMark();
     void fileDate_data();
@@ -66,6 +73,7 @@ private slots:
     void chooseEditor_data();
     void chooseEditor();
     void runEditorKeepsTheDate();
+    void editorThatDoesNotStart();
     void endEditing_data();
     void endEditing();
 
@@ -82,7 +90,8 @@ void EditMenuTest::editorAtStart()
     // A settings file naming a program that is not there: no editor. Then one that is.
     Form3 &edit = Form3::instance();
     const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
-    QVERIFY(WritePrivateProfileString("Prog", "Name", "/nicht/da/zeichnen", SettingsFileForWriting()));
+    QVERIFY(
+        WritePrivateProfileString("Prog", "Name", "/nicht/da/zeichnen", SettingsFileForWriting()));
     setCommandLine(folder + " P=5");
     Form1::instance().Reload();
     QCOMPARE(EditorPath, QString());
@@ -104,13 +113,12 @@ void EditMenuTest::entries()
     QStringList captions;
     for (QAction *action : edit.Mform->actions())
         captions << (action->isSeparator() ? QString("|") : action->text());
-    QCOMPARE(captions, QStringList({"Bild &vergrößern", "Bild &freigeben", "Bild &sperren",
-                                    "Datei-&Info", "&Datum ändern", "Bild &bearbeiten",
-                                    QString(36, '-'), "&Titel / Pause / n.Effekt / Musik",
-                                    "Bild-&Einstellungen anzeigen", "Bild &löschen",
-                                    "Änderungen speichern", "|", "Musik bearbeiten",
-                                    "Minibilder speichern", "Minibilder löschen", "|",
-                                    "B&eenden (zurück)"}));
+    QCOMPARE(captions,
+             QStringList({"Bild &vergrößern", "Bild &freigeben", "Bild &sperren", "Datei-&Info",
+                          "&Datum ändern", "Bild &bearbeiten", QString(36, '-'),
+                          "&Titel / Pause / n.Effekt / Musik", "Bild-&Einstellungen anzeigen",
+                          "Bild &löschen", "Änderungen speichern", "|", "Musik bearbeiten",
+                          "Minibilder speichern", "Minibilder löschen", "|", "B&eenden (zurück)"}));
     QCOMPARE(edit.MbearMenu->actions(), (QList<QAction *>{edit.Mauf, edit.Mprog}));
     QVERIFY(!edit.Line1->isSeparator());
     QVERIFY(!edit.Line1->isEnabled());
@@ -151,8 +159,8 @@ void EditMenuTest::lockAndFreeWithEitherButton()
     QVERIFY(!isHidden(folder + "/b.jpg"));
     QVERIFY(!QFile::exists(folder + "/.hidden"));
     QCOMPARE(yellowOnDiagonal(overview.Pic[1]->Image()), 0);
-    QVERIFY(nearColour(overview.Pic[1]->Image().pixelColor(
-                           overview.Pic[1]->Image().width() / 2, overview.Pic[1]->Image().height() / 2),
+    QVERIFY(nearColour(overview.Pic[1]->Image().pixelColor(overview.Pic[1]->Image().width() / 2,
+                                                           overview.Pic[1]->Image().height() / 2),
                        Qt::blue));
     QVERIFY(!edit.Mfrei->isEnabled());
     QVERIFY(!QDir(folder + "/Mini").exists());
@@ -196,6 +204,37 @@ void EditMenuTest::lockOfANameHiddenCannotHold()
     QCOMPARE(yellowOnDiagonal(Form2::instance().Pic[index]->Image()), 0);
     QVERIFY(edit.Msperr->isEnabled());
     fixture().close();
+}
+
+void EditMenuTest::fileInformationAndMusic()
+{
+    const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    QVERIFY(writeBytes(folder + "/01 Sommer.mp3", "x"));
+    QVERIFY(fixture().open(folder));
+    Form3 &edit = Form3::instance();
+    // The music panel, offered because the folder holds an MP3 file.
+    QVERIFY(fixture().popUp(0));
+    QVERIFY(edit.Mmusi->isEnabled());
+    QVERIFY(!Form2::instance().Music->isShown());
+    QVERIFY(fixture().choose(edit.Mmusi));
+    QVERIFY(Form2::instance().Music->isShown());
+    Form2::instance().Music->CAN_Click();
+    // Without a file manager on a session bus: our own properties window, no keystrokes.
+    if (fileManagerOffersProperties())
+        QSKIP("a file manager shows the properties here");
+    QVERIFY(fixture().popUp(1));
+    QVERIFY(fixture().choose(edit.Minf, Qt::RightButton));
+    QDialog *properties = nullptr;
+    QTRY_VERIFY((properties = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+                return dialog;
+        return static_cast<QDialog *>(nullptr);
+    }()));
+    const auto *name = properties->findChild<QLabel *>("name");
+    QVERIFY(name);
+    QVERIFY(name->text().contains("b.jpg"));
+    properties->close();
 }
 
 void EditMenuTest::deletionMark_data()
@@ -326,7 +365,8 @@ void EditMenuTest::chooseEditor()
     QFETCH(bool, chosen);
     QFETCH(int, beeps);
     const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
-    const QString editor = fixture().root.filePath(QString("Zeichner %1.bin").arg(fixture().folders));
+    const QString editor =
+        fixture().root.filePath(QString("Zeichner %1.bin").arg(fixture().folders));
     QVERIFY(writeScript(editor, "exit 0\n"));
     const QString plain = folder + "/notiz.txt";
     QVERIFY(writeBytes(plain, "text"));
@@ -420,9 +460,36 @@ void EditMenuTest::runEditorKeepsTheDate()
     QCOMPARE(readBytes(path), readBytes(green));
     QVERIFY(!QFile::exists(folder + "/Mini/b.bmp"));
     const QImage thumbnail = overview.Pic[1]->Image();
-    QVERIFY(nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2),
-                       Qt::green));
+    QVERIFY(
+        nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), Qt::green));
     fixture().close();
+}
+
+void EditMenuTest::editorThatDoesNotStart()
+{
+    const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString path = folder + "/a.jpg";
+    const QDateTime taken(QDate(2018, 2, 3), QTime(4, 5, 6));
+    QVERIFY(setFileTimes(path, taken, taken));
+    QVERIFY(fixture().open(folder));
+    Form3 &edit = Form3::instance();
+    const QString editor = fixture().root.filePath("weg.sh");
+    QVERIFY(writeScript(editor, "exit 0\n"));
+    edit.setEditor(editor);
+    fixture().process->onRun([](const ProcessRecorder::Run &) { return false; });
+    DialogScript dialogs;
+    QVERIFY(fixture().popUp(0));
+    edit.Mform->hide();
+    edit.Mauf->trigger();
+    fixture().process->onRun({});
+    // The overview comes back, the thumbnail and the date are as they were, and the user is told.
+    QVERIFY(Form2::instance().isVisible());
+    QCOMPARE(readFileTimes(path)->lastWriteTime, taken);
+    const QImage thumbnail = Form2::instance().Pic[0]->Image();
+    QVERIFY(
+        nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), Qt::red));
+    QCOMPARE(dialogs.requests(DialogRequest::Message).size(), 1);
+    QVERIFY(dialogs.requests()[0].prompt.contains(editor));
 }
 
 void EditMenuTest::endEditing_data()
@@ -438,8 +505,8 @@ void EditMenuTest::endEditing()
 {
     QFETCH(bool, unsaved);
     QFETCH(int, answer);
-    const QString folder = fixture().makeFolder(
-        {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+    const QString folder =
+        fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
     QVERIFY(fixture().open(folder));
     Form1 &panel = Form1::instance();
     QVERIFY(panel.File1->setListIndex(2));

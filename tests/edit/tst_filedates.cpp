@@ -51,10 +51,10 @@ void FileDatesTest::fileTimeOfALocalDate_data()
     const qint64 epoch = Q_INT64_C(116444736000000000);
     const qint64 second = 10'000'000;
     QTest::newRow("epoch, winter time") << "01.01.1970 01:00:00" << epoch << "01.01.1970 01:00:00";
-    QTest::newRow("christmas eve") << "24.12.2003 18:30:00" << epoch + 1072287000 * second
-                                   << "24.12.2003 18:30:00";
-    QTest::newRow("date alone, short") << "1.1.1970" << epoch - 3600 * second
-                                       << "01.01.1970 00:00:00";
+    QTest::newRow("christmas eve")
+        << "24.12.2003 18:30:00" << epoch + 1072287000 * second << "24.12.2003 18:30:00";
+    QTest::newRow("date alone, short")
+        << "1.1.1970" << epoch - 3600 * second << "01.01.1970 00:00:00";
 }
 
 void FileDatesTest::fileTimeOfALocalDate()
@@ -104,9 +104,12 @@ void FileDatesTest::setFails_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no date") << "" << "gestern";
-    QTest::newRow("no such day") << "" << "31.02.2003 10:00:00";
-    QTest::newRow("missing file") << "fehlt.jpg" << "24.12.2003 18:30:00";
+    QTest::newRow("no date") << ""
+                             << "gestern";
+    QTest::newRow("no such day") << ""
+                                 << "31.02.2003 10:00:00";
+    QTest::newRow("missing file") << "fehlt.jpg"
+                                  << "24.12.2003 18:30:00";
 }
 
 void FileDatesTest::setFails()

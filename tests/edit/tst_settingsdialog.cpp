@@ -63,12 +63,13 @@ private:
 
 bool SettingsDialogTest::openFolder(bool music)
 {
-    const QString folder = m_fixture.makeFolder(
-        {{"Anfang.jpg", Qt::red}, {"Berge.jpg", Qt::green}, {"Chalet.jpg", Qt::blue},
-         {"Dorfplatz.jpg", Qt::white}},
-        QSize(400, 300));
-    if (music && !(writeBytes(folder + "/01 Sommer.mp3", "x") &&
-                   writeBytes(folder + "/Winter.mp3", "x")))
+    const QString folder = m_fixture.makeFolder({{"Anfang.jpg", Qt::red},
+                                                 {"Berge.jpg", Qt::green},
+                                                 {"Chalet.jpg", Qt::blue},
+                                                 {"Dorfplatz.jpg", Qt::white}},
+                                                QSize(400, 300));
+    if (music &&
+        !(writeBytes(folder + "/01 Sommer.mp3", "x") && writeBytes(folder + "/Winter.mp3", "x")))
         return false;
     return m_fixture.open(folder);
 }
@@ -89,8 +90,10 @@ void SettingsDialogTest::placement_data()
         << QRectF(16000, 12000, 4000, 3000) << 0.0 << DialogPlacement{14855, 9690, 2905, false};
     QTest::newRow("just fits at the bottom")
         << QRectF(0, 9690, 4000, 3000) << 0.0 << DialogPlacement{0, 12690, 1760, true};
-    QTest::newRow("a window frame") << QRectF(4000, 3000, 4000, 3000) << 60.0
-                                    << DialogPlacement{4000, 6000, 1700, true};
+    QTest::newRow("wider than the dialog: the arrow at its right edge")
+        << QRectF(0, 0, 12000, 3000) << 0.0 << DialogPlacement{0, 3000, 4665, true};
+    QTest::newRow("a window frame")
+        << QRectF(4000, 3000, 4000, 3000) << 60.0 << DialogPlacement{4000, 6000, 1700, true};
 }
 
 void SettingsDialogTest::placement()
@@ -220,20 +223,30 @@ void SettingsDialogTest::showsTheSettings_data()
     QTest::addColumn<int>("effect");
     QTest::addColumn<bool>("date");
     QTest::addColumn<int>("title"); // Combo3's index, -1 for none
-    QTest::newRow("no settings") << true << "" << "" << 0 << 0 << false << -1;
-    QTest::newRow("blanks at the subtitle's ends")
-        << true << "  Am Strand  *P=5" << "Am Strand" << 5 << 0 << false << -1;
-    QTest::newRow("every field")
-        << true << "Urlaub *P=12 *E=C *D *M=Sommer" << "Urlaub" << 12 << 4 << true << 1;
-    QTest::newRow("effects in turn") << true << "*E=#" << "" << 0 << 1 << false << -1;
-    QTest::newRow("effect Z") << true << "*E=Z" << "" << 0 << 27 << false << -1;
-    QTest::newRow("music stops") << true << "Ende *M=<" << "Ende" << 0 << 0 << false << 3;
-    QTest::newRow("music without a number") << true << "*M=Winter" << "" << 0 << 0 << false << 2;
-    QTest::newRow("music of no file") << true << "*M=Herbst" << "" << 0 << 0 << false << -1;
-    QTest::newRow("no music files") << false << "*M=Sommer" << "" << 0 << 0 << false << -1;
-    QTest::newRow("pause above 60 held") << true << "*P=999" << "" << 60 << 0 << false << -1;
-    QTest::newRow("no such effect") << true << "*E=?" << "" << 0 << 0 << false << -1;
-    QTest::newRow("no asterisk") << true << "Nur Text" << "Nur Text" << 0 << 0 << false << -1;
+    QTest::newRow("no settings") << true << ""
+                                 << "" << 0 << 0 << false << -1;
+    QTest::newRow("blanks at the subtitle's ends") << true << "  Am Strand  *P=5"
+                                                   << "Am Strand" << 5 << 0 << false << -1;
+    QTest::newRow("every field") << true << "Urlaub *P=12 *E=C *D *M=Sommer"
+                                 << "Urlaub" << 12 << 4 << true << 1;
+    QTest::newRow("effects in turn") << true << "*E=#"
+                                     << "" << 0 << 1 << false << -1;
+    QTest::newRow("effect Z") << true << "*E=Z"
+                              << "" << 0 << 27 << false << -1;
+    QTest::newRow("music stops") << true << "Ende *M=<"
+                                 << "Ende" << 0 << 0 << false << 3;
+    QTest::newRow("music without a number") << true << "*M=Winter"
+                                            << "" << 0 << 0 << false << 2;
+    QTest::newRow("music of no file") << true << "*M=Herbst"
+                                      << "" << 0 << 0 << false << -1;
+    QTest::newRow("no music files") << false << "*M=Sommer"
+                                    << "" << 0 << 0 << false << -1;
+    QTest::newRow("pause above 60 held") << true << "*P=999"
+                                         << "" << 60 << 0 << false << -1;
+    QTest::newRow("no such effect") << true << "*E=?"
+                                    << "" << 0 << 0 << false << -1;
+    QTest::newRow("no asterisk") << true << "Nur Text"
+                                 << "Nur Text" << 0 << 0 << false << -1;
 }
 
 void SettingsDialogTest::showsTheSettings()
@@ -252,8 +265,8 @@ void SettingsDialogTest::showsTheSettings()
     Pictures[0].Settings = settings;
     QVERIFY(m_fixture.popUp(0));
     QVERIFY(m_fixture.choose(edit.Munt));
-    if (music)
-        QCOMPARE(entries(edit.Combo3), QStringList({"", "Sommer", "Winter", "<"}));
+    QCOMPARE(entries(edit.Combo3),
+             music ? QStringList({"", "Sommer", "Winter", "<"}) : QStringList());
     QCOMPARE(edit.UTT->text(), subtitle);
     QCOMPARE(edit.UTT->cursorPosition(), subtitle.size());
     QCOMPARE(edit.focusWidget(), edit.UTT);
@@ -268,15 +281,20 @@ void SettingsDialogTest::okStoresTheSettings_data()
     QTest::addColumn<bool>("music");
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("no settings") << true << "" << "";
-    QTest::newRow("blanks at the subtitle's ends") << true << "  Am Strand  *P=5" << "Am Strand *P=5";
-    QTest::newRow("unchanged, in the normal order")
-        << true << "Urlaub *M=Sommer *D *E=C *P=12" << "Urlaub *P=12 *E=C *D";
+    QTest::newRow("no settings") << true << ""
+                                 << "";
+    QTest::newRow("blanks at the subtitle's ends") << true << "  Am Strand  *P=5"
+                                                   << "Am Strand *P=5";
+    QTest::newRow("unchanged, in the normal order") << true << "Urlaub *M=Sommer *D *E=C *P=12"
+                                                    << "Urlaub *P=12 *E=C *D";
     QTest::newRow("every field") << true << "Urlaub *P=12 *E=C *D *M=Sommer"
                                  << "Urlaub *P=12 *E=C *D *M=Sommer";
-    QTest::newRow("music stops") << true << "Ende *M=<" << "Ende *M=<";
-    QTest::newRow("no music files: music dropped") << false << "Meer *M=Sommer" << "Meer";
-    QTest::newRow("no such effect dropped") << true << " *E=? *D" << " *D";
+    QTest::newRow("music stops") << true << "Ende *M=<"
+                                 << "Ende *M=<";
+    QTest::newRow("no music files: music dropped") << false << "Meer *M=Sommer"
+                                                   << "Meer";
+    QTest::newRow("no such effect dropped") << true << " *E=? *D"
+                                            << " *D";
 }
 
 void SettingsDialogTest::okStoresTheSettings()
@@ -300,8 +318,8 @@ void SettingsDialogTest::okStoresTheSettings()
     QVERIFY(edit.Msav->isEnabled());
     QVERIFY(!edit.isVisible());
     const QImage thumbnail = overview.Pic[2]->Image();
-    QVERIFY(nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2),
-                       Qt::blue));
+    QVERIFY(
+        nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), Qt::blue));
     edit.Msav->setEnabled(false);
 }
 
@@ -372,8 +390,11 @@ void SettingsDialogTest::settingsDisplay()
     {
         QColor colour;
         bool onVideo;
-    } lines[] = {{{255, 0, 0}, true},  {{255, 255, 0}, true}, {{0, 255, 0}, true},
-                 {{0, 255, 255}, false}, {{255, 0, 255}, false}};
+    } lines[] = {{{255, 0, 0}, true},
+                 {{255, 255, 0}, true},
+                 {{0, 255, 0}, true},
+                 {{0, 255, 255}, false},
+                 {{255, 0, 255}, false}};
     for (int i = 0; i < 2; ++i) {
         const QImage image = overview.Pic[i]->Image();
         const QRect top(0, 0, image.width(), image.height() / 2);

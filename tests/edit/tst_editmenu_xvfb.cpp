@@ -1,0 +1,229 @@
+// The real program on an X server: a right click on a thumbnail of the overview shows the edit
+// menu; "Bild sperren" clicked in it draws the yellow line and lists the file in ".hidden";
+// the settings dialog opens above a thumbnail of the lower row, takes a typed subtitle and its
+// OK puts the subtitle into the thumbnail's tooltip.
+
+#include "edit/form3.h"
+#include "platform/fonts.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QRect geometryOf(const QString &window)
+{
+    QRect rect;
+    for (const QString &line :
+         run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            rect.moveLeft(value);
+        else if (line.startsWith("Y="))
+            rect.moveTop(value);
+        else if (line.startsWith("WIDTH="))
+            rect.setWidth(value);
+        else if (line.startsWith("HEIGHT="))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+QString waitForWindow(const QString &name, const std::function<bool(QSize)> &accept,
+                      QRect *geometry)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        for (const QString &window :
+             run("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n')) {
+            if (window.isEmpty())
+                continue;
+            const QRect rect = geometryOf(window);
+            if (accept(rect.size())) {
+                *geometry = rect;
+                return window;
+            }
+        }
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+QImage screenshot(const QString &name)
+{
+    const QString path = QDir::temp().filePath(name);
+    run("import", {"-window", "root", path});
+    return QImage(path);
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 50)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+void xdotool(const QStringList &arguments)
+{
+    run("xdotool", arguments);
+}
+
+void clickAt(QPoint point, int button)
+{
+    xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y()), "click",
+             QString::number(button)});
+}
+
+// Points along the rising diagonal of `cell` that show yellow.
+int yellowOnDiagonal(const QImage &shot, const QRect &cell)
+{
+    int count = 0;
+    for (int i = 1; i < 20; ++i) {
+        const int x = cell.left() + cell.width() * i / 20;
+        const int y = cell.bottom() - cell.height() * i / 20;
+        bool found = false;
+        for (int dx = -2; dx <= 2 && !found; ++dx)
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                found = near(shot.pixelColor(x + dx, y + dy), QColor(255, 255, 0), 60);
+        count += found;
+    }
+    return count;
+}
+
+} // namespace
+
+class EditMenuXvfbTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lockAndSubtitle();
+};
+
+void EditMenuXvfbTest::lockAndSubtitle()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("Bilder");
+    QVERIFY(QDir().mkpath(folder));
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 30, 220), QColor(30, 200, 30),
+                              QColor(220, 30, 220)};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
+
+    // The program's menu has the entries of our own Form3 in the same style and fonts, so
+    // its entries lie where ours do.
+    installFontSubstitutions();
+    QMenu *menu = Form3::instance().Mform;
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    program.setProcessEnvironment(environment);
+    program.start(FOTOREEL_BINARY, {folder + " P=5"});
+    QVERIFY(program.waitForStarted(5000));
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QRect panel;
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QThread::msleep(500);
+    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15), 1);
+    QRect geometry;
+    const QString overview = waitForWindow(
+        "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry);
+    QVERIFY2(!overview.isEmpty(), "no overview covering the screen");
+    const QRect cells[] = {QRect(0, 0, 960, 540), QRect(960, 0, 960, 540), QRect(0, 540, 960, 540),
+                           QRect(960, 540, 960, 540)};
+    QImage shot;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QThread::msleep(200);
+        shot = screenshot("fotoreel-edit-overview.png");
+    } while (clock.elapsed() < 10000 && !near(shot.pixelColor(cells[3].center()), colours[3]));
+    QCOMPARE(yellowOnDiagonal(shot, cells[1]), 0);
+
+    // A right click on the second thumbnail, then a click on "Bild sperren".
+    const QPoint pressed(1200, 150);
+    clickAt(pressed, 3);
+    QThread::msleep(400);
+    shot = screenshot("fotoreel-edit-menu.png");
+    QVERIFY2(!near(shot.pixelColor(pressed + QPoint(20, 10)), colours[1]),
+             "no menu at the pointer");
+    clickAt(pressed + menu->actionGeometry(Form3::instance().Msperr).center(), 1);
+    clock.restart();
+    do {
+        QThread::msleep(200);
+        shot = screenshot("fotoreel-edit-locked.png");
+    } while (clock.elapsed() < 5000 && yellowOnDiagonal(shot, cells[1]) < 17);
+    QVERIFY2(yellowOnDiagonal(shot, cells[1]) >= 17, "no yellow line over the thumbnail");
+    QFile hidden(folder + "/.hidden");
+    QVERIFY(hidden.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(hidden.readAll()).trimmed(), QString("1.jpg"));
+
+    // The settings dialog of the third thumbnail (lower row): above it, at its left edge.
+    const QPoint third(300, 700);
+    clickAt(third, 3);
+    QThread::msleep(400);
+    clickAt(third + menu->actionGeometry(Form3::instance().Munt).center(), 1);
+    QRect dialog;
+    const QString window = waitForWindow(
+        "Untertitel/Pause/Musik", [](QSize size) { return size.width() > 300; }, &dialog);
+    QVERIFY2(!window.isEmpty(), "no settings dialog");
+    QVERIFY2(qAbs(dialog.bottom() + 1 - 540) <= 40 && qAbs(dialog.left()) <= 10,
+             qPrintable(QString("dialog at %1,%2 %3x%4")
+                            .arg(dialog.x())
+                            .arg(dialog.y())
+                            .arg(dialog.width())
+                            .arg(dialog.height())));
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"type", "--delay", "20", "Am Meer"});
+    QThread::msleep(200);
+    screenshot("fotoreel-edit-dialog.png");
+    clickAt(dialog.topLeft() + QPoint((4560 + 247) / 15, (1320 + 247) / 15), 1);
+    clock.restart();
+    while (clock.elapsed() < 5000 &&
+           !run("xdotool", {"search", "--onlyvisible", "--name", "Untertitel"}).isEmpty())
+        QThread::msleep(50);
+    QVERIFY2(run("xdotool", {"search", "--onlyvisible", "--name", "Untertitel"}).isEmpty(),
+             "the dialog stayed open");
+
+    // The tooltip of the thumbnail now holds the subtitle: resting the pointer on it shows a
+    // tooltip window where the thumbnail showed its picture.
+    const QPoint rest(480, 800);
+    xdotool({"mousemove", "--sync", QString::number(rest.x() - 5), QString::number(rest.y())});
+    xdotool({"mousemove", "--sync", QString::number(rest.x()), QString::number(rest.y())});
+    clock.restart();
+    bool tip = false;
+    do {
+        QThread::msleep(250);
+        shot = screenshot("fotoreel-edit-tooltip.png");
+        const QRect below(rest.x(), rest.y() + 10, 60, 40);
+        int foreign = 0;
+        for (int y = below.top(); y <= below.bottom(); y += 4)
+            for (int x = below.left(); x <= below.right(); x += 4)
+                foreign += !near(shot.pixelColor(x, y), colours[2], 40);
+        tip = foreign > 20;
+    } while (clock.elapsed() < 6000 && !tip);
+    QVERIFY2(tip, "no tooltip over the thumbnail");
+}
+
+QTEST_MAIN(EditMenuXvfbTest)
+#include "tst_editmenu_xvfb.moc"
