@@ -50,6 +50,7 @@ private slots:
     void cancelAfterDeletion();
     void refusedPrefixThenGoodOne();
     void errorsAreShownAndNamesStayReal();
+    void allMarkedAndSavedOnLeaving();
     void interruptedSaveIsFinishedOnOpening();
 
 private:
@@ -265,6 +266,38 @@ void SaveCommandTest::errorsAreShownAndNamesStayReal()
     QCOMPARE(readMetaFile(folder), QStringList({"Rom003 Zwei", "Rom005 Vier"}));
     // The save did not complete: it can be tried again.
     QVERIFY(Form3::instance().Msav->isEnabled());
+}
+
+void SaveCommandTest::allMarkedAndSavedOnLeaving()
+{
+    const QString folder = fivePictures();
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(m_fixture->open(folder));
+    Form3 &edit = Form3::instance();
+    for (int i = 0; i < 5; ++i) {
+        CurrentPicture = i;
+        edit.Mdel_Click();
+    }
+    DialogScript dialogs;
+    dialogs.answerMessage(vbYes);
+    dialogs.answerInput("Rom");
+    m_fixture->process->clear();
+    QVERIFY(m_fixture->popUp(0));
+    QVERIFY(m_fixture->choose(edit.Mab));
+
+    QCOMPARE(dialogs.requests(DialogRequest::Message).size(), 1);
+    const QList<DialogRequest> inputs = dialogs.requests(DialogRequest::Input);
+    QCOMPARE(inputs.size(), 1);
+    // With no picture left the proposal comes from the first one as it was.
+    QCOMPARE(inputs[0].defaultText, QString("1"));
+    QCOMPARE(pictureNames(folder), QStringList());
+    QVERIFY(!QFileInfo::exists(folder + "/Fotoreel.txt"));
+    QCOMPARE(PictureCount, 0);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(Form2::instance().Pic[i]->isHidden());
+    // Leaving restarts the program, after the save.
+    QCOMPARE(m_fixture->process->starts().size(), 1);
+    m_fixture->process.emplace();
 }
 
 void SaveCommandTest::interruptedSaveIsFinishedOnOpening()
