@@ -86,8 +86,8 @@ QString storedSettings(const QString &settings)
     return hasSettings(settings) ? settings.trimmed() : QString();
 }
 
-// Whether the pictures differ from the folder as the overview read it: in another order than
-// the panel's file list, or with settings other than the metadata file's.
+// Whether the pictures differ from the folder: in another order than the panel's file list
+// (the folder's names in order), or with settings other than the metadata file's.
 bool hasUnsavedEdits(const QList<PictureEntry> &pictures)
 {
     const FileListBox &files = *Form1::instance().File1;
@@ -137,6 +137,9 @@ QString askForPrefix(const QString &firstPath, const QStringList &names)
 // that no command runs on the pictures while they are on their way (events still run, so the
 // overview repaints). Message boxes open only between those calls.
 //
+// The panel's file list is read again once files have changed, so that going back to the
+// panel shows the folder as it is now.
+//
 // Msav is disabled from the start. It is enabled again when edits are still unsaved at the
 // end: after a cancelled prompt that left a new order or new settings, or after a save that
 // could not complete, so that "Beenden" still asks and nothing is lost without a question.
@@ -167,6 +170,7 @@ void Form3::SaveOrder()
     if (!overview.isCurrent(generation))
         return;
     if (prefix.isEmpty()) {
+        Form1::instance().File1->Refresh();
         Msav->setEnabled(hasUnsavedEdits(deletion.kept));
         return;
     }
@@ -179,6 +183,7 @@ void Form3::SaveOrder()
                             MetaLineCount);
     }
     takeEntries(outcome.pictures);
+    Form1::instance().File1->Refresh();
     if (outcome.metaLines)
         takeMetaLines(*outcome.metaLines);
     else if (metaLinesFor(outcome.pictures).isEmpty())

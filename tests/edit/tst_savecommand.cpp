@@ -5,6 +5,7 @@
 #include "edit/saveorder.h"
 #include "meta/metafile.h"
 #include "overview/clstt.h"
+#include "panel/controls.h"
 #include "platform/dialogs.h"
 #include "support/overviewfixture.h"
 
@@ -152,6 +153,10 @@ void SaveCommandTest::deletionsMoveThumbnailsUp()
     QCOMPARE(MetaLineCount, 1);
     QCOMPARE(MetaLines, QStringList({QString(), "Rom002 Vier"}));
     QVERIFY(!edit.Msav->isEnabled());
+    // The panel lists the new names for the way back.
+    const FileListBox &list = *Form1::instance().File1;
+    QCOMPARE(list.ListCount(), 3);
+    QCOMPARE(list.List(0), QString("Rom001.jpg"));
     // The marked pictures are in the trash, not lost.
     const QStringList trashed = QDir(m_data.filePath("Trash/files")).entryList(QDir::Files);
     QVERIFY2(trashed.contains("1.jpg") && trashed.contains("2.jpg"), qPrintable(trashed.join(',')));
