@@ -160,6 +160,8 @@ void Form3::SaveOrder()
         takeEntries(deletion.kept);
         overviewStays = moveThumbnailsUp(overview, deletion.removed, int(before.size()));
     }
+    if (!deletion.removed.isEmpty())
+        Form1::instance().File1->Refresh();
     showSaveErrors(deletion.errors);
     if (!overviewStays || !overview.isCurrent(generation))
         return;
@@ -170,7 +172,6 @@ void Form3::SaveOrder()
     if (!overview.isCurrent(generation))
         return;
     if (prefix.isEmpty()) {
-        Form1::instance().File1->Refresh();
         Msav->setEnabled(hasUnsavedEdits(deletion.kept));
         return;
     }
