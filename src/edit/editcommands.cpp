@@ -4,6 +4,7 @@
 #include "app/module1.h"
 #include "edit/filedates.h"
 #include "edit/form3.h"
+#include "edit/thumbfiles.h"
 #include "meta/pictures.h"
 #include "overview/form2.h"
 #include "overview/musicpanel.h"
@@ -13,12 +14,10 @@
 #include "platform/blocktransfer.h"
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
-#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/picturebox.h"
 #include "platform/properties.h"
-#include "show/picturedecoder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,13 +26,7 @@
 
 namespace {
 
-const QColor LockColor(255, 255, 0);
 const QColor DeletionColor(255, 0, 0);
-
-void drawLockLine(PictureBox *box)
-{
-    box->Line(0, box->ScaleHeight(), box->ScaleWidth(), 0, LockColor);
-}
 
 } // namespace
 
@@ -46,41 +39,13 @@ int Form3::currentIndex() const
     return CurrentPicture;
 }
 
-bool Form3::DrawThumbnail(const QString &path)
-{
-    Form2 &overview = Form2::instance();
-    if (CurrentPicture < 0 || CurrentPicture >= overview.Pic.size())
-        return false;
-    const QImage picture = decodeForBox(path, overview.cellDevicePixels());
-    if (picture.isNull())
-        return false;
-    overview.paintCellPicture(overview.Pic[CurrentPicture], picture);
-    return true;
-}
-
-bool Form3::DrawVideoThumbnail(int index, const QString &path)
-{
-    return Form2::instance().drawVideoThumbnail(index, path);
-}
-
 void Form3::redrawThumbnail(int index)
 {
     Form2 &overview = Form2::instance();
     const quint64 generation = overview.generation();
-    PictureBox *box = overview.Pic[index];
-    const QString path = Pictures[index].FilePath;
-    box->setPicture(QImage());
-    if (isJpegPath(path)) {
-        const int current = CurrentPicture;
-        CurrentPicture = index;
-        (void)DrawThumbnail(path);
-        CurrentPicture = current;
-        DoEvents();
-    } else {
-        (void)DrawVideoThumbnail(index, path);
-    }
-    if (overview.isCurrent(generation) && ::isHidden(path))
-        drawLockLine(box);
+    drawThumbnailAnew(index);
+    if (overview.isCurrent(generation) && ::isHidden(Pictures[index].FilePath))
+        Form2::drawLockLine(overview.Pic[index]);
 }
 
 void Form3::Mvor_Click()
@@ -101,7 +66,7 @@ void Form3::Msperr_Click()
                vbExclamation, " Bild sperren");
         return;
     }
-    drawLockLine(Form2::instance().Pic[index]);
+    Form2::drawLockLine(Form2::instance().Pic[index]);
     Msperr->setEnabled(false);
 }
 
@@ -121,8 +86,11 @@ void Form3::Mfrei_Click()
     redrawThumbnail(index);
     if (!overview.isCurrent(generation))
         return;
-    if (QFileInfo(thumbnailCacheFolder(QFileInfo(path).path())).isDir())
-        (void)overview.Pic[index]->SavePicture(thumbnailCacheFile(path));
+    if (QFileInfo(thumbnailCacheFolder(QFileInfo(path).path())).isDir()) {
+        const FileResult saved = saveThumbnailFile(*overview.Pic[index], path);
+        if (!saved)
+            reportUnsavedThumbnails(1, 1, thumbnailCacheFile(path), saved.error);
+    }
     Mfrei->setEnabled(false);
 }
 
@@ -158,8 +126,6 @@ void Form3::Msav_Click()
 {
     SaveOrder();
 }
-
-void Form3::SaveOrder() {}
 
 void Form3::Mmusi_Click()
 {

@@ -177,6 +177,8 @@ void Form3::connectCommands()
     on(Mdel, &Form3::Mdel_Click);
     on(Msav, &Form3::Msav_Click);
     on(Mmusi, &Form3::Mmusi_Click);
+    on(Mmin, &Form3::Mmin_Click);
+    on(MminL, &Form3::MminL_Click);
     on(Mab, &Form3::Mab_Click);
     connect(OK, &QPushButton::clicked, this, &Form3::OK_Click);
     connect(CANCEL, &QPushButton::clicked, this, &Form3::CANCEL_Click);

@@ -115,20 +115,28 @@ public:
     void Mdel_Click();
     void Msav_Click();
     void Mmusi_Click();
+    void Mmin_Click();
+    void MminL_Click();
     void Mab_Click();
     void OK_Click();
     void CANCEL_Click();
 
-    // Saves the order (renames the folder's files and rewrites the metadata file). Called by
-    // Msav and by Mab's "Yes".
-    // FIXME: not connected to the save yet; it does nothing.
+    // Saves the order (edit/savecommand.cpp): deletes the marked pictures, moving the
+    // thumbnails behind them up, asks for the prefix, renames the folder's files to it in
+    // overview order and rewrites the metadata file; errors are shown at the end of each step.
+    // Called by Msav and by Mab's "Yes". Lets events run, with the user's input dropped.
     void SaveOrder();
 
-    // Draws the picture file at `path` anew into the current picture's thumbnail, by the
-    // aspect rule; the caller clears the box first. False when the file cannot be decoded.
+    // Thumbnails drawn anew and the cache of them (edit/thumbfiles.cpp; the files are in
+    // edit/thumbfiles.h). DrawThumbnail draws the picture file at `path` anew into the
+    // current picture's thumbnail, by the aspect rule of the overview's build; the caller
+    // clears the box first. False when the file cannot be decoded.
     [[nodiscard]] bool DrawThumbnail(const QString &path);
     // Draws the first frame of the video at `path` and the red "==>" into thumbnail `index`.
     [[nodiscard]] bool DrawVideoThumbnail(int index, const QString &path);
+    // Mmin and MminL as the cache is: ticked and disabled Mmin with MminL enabled while it is
+    // in use, the reverse while it is not.
+    void showThumbnailCache(bool inUse);
 
     // Takes `path` as the external editor: EditorPath, Mauf's caption «name» starten and Mauf
     // enabled. An empty path leaves Mauf as it is.
@@ -152,8 +160,10 @@ private:
 
     // The current picture's index when it is one of the open overview's, else -1.
     [[nodiscard]] int currentIndex() const;
-    // The thumbnail drawn anew from its file: the picture or the video frame, and the yellow
-    // line again when the picture is locked. Lets events run.
+    // The thumbnail cleared and drawn anew from its file: the picture, or the video frame
+    // with its mark. Lets events run.
+    void drawThumbnailAnew(int index);
+    // drawThumbnailAnew, and the yellow line again when the picture is locked.
     void redrawThumbnail(int index);
     void fillMusicList();
     void placeBesideThumbnail(int index);

@@ -6,6 +6,7 @@
 #include "app/module1.h"
 #include "edit/form3.h"
 #include "edit/menustate.h"
+#include "edit/savecommand.h"
 #include "meta/metafile.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
@@ -115,6 +116,12 @@ void Form2::Form_Load()
     const quint64 generation = m_generation;
     Form1 &panel = Form1::instance();
     const QString folder = panel.Dir1->Path();
+    // A save of this folder that was cut short is finished before the folder is read.
+    if (finishInterruptedSave(folder)) {
+        panel.File1->Refresh();
+        if (isVisible() || !isCurrent(generation))
+            return;
+    }
 
     Tips = std::make_unique<clstt>();
     (void)Tips->Create(this);

@@ -5,10 +5,11 @@
 // One object lives for the whole process (instance()); every opening builds it anew and
 // leaving it (Esc) unloads it: the thumbnails go, the module's picture list stays.
 //
-// The build (Form_Load) runs when the panel's CTRL opens the window. It probes whether the
-// folder is writable, lets the panel's file list show hidden (locked) files from then on,
-// reads the metadata file into MetaLines, shows the window borderless and maximised on the
-// panel's screen, places the music panel, lays out the c × c grid of thumbnails
+// The build (Form_Load) runs when the panel's CTRL opens the window. It first finishes a save
+// of the folder that was cut short (edit/savecommand.h). It probes whether the folder is
+// writable, lets the panel's file list show hidden (locked) files from then on, reads the
+// metadata file into MetaLines, shows the window borderless and maximised on the panel's
+// screen, places the music panel, lays out the c × c grid of thumbnails
 // (overview/thumbgrid.h) and then draws the thumbnails in list order: each from its cached
 // bitmap in "Mini", from its JPEG, or for a video from its first frame with the red "==>";
 // a locked picture gets a yellow diagonal; each gets its rich tooltip (overview/tiptext.h).
@@ -86,6 +87,8 @@ public:
     // Paints a picture decoded for the cell into the box by the aspect rule; the rest of the
     // box keeps what it shows.
     void paintCellPicture(PictureBox *box, const QImage &picture);
+    // The yellow diagonal of a locked picture, from the lower left to the upper right corner.
+    static void drawLockLine(PictureBox *box);
     // The first frame of the video at `path` over thumbnail `index`, then the red "==>". Lets
     // events run; false when no frame could be taken (the mark is drawn all the same) or the
     // window was unloaded meanwhile.

@@ -42,7 +42,7 @@ Thumbnail ThumbnailLoader::load(int index, const QString &path, QSize cellDevice
     thumbnail.modified = info.lastModified();
     thumbnail.hidden = isHidden(path);
     const QString cached = thumbnailCacheFile(path);
-    if (QFileInfo::exists(cached)) {
+    if (QFileInfo(cached).isFile()) {
         thumbnail.source = Thumbnail::Source::Cache;
         QImageReader reader(cached, "BMP");
         thumbnail.image = reader.read();

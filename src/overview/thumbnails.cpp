@@ -2,6 +2,7 @@
 // build.
 
 #include "edit/form3.h"
+#include "edit/thumbfiles.h"
 #include "meta/metafile.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
@@ -138,12 +139,17 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     // The cache fills itself while it is in use; a thumbnail that could not be drawn from its
     // file leaves it as it is.
     if (m_cacheInUse && drawnFromFile)
-        (void)box->SavePicture(thumbnailCacheFile(path));
+        (void)saveThumbnailFile(*box, path);
     if (thumbnail.hidden)
-        box->Line(0, box->ScaleHeight(), box->ScaleWidth(), 0, LockColor);
+        drawLockLine(box);
     Pictures[i].Settings = settingsFromMetaLines(path);
     Tips->AddTool(box, QString());
     Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, Pictures[i].Settings));
+}
+
+void Form2::drawLockLine(PictureBox *box)
+{
+    box->Line(0, box->ScaleHeight(), box->ScaleWidth(), 0, LockColor);
 }
 
 void Form2::paintCellPicture(PictureBox *box, const QImage &picture)
@@ -207,10 +213,7 @@ bool Form2::drawVideoFrame(PictureBox *box, const QString &path, quint64 generat
 void Form2::finishBuild()
 {
     m_building = false;
-    // The tick says that the cache is in use; without it the entry shows no check box.
-    QAction *mmin = Form3::instance().Mmin;
-    mmin->setCheckable(m_cacheInUse);
-    mmin->setChecked(m_cacheInUse);
+    Form3::instance().showThumbnailCache(m_cacheInUse);
     Form1 &panel = Form1::instance();
     panel.hide();
     BuildDone = 1;

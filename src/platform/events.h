@@ -16,6 +16,7 @@
 // tests run the long pauses and fades of a show quickly without skipping them.
 
 #include <QDeadlineTimer>
+#include <QObject>
 
 #include <functional>
 
@@ -32,6 +33,22 @@ void setWaitScale(double scale);
 // The media layer's hook into Sleep: called with the deadline, it must return by then.
 using SleepPresenter = std::function<void(QDeadlineTimer deadline)>;
 void setSleepPresenter(SleepPresenter presenter);
+
+// Drops the user's input to every object of the application while it lives (keys, mouse
+// buttons and wheel, touch, context menus, closing a window), so that a wait that runs events
+// cannot start another command; repaints and timers go on. No box that needs an answer may be
+// opened while one lives.
+class InputBlocker : public QObject
+{
+public:
+    InputBlocker();
+    ~InputBlocker() override;
+    InputBlocker(const InputBlocker &) = delete;
+    InputBlocker &operator=(const InputBlocker &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 // Test hook: counts beeps instead of sounding them while set.
 void setBeepCounter(int *counter);

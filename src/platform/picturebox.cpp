@@ -401,19 +401,25 @@ QImage PictureBox::Image() const
     return m_image.copy(QRect(QPoint(0, 0), need));
 }
 
-bool PictureBox::SavePicture(const QString &path) const
+bool PictureBox::SavePicture(const QString &path, QString *error) const
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const QImage image = Image();
     if (image.isNull())
-        return false;
+        return fail(QStringLiteral("Das Bild ist leer."));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     if (!image.save(&file, "BMP")) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(why);
     }
-    return file.commit();
+    return file.commit() || fail(file.errorString());
 }
 
 void PictureBox::changed(const QRectF &logical)

@@ -111,8 +111,9 @@ public:
     // Natural size in pixels of the last picture loaded or set; empty when there is none.
     [[nodiscard]] QSize PictureSize() const { return m_pictureSize; }
 
-    // Saves the persistent image as a BMP file.
-    [[nodiscard]] bool SavePicture(const QString &path) const;
+    // Saves the persistent image as a BMP file, whole or not at all (an earlier file of that
+    // name is replaced only by a complete one). On failure `error`, when given, says why.
+    [[nodiscard]] bool SavePicture(const QString &path, QString *error = nullptr) const;
 
     // Draws `picture` scaled (smoothly) into the rectangle given in twips.
     void PaintPicture(const QImage &picture, double x, double y, double width, double height);
@@ -215,9 +216,8 @@ private:
     struct QueuedTransfer;
     // A transfer from `source` clipped to its picture and snapped to this box's device pixels
     // at `targetDpr`; nothing when no pixel of it is drawn.
-    [[nodiscard]] std::optional<QueuedTransfer> placeTransfer(const PictureBox &source,
-                                                              const BlockTransfer &transfer,
-                                                              qreal targetDpr) const;
+    [[nodiscard]] std::optional<QueuedTransfer>
+    placeTransfer(const PictureBox &source, const BlockTransfer &transfer, qreal targetDpr) const;
     static void drawTransfer(QImage &target, std::optional<QPainter> &painter,
                              const QueuedTransfer &item);
     // Replaces the drawing by the back colour and the Picture, without painting anything yet.

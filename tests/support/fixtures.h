@@ -8,6 +8,15 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdlib>
+
+// Each channel of the two colours within `tolerance`.
+inline bool nearColour(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
 // Writes a JPEG of `size` filled with `color` (quality 95); returns false on failure.
 [[nodiscard]] bool writeTestJpeg(const QString &path, QSize size, const QColor &color);
 

@@ -1,0 +1,12 @@
+#pragma once
+
+// The window side of a save that was cut short (the program killed, the power gone while the
+// folder's files were being renamed): the overview finishes it before it reads the folder.
+
+#include <QString>
+
+// Finishes the interrupted save whose journal `folder` holds (recoverInterruptedSave, see
+// edit/saveorder.h) and says in a message box what was done. Does nothing and returns false
+// when the folder holds no journal; true when it held one, whatever came of it (the folder's
+// names may have changed, so its lists must be read again).
+bool finishInterruptedSave(const QString &folder);

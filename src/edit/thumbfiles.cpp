@@ -1,0 +1,180 @@
+// Thumbnail files: one thumbnail drawn anew from its file, the cache's bitmaps written and
+// deleted, and the edit menu's "Minibilder speichern" and "Minibilder löschen".
+
+#include "edit/thumbfiles.h"
+
+#include "app/module1.h"
+#include "edit/form3.h"
+#include "meta/pictures.h"
+#include "overview/form2.h"
+#include "overview/thumbgrid.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/picturebox.h"
+#include "show/picturedecoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <optional>
+
+FileResult saveThumbnailFile(const PictureBox &box, const QString &picturePath)
+{
+    const QString file = thumbnailCacheFile(picturePath);
+    const QFileInfo entry(file);
+    if (entry.isSymLink()) {
+        if (!QFile::remove(file))
+            return {false, EACCES,
+                    QStringLiteral("Die Verknüpfung an seiner Stelle lässt sich "
+                                   "nicht ersetzen.")};
+    } else if (entry.exists() && !entry.isFile()) {
+        return {false, EISDIR, QStringLiteral("An seiner Stelle liegt ein Ordner.")};
+    }
+    QString error;
+    if (!box.SavePicture(file, &error))
+        return {false, 0, error};
+    return {};
+}
+
+FileResult ensureThumbnailFolder(const QString &pictureFolder)
+{
+    const QString folder = thumbnailCacheFolder(pictureFolder);
+    if (QFileInfo(folder).isDir())
+        return {};
+    return makeFolder(folder);
+}
+
+void removeThumbnailCache(const QString &pictureFolder)
+{
+    const QString folder = thumbnailCacheFolder(pictureFolder);
+    const QFileInfo cache(folder);
+    if (cache.isSymLink()) {
+        (void)QFile::remove(folder);
+        return;
+    }
+    if (!cache.isDir())
+        return;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A link goes itself, whatever it points to; a real subfolder stays with its files.
+        if (entry.isSymLink() || !entry.isDir())
+            (void)QFile::remove(entry.filePath());
+    }
+    (void)removeFolder(folder);
+}
+
+void reportUnsavedThumbnails(int failed, int total, const QString &firstFile, const QString &reason)
+{
+    if (failed < 1)
+        return;
+    const QString count = failed == 1 && total == 1
+                              ? QStringLiteral("Das Minibild lässt sich nicht speichern:")
+                              : QStringLiteral("%1 von %2 Minibildern lassen sich nicht "
+                                               "speichern, zuerst:")
+                                    .arg(failed)
+                                    .arg(total);
+    MsgBox(count + "\r" + firstFile + "\r" + reason, vbExclamation, " Minibilder speichern");
+}
+
+bool Form3::DrawThumbnail(const QString &path)
+{
+    Form2 &overview = Form2::instance();
+    if (CurrentPicture < 0 || CurrentPicture >= overview.Pic.size())
+        return false;
+    const QImage picture = decodeForBox(path, overview.cellDevicePixels());
+    if (picture.isNull())
+        return false;
+    overview.paintCellPicture(overview.Pic[CurrentPicture], picture);
+    return true;
+}
+
+bool Form3::DrawVideoThumbnail(int index, const QString &path)
+{
+    return Form2::instance().drawVideoThumbnail(index, path);
+}
+
+void Form3::drawThumbnailAnew(int index)
+{
+    Form2 &overview = Form2::instance();
+    const QString path = Pictures[index].FilePath;
+    overview.Pic[index]->setPicture(QImage());
+    if (isJpegPath(path)) {
+        const int current = CurrentPicture;
+        CurrentPicture = index;
+        (void)DrawThumbnail(path);
+        CurrentPicture = current;
+        DoEvents();
+    } else {
+        (void)DrawVideoThumbnail(index, path);
+    }
+}
+
+void Form3::showThumbnailCache(bool inUse)
+{
+    // The tick says that the cache is in use; without it the entry shows no check box.
+    Mmin->setCheckable(inUse);
+    Mmin->setChecked(inUse);
+    Mmin->setEnabled(!inUse);
+    MminL->setEnabled(inUse);
+}
+
+// Every box disappears while its bitmap is saved, which shows how far the command has come.
+// A locked picture is saved without its yellow line, which comes back afterwards. Events run
+// for the repaints, with the user's input dropped, so that no drop or deletion mark changes a
+// thumbnail on its way into the cache. Bitmaps that cannot be written are reported once at
+// the end.
+void Form3::Mmin_Click()
+{
+    Form2 &overview = Form2::instance();
+    // Thumbnails still to be drawn would be saved empty.
+    if (overview.BuildDone != 1 || overview.building())
+        return;
+    const quint64 generation = overview.generation();
+    const int count = std::min<int>(PictureCount, int(overview.Pic.size()));
+    int failed = 0;
+    QString firstFailed;
+    QString reason;
+    std::optional<InputBlocker> blocker(std::in_place);
+    for (int i = 0; i < count; ++i) {
+        PictureBox *box = overview.Pic[i];
+        box->hide();
+        DoEvents();
+        if (!overview.isCurrent(generation))
+            return;
+        const QString path = Pictures[i].FilePath;
+        FileResult saved = ensureThumbnailFolder(QFileInfo(path).path());
+        const bool locked = ::isHidden(path);
+        if (locked) {
+            drawThumbnailAnew(i);
+            if (!overview.isCurrent(generation))
+                return;
+        }
+        if (saved)
+            saved = saveThumbnailFile(*box, path);
+        if (!saved && failed++ == 0) {
+            firstFailed = thumbnailCacheFile(path);
+            reason = saved.error;
+        }
+        if (locked)
+            Form2::drawLockLine(box);
+        box->show();
+        DoEvents();
+        if (!overview.isCurrent(generation))
+            return;
+    }
+    blocker.reset();
+    showThumbnailCache(thumbnailCacheInUse(PictureFolder));
+    reportUnsavedThumbnails(failed, count, firstFailed, reason);
+}
+
+// The thumbnails in the overview stay as they are.
+void Form3::MminL_Click()
+{
+    Form2 &overview = Form2::instance();
+    overview.Pic2->setPicture(QImage());
+    removeThumbnailCache(PictureFolder);
+    showThumbnailCache(thumbnailCacheInUse(PictureFolder));
+}

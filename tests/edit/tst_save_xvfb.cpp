@@ -1,0 +1,142 @@
+// The real program on an X server: four pictures put into a new order by dragging their
+// thumbnails with the mouse, the order saved through the edit menu with a click and the prefix
+// typed into the prompt; the folder then holds Rom001 to Rom004 in that order, with their
+// subtitles under the new names.
+
+#include "edit/form3.h"
+#include "edit/menustate.h"
+#include "edit/saveorder.h"
+#include "meta/metafile.h"
+#include "platform/fonts.h"
+#include "support/fixtures.h"
+#include "support/xdriver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+class SaveXvfbTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reorderAndSaveAsRom();
+};
+
+void SaveXvfbTest::reorderAndSaveAsRom()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("Bilder");
+    QVERIFY(QDir().mkpath(folder));
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
+                              QColor(220, 30, 220)};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
+    QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün", "2 Blau", "3 Lila"}).ok());
+
+    // The program's menu has the entries of our own Form3 in the same style and fonts, so its
+    // entries lie where ours do once ours shows the same ones.
+    installFontSubstitutions();
+    Form3 &edit = Form3::instance();
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    environment.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    program.setProcessEnvironment(environment);
+    program.start(FOTOREEL_BINARY, {folder + " P=5"});
+    QVERIFY(program.waitForStarted(5000));
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QRect panel;
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QThread::msleep(500);
+    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15), 1);
+    QVERIFY2(
+        !waitForWindow("Übersicht", [](QSize size) { return size == QSize(1920, 1080); }).isEmpty(),
+        "no overview covering the screen");
+
+    // 2 × 2 cells of 960 × 540; points above and left of the centres stay clear of tooltips.
+    const QPoint inCell[] = {QPoint(380, 170), QPoint(1340, 170), QPoint(380, 710),
+                             QPoint(1340, 710)};
+    const QPoint centre[] = {QPoint(480, 270), QPoint(1440, 270), QPoint(480, 810),
+                             QPoint(1440, 810)};
+    const auto shows = [&](const QImage &shot, const QList<int> &order) {
+        for (int k = 0; k < 4; ++k)
+            if (!nearColour(shot.pixelColor(inCell[k]), colours[order[k]], 50))
+                return false;
+        return true;
+    };
+    const auto waitToShow = [&](const QList<int> &order, const QString &name) {
+        QImage shot;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QThread::msleep(200);
+            shot = screenshot(name);
+        } while (clock.elapsed() < 10000 && !shows(shot, order));
+        return shows(shot, order);
+    };
+    QVERIFY2(waitToShow({0, 1, 2, 3}, "fotoreel-save-overview.png"), "no thumbnails");
+
+    // The first onto the last, then that one back onto the second place.
+    dragWithMouse(centre[0], centre[3]);
+    QVERIFY2(waitToShow({1, 2, 3, 0}, "fotoreel-save-dropped.png"), "the first drop failed");
+    dragWithMouse(centre[3], centre[1]);
+    QVERIFY2(waitToShow({1, 0, 2, 3}, "fotoreel-save-reordered.png"), "the second drop failed");
+
+    // A right click on the first thumbnail, then a click on "Änderungen speichern".
+    const QPoint pressed = inCell[0];
+    clickAt(pressed, 3);
+    QThread::msleep(400);
+    edit.applyMenuPlan(thumbnailMenuPlan({folder + "/1.jpg", "Grün", false, true}));
+    const QImage menuShot = screenshot("fotoreel-save-menu.png");
+    QVERIFY2(!nearColour(menuShot.pixelColor(pressed + QPoint(20, 10)), colours[1], 50),
+             "no menu at the pointer");
+    clickAt(pressed + edit.Mform->actionGeometry(edit.Msav).center(), 1);
+
+    // The prompt, with the prefix typed over its proposal.
+    QRect promptGeometry;
+    const QString prompt = waitForWindow(
+        "Name$", [](QSize size) { return size.width() < 1000; }, &promptGeometry);
+    QVERIFY2(!prompt.isEmpty(), "no prefix prompt");
+    QThread::msleep(300);
+    (void)screenshot("fotoreel-save-prompt.png");
+    xdotool({"windowfocus", "--sync", prompt});
+    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    xdotool({"type", "--delay", "30", "Rom"});
+    QThread::msleep(200);
+    (void)screenshot("fotoreel-save-typed.png");
+    xdotool({"key", "Return"});
+
+    const QStringList expected = {"Rom001.jpg", "Rom002.jpg", "Rom003.jpg", "Rom004.jpg"};
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 &&
+           (QDir(folder).entryList({"*.jpg"}, QDir::Files) != expected || hasSaveJournal(folder)))
+        QThread::msleep(100);
+    QCOMPARE(QDir(folder).entryList({"*.jpg"}, QDir::Files), expected);
+    const int order[] = {1, 0, 2, 3};
+    for (int n = 0; n < 4; ++n) {
+        const QImage picture(folder + "/" + expected[n]);
+        QVERIFY2(nearColour(picture.pixelColor(200, 150), colours[order[n]], 50),
+                 qPrintable(expected[n]));
+    }
+    QThread::msleep(300);
+    QCOMPARE(readMetaFile(folder),
+             QStringList({"Rom001 Grün", "Rom002 Rot", "Rom003 Blau", "Rom004 Lila"}));
+    // No error box, and the overview still shows the order it saved.
+    QVERIFY(xdotool({"search", "--onlyvisible", "--name", "Error"}).isEmpty());
+    QVERIFY2(waitToShow({1, 0, 2, 3}, "fotoreel-save-saved.png"), "the overview changed");
+}
+
+QTEST_MAIN(SaveXvfbTest)
+#include "tst_save_xvfb.moc"
