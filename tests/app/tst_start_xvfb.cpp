@@ -4,6 +4,7 @@
 // waiting show costs no CPU.
 
 #include "support/fixtures.h"
+#include "support/xwindows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,82 +36,18 @@ private:
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString waitForWindow()
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        const QString window =
-            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).section('\n', 0, 0);
-        if (!window.isEmpty())
-            return window;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-QSize windowSize(const QString &window);
-
 // The show's window: with R=1 the panel shows first and the show then covers the screen with a
 // window of its own, so keys must go to the full-screen one.
 QString waitForShowWindow()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        const QStringList windows =
-            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n');
-        for (const QString &window : windows)
-            if (!window.isEmpty() && windowSize(window) == QSize(1920, 1080))
-                return window;
-        QThread::msleep(50);
-    }
-    return {};
-}
-
-QImage screenshot(const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", "root", path});
-    return QImage(path);
+    return waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
 }
 
 // Sends a key to the program's visible window. The window is looked up anew each time: going
 // full screen gives the program a new native window.
 void sendKey(const QString &key)
 {
-    run("xdotool", {"windowfocus", "--sync", waitForWindow(), "key", key});
-}
-
-QRect windowGeometry(const QString &window)
-{
-    const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window});
-    QRect geometry;
-    for (const QString &line : shape.split('\n')) {
-        const int value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            geometry.moveLeft(value);
-        if (line.startsWith("Y="))
-            geometry.moveTop(value);
-        if (line.startsWith("WIDTH="))
-            geometry.setWidth(value);
-        if (line.startsWith("HEIGHT="))
-            geometry.setHeight(value);
-    }
-    return geometry;
-}
-
-QSize windowSize(const QString &window)
-{
-    return windowGeometry(window).size();
+    xdotool({"windowfocus", "--sync", waitForWindow("^Fotoreel$"), "key", key});
 }
 
 // Command lines of the running processes that contain `text`, with their pids.
@@ -168,7 +105,7 @@ void StartTest::windowAppears()
 {
     QProcess program;
     start(program, {});
-    const QString window = waitForWindow();
+    const QString window = waitForWindow("^Fotoreel$");
     QVERIFY2(!window.isEmpty(), "no visible window titled Fotoreel");
     // The panel's outline has rounded corners: its corner pixels show the empty screen
     // behind it, a little further in the panel itself.
@@ -189,13 +126,9 @@ void StartTest::showCoversScreenAndEscReturnsToPanel()
     const QString window = waitForShowWindow();
     QVERIFY(!window.isEmpty());
     // The show has come up once the picture's red fills the middle of the screen.
-    QImage shot;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-show.png");
-    } while (clock.elapsed() < 10000 && shot.pixelColor(960, 540).red() < 180);
+    const QImage shot = waitForScreen(
+        "fotoreel-show.png",
+        [](const QImage &image) { return image.pixelColor(960, 540).red() >= 180; }, 10000, 200);
     QCOMPARE(shot.size(), QSize(1920, 1080));
     // A 4:3 picture on the 16:9 screen: full height, black bars left and right.
     for (const QPoint p : {QPoint(960, 540), QPoint(960, 3), QPoint(960, 1076)}) {
@@ -207,12 +140,13 @@ void StartTest::showCoversScreenAndEscReturnsToPanel()
         QCOMPARE(shot.pixelColor(p), QColor(Qt::black));
     sendKey("Escape");
     QSize size;
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     do {
         QThread::msleep(200);
-        const QString panel = waitForWindow();
+        const QString panel = waitForWindow("^Fotoreel$");
         QVERIFY(!panel.isEmpty());
-        size = windowSize(panel);
+        size = windowGeometry(panel).size();
     } while (clock.elapsed() < 10000 && size.width() >= 1000);
     QVERIFY2(size.width() < 1000 && size.height() < 600, "the panel did not come back");
     QCOMPARE(program.state(), QProcess::Running);
@@ -262,7 +196,7 @@ void StartTest::relativeFolderOpens()
     program.start(FOTOREEL_BINARY, {"pics"});
     QVERIFY(program.waitForStarted(5000));
     const auto cleanUp = qScopeGuard([&program] { stop(program); });
-    const QString window = waitForWindow();
+    const QString window = waitForWindow("^Fotoreel$");
     QVERIFY(!window.isEmpty());
     QThread::msleep(800);
     const QRect panel = windowGeometry(window);
@@ -274,15 +208,14 @@ void StartTest::relativeFolderOpens()
 
     // Quitting leaves the folder, made absolute, in the clipboard's command line.
     const QPoint quit = at(7800 + 247, 3360 + 247);
-    run("xdotool", {"mousemove", "--sync", QString::number(quit.x()), QString::number(quit.y()),
-                    "click", "1"});
+    clickAt(quit);
     QVERIFY(program.waitForFinished(5000));
     // The clipboard's holder process may take a moment to own the clipboard.
     QString clip;
     QElapsedTimer clock;
     clock.start();
     while (!clip.contains(" P=") && clock.elapsed() < 5000) {
-        clip = run("xclip", {"-o", "-selection", "clipboard"});
+        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
         QThread::msleep(100);
     }
     QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
@@ -292,7 +225,7 @@ void StartTest::waitingShowUsesNoCpu()
 {
     QProcess program;
     start(program, folder.path() + " P=30 E=0 R=1");
-    QVERIFY(!waitForWindow().isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$").isEmpty());
     QThread::msleep(1500);
     const qint64 before = cpuTicks(program.processId());
     QThread::msleep(5000);

@@ -7,39 +7,12 @@
 #include "support/xwindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 namespace {
-
-bool near(const QColor &a, const QColor &b, int tolerance = 50)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance;
-}
-
-void clickAt(const QPoint &at, int clicks = 1)
-{
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click",
-             "--repeat", QString::number(clicks), "--delay", "80", "1"});
-}
-
-// Screenshots until `shows` holds, for up to `ms`; the last one.
-QImage waitForScreen(const QString &name, const std::function<bool(const QImage &)> &shows,
-                     int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QImage shot;
-    do {
-        QThread::msleep(100);
-        shot = screenshot(name);
-    } while (clock.elapsed() < ms && !shows(shot));
-    return shot;
-}
 
 const QColor DarkBlue(0, 0, 64);
 const QColor Red(220, 30, 30);
@@ -92,47 +65,48 @@ void EnlargedXvfbTest::pictureAndVideo()
     // will be.
     const QPoint greenThumbnail(1400, 300);
     QImage shot = waitForScreen("fotoreel-enlarged-grid.png", [&](const QImage &image) {
-        return near(image.pixelColor(greenThumbnail), Green);
+        return nearColour(image.pixelColor(greenThumbnail), Green, 50);
     });
-    QVERIFY2(near(shot.pixelColor(greenThumbnail), Green), "no overview");
+    QVERIFY2(nearColour(shot.pixelColor(greenThumbnail), Green, 50), "no overview");
     QThread::msleep(300);
 
     // Pic3 covers 480, 270 to 1440, 810; the bar lies below it (y 810 to 835): Command(0) at
     // x 521, Command(1) to (3) after it, Command(5) from x 1191.
     const auto pictureShown = [](const QImage &image) {
         // 1600 x 600 in 960 x 540: full width, 360 high, from y 360 to 720.
-        return near(image.pixelColor(960, 540), Red) && near(image.pixelColor(490, 400), Red) &&
-               near(image.pixelColor(960, 300), DarkBlue, 10) &&
-               near(image.pixelColor(960, 780), DarkBlue, 10) &&
-               near(image.pixelColor(1400, 300), DarkBlue, 10);
+        return nearColour(image.pixelColor(960, 540), Red, 50) &&
+               nearColour(image.pixelColor(490, 400), Red, 50) &&
+               nearColour(image.pixelColor(960, 300), DarkBlue, 10) &&
+               nearColour(image.pixelColor(960, 780), DarkBlue, 10) &&
+               nearColour(image.pixelColor(1400, 300), DarkBlue, 10);
     };
-    clickAt(QPoint(100, 100), 2);
+    clickAt(QPoint(100, 100), 1, 2);
     shot = waitForScreen("fotoreel-enlarged-picture.png", pictureShown);
     QVERIFY2(pictureShown(shot), "the picture is not shown enlarged");
-    QVERIFY(near(shot.pixelColor(530, 828), QColor(255, 0, 0), 10));      // X
-    QVERIFY(near(shot.pixelColor(1000, 828), QColor(128, 128, 128), 10)); // the bar
-    QVERIFY(near(shot.pixelColor(590, 828), QColor(128, 128, 128), 10));  // no "<<" yet
+    QVERIFY(nearColour(shot.pixelColor(530, 828), QColor(255, 0, 0), 10));      // X
+    QVERIFY(nearColour(shot.pixelColor(1000, 828), QColor(128, 128, 128), 10)); // the bar
+    QVERIFY(nearColour(shot.pixelColor(590, 828), QColor(128, 128, 128), 10));  // no "<<" yet
 
     clickAt(QPoint(541, 822));
     shot = waitForScreen("fotoreel-enlarged-closed.png", [&](const QImage &image) {
-        return near(image.pixelColor(greenThumbnail), Green);
+        return nearColour(image.pixelColor(greenThumbnail), Green, 50);
     });
-    QVERIFY2(near(shot.pixelColor(greenThumbnail), Green), "the view did not close");
+    QVERIFY2(nearColour(shot.pixelColor(greenThumbnail), Green, 50), "the view did not close");
 
     // The video: 4:3 in the 16:9 view, 720 wide from x 600 to 1320; the player's buttons.
-    clickAt(QPoint(1800, 1000), 2);
+    clickAt(QPoint(1800, 1000), 1, 2);
     const QRect frameArea(640, 300, 640, 480);
     const auto videoShown = [&](const QImage &image) {
-        return near(image.pixelColor(590, 828), QColor(255, 128, 0), 10) &&
-               !near(image.pixelColor(frameArea.center()), DarkBlue, 10);
+        return nearColour(image.pixelColor(590, 828), QColor(255, 128, 0), 10) &&
+               !nearColour(image.pixelColor(frameArea.center()), DarkBlue, 10);
     };
     const QImage first = waitForScreen("fotoreel-enlarged-video.png", videoShown);
     QVERIFY2(videoShown(first), "the video does not play in the view");
-    QVERIFY(near(first.pixelColor(620, 828), QColor(255, 255, 0), 10)); // | |
-    QVERIFY(near(first.pixelColor(660, 828), QColor(0, 255, 0), 10));   // >
+    QVERIFY(nearColour(first.pixelColor(620, 828), QColor(255, 255, 0), 10)); // | |
+    QVERIFY(nearColour(first.pixelColor(660, 828), QColor(0, 255, 0), 10));   // >
     // Beside the picture the view stays dark: the video keeps its shape.
-    QVERIFY2(near(first.pixelColor(530, 540), Qt::black, 20) ||
-                 near(first.pixelColor(530, 540), DarkBlue, 10),
+    QVERIFY2(nearColour(first.pixelColor(530, 540), Qt::black, 20) ||
+                 nearColour(first.pixelColor(530, 540), DarkBlue, 10),
              qPrintable(first.pixelColor(530, 540).name()));
     const QImage later =
         waitForScreen("fotoreel-enlarged-video-later.png", [&](const QImage &image) {
@@ -141,12 +115,12 @@ void EnlargedXvfbTest::pictureAndVideo()
     QVERIFY2(later.copy(frameArea) != first.copy(frameArea), "the frames do not change");
 
     // This time a slow click: pressed for 300 ms.
-    xdotool(
-        {"mousemove", "--sync", "541", "822", "mousedown", "1", "sleep", "0.3", "mouseup", "1"});
+    slowClickAt(QPoint(541, 822), 300);
     shot = waitForScreen("fotoreel-enlarged-video-closed.png", [&](const QImage &image) {
-        return near(image.pixelColor(greenThumbnail), Green);
+        return nearColour(image.pixelColor(greenThumbnail), Green, 50);
     });
-    QVERIFY2(near(shot.pixelColor(greenThumbnail), Green), "the video view did not close");
+    QVERIFY2(nearColour(shot.pixelColor(greenThumbnail), Green, 50),
+             "the video view did not close");
 }
 
 QTEST_MAIN(EnlargedXvfbTest)

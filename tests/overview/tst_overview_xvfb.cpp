@@ -3,84 +3,14 @@
 // there, and Esc brings the panel back.
 
 #include "support/fixtures.h"
+#include "support/xwindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-namespace {
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QRect geometryOf(const QString &window)
-{
-    QRect rect;
-    for (const QString &line :
-         run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-        const int value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            rect.moveLeft(value);
-        else if (line.startsWith("Y="))
-            rect.moveTop(value);
-        else if (line.startsWith("WIDTH="))
-            rect.setWidth(value);
-        else if (line.startsWith("HEIGHT="))
-            rect.setHeight(value);
-    }
-    return rect;
-}
-
-// The first visible window whose name matches `name` and whose size fits `accept`.
-QString waitForWindow(const QString &name, const std::function<bool(QSize)> &accept,
-                      QRect *geometry)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        for (const QString &window :
-             run("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n')) {
-            if (window.isEmpty())
-                continue;
-            const QRect rect = geometryOf(window);
-            if (accept(rect.size())) {
-                *geometry = rect;
-                return window;
-            }
-        }
-        QThread::msleep(50);
-    }
-    return {};
-}
-
-QImage screenshot(const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", "root", path});
-    return QImage(path);
-}
-
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 50 && std::abs(a.green() - b.green()) < 50 &&
-           std::abs(a.blue() - b.blue()) < 50;
-}
-
-void mouse(const QStringList &arguments)
-{
-    run("xdotool", arguments);
-}
-
-} // namespace
 
 class OverviewXvfbTest : public QObject
 {
@@ -117,8 +47,7 @@ void OverviewXvfbTest::openDragAndLeave()
 
     // CTRL, the small button beside the preview (twips 4320, 3240, 255 square).
     const QPoint ctrl = panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15);
-    mouse({"mousemove", "--sync", QString::number(ctrl.x()), QString::number(ctrl.y()), "click",
-           "1"});
+    clickAt(ctrl);
     QRect geometry;
     const QString overview = waitForWindow(
         "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry);
@@ -131,58 +60,53 @@ void OverviewXvfbTest::openDragAndLeave()
                              QPoint(1340, 710)};
     const auto shows = [&](const QImage &shot, const QList<int> &order) {
         for (int k = 0; k < 4; ++k)
-            if (!near(shot.pixelColor(inCell[k]), colours[order[k]]))
+            if (!nearColour(shot.pixelColor(inCell[k]), colours[order[k]], 50))
                 return false;
         return true;
     };
-    QImage shot;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-overview.png");
-    } while (clock.elapsed() < 10000 && !shows(shot, {0, 1, 2, 3}));
+    QImage shot = waitForScreen(
+        "fotoreel-overview.png",
+        [&](const QImage &image) {
+            return shows(image, {0, 1, 2, 3});
+        },
+        10000, 200);
     QVERIFY2(shows(shot, {0, 1, 2, 3}), "the thumbnails are not in their cells");
     for (const QPoint grey : {QPoint(40, 270), QPoint(920, 270), QPoint(1000, 810)})
         QCOMPARE(shot.pixelColor(grey), QColor(64, 64, 64));
     // The build hid the panel at its end.
-    for (const QString &window :
-         run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n'))
-        QVERIFY(window.isEmpty() || !isPanel(geometryOf(window).size()));
+    for (const QString &window : visibleWindows("^Fotoreel$"))
+        QVERIFY(!isPanel(windowGeometry(window).size()));
 
     // Drag the first thumbnail onto the last in small moves.
-    mouse({"mousemove", "--sync", "480", "270", "mousedown", "1"});
+    xdotool({"mousemove", "--sync", "480", "270", "mousedown", "1"});
     for (int step = 1; step <= 12; ++step)
-        mouse({"mousemove", "--sync", QString::number(480 + 960 * step / 12),
-               QString::number(270 + 540 * step / 12)});
-    mouse({"mouseup", "1"});
-    clock.restart();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-overview-dropped.png");
-    } while (clock.elapsed() < 5000 && !shows(shot, {1, 2, 3, 0}));
+        xdotool({"mousemove", "--sync", QString::number(480 + 960 * step / 12),
+                 QString::number(270 + 540 * step / 12)});
+    xdotool({"mouseup", "1"});
+    shot = waitForScreen(
+        "fotoreel-overview-dropped.png",
+        [&](const QImage &image) {
+            return shows(image, {1, 2, 3, 0});
+        },
+        5000, 200);
     QVERIFY2(shows(shot, {1, 2, 3, 0}), "the drop did not move the first picture to the end");
 
     // A tap of the right button on a thumbnail pops the edit menu up at the pointer; Esc
     // closes the menu, not the overview.
-    mouse({"mousemove", "--sync", "1340", "170", "click", "3"});
+    clickAt(QPoint(1340, 170), 3);
     QThread::msleep(500);
     shot = screenshot("fotoreel-overview-menu.png");
     QVERIFY2(shot.pixelColor(1340 + 60, 170 + 12).lightness() > 180, "no edit menu at the pointer");
-    run("xdotool", {"key", "Escape"});
+    xdotool({"key", "Escape"});
     QThread::msleep(300);
     shot = screenshot("fotoreel-overview-nomenu.png");
     QVERIFY2(shows(shot, {1, 2, 3, 0}), "Esc on the menu left the overview");
 
-    run("xdotool", {"windowfocus", "--sync", overview, "key", "Escape"});
+    xdotool({"windowfocus", "--sync", overview, "key", "Escape"});
     QRect back;
     QVERIFY2(!waitForWindow("^Fotoreel$", isPanel, &back).isEmpty(), "the panel did not come back");
     QCOMPARE(back.topLeft(), panel.topLeft());
-    clock.restart();
-    while (clock.elapsed() < 5000 &&
-           !run("xdotool", {"search", "--onlyvisible", "--name", "Übersicht"}).isEmpty())
-        QThread::msleep(50);
-    QVERIFY(run("xdotool", {"search", "--onlyvisible", "--name", "Übersicht"}).isEmpty());
+    QVERIFY(waitForWindowGone("Übersicht"));
 }
 
 QTEST_MAIN(OverviewXvfbTest)

@@ -5,9 +5,9 @@
 // version in the title.
 
 #include "support/fixtures.h"
+#include "support/xwindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -21,69 +21,14 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Visible windows titled Fotoreel with their geometry, the first whose size fits `accept`.
-QRect waitForWindow(const std::function<bool(QSize)> &accept, QString *id)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        const QStringList windows =
-            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n');
-        for (const QString &window : windows) {
-            if (window.isEmpty())
-                continue;
-            QRect rect;
-            for (const QString &line :
-                 run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-                const QString value = line.section('=', 1);
-                if (line.startsWith("X="))
-                    rect.moveLeft(value.toInt());
-                else if (line.startsWith("Y="))
-                    rect.moveTop(value.toInt());
-                else if (line.startsWith("WIDTH="))
-                    rect.setWidth(value.toInt());
-                else if (line.startsWith("HEIGHT="))
-                    rect.setHeight(value.toInt());
-            }
-            if (accept(rect.size())) {
-                *id = window;
-                return rect;
-            }
-        }
-        QThread::msleep(50);
-    }
-    return {};
-}
-
-QImage screenshot(const QString &name = "fotoreel-panel.png")
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", "root", path});
-    return QImage(path);
-}
-
 // A left click at `at`: press and release back to back, as a touchpad tap sends them, or the
 // button held for `holdMs` milliseconds.
 void click(const QPoint &at, int holdMs = 0)
 {
-    QStringList arguments{"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())};
     if (holdMs == 0)
-        arguments << "click"
-                  << "1";
+        clickAt(at);
     else
-        arguments << "mousedown"
-                  << "1"
-                  << "sleep" << QString::number(holdMs / 1000.0) << "mouseup"
-                  << "1";
-    run("xdotool", arguments);
+        slowClickAt(at, holdMs);
     QThread::msleep(300);
 }
 
@@ -127,12 +72,6 @@ private:
     int m_fd;
     int m_watch = -1;
 };
-
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 50 && std::abs(a.green() - b.green()) < 50 &&
-           std::abs(a.blue() - b.blue()) < 50;
-}
 
 // A point given in twips of the panel (15 twips per pixel at 96 dpi), on the screen.
 QPoint at(const QRect &panel, int x, int y)
@@ -180,9 +119,8 @@ void PanelXvfbTest::folderAndFileSurviveShow()
         program.waitForFinished(5000);
     });
     const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
-    QString window;
-    const QRect panel = waitForWindow(isPanel, &window);
-    QVERIFY(panel.isValid());
+    QRect panel;
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
     QThread::msleep(500);
 
     // The first start shows the pictures folder at the top of the folder list; its first
@@ -190,22 +128,23 @@ void PanelXvfbTest::folderAndFileSurviveShow()
     click(at(panel, 240 + 600, 1560 + 30 + 18 * 15 + 135));
     // The second file of the list (rows of 13 pixels).
     click(at(panel, 2520 + 600, 1200 + 30 + 13 * 15 + 97));
-    QImage shot = screenshot();
-    QVERIFY2(near(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), colours[1]),
+    QImage shot = screenshot("fotoreel-panel.png");
+    QVERIFY2(nearColour(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), colours[1], 50),
              "the clicked picture is not in the preview");
 
     click(at(panel, 4800 + 547, 3600 + 187)); // Run
-    QString show;
-    QVERIFY(waitForWindow([](QSize size) { return size == QSize(1920, 1080); }, &show).isValid());
+    const QString show =
+        waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
+    QVERIFY(!show.isEmpty());
     QThread::msleep(500);
-    run("xdotool", {"windowfocus", "--sync", show, "key", "Escape"});
+    xdotool({"windowfocus", "--sync", show, "key", "Escape"});
     QThread::msleep(1000);
-    const QRect back = waitForWindow(isPanel, &window);
-    QVERIFY2(back.isValid(), "the panel did not come back");
+    QRect back;
+    QVERIFY2(!waitForWindow("^Fotoreel$", isPanel, &back).isEmpty(), "the panel did not come back");
     QCOMPARE(back.topLeft(), panel.topLeft());
     QThread::msleep(300);
-    shot = screenshot();
-    QVERIFY2(near(shot.pixelColor(at(back, 4800 + 1747, 360 + 1387)), colours[1]),
+    shot = screenshot("fotoreel-panel.png");
+    QVERIFY2(nearColour(shot.pixelColor(at(back, 4800 + 1747, 360 + 1387)), colours[1], 50),
              "the preview does not show the file of the show");
     // The selected row is highlighted, the first is not.
     const QColor first = shot.pixelColor(at(back, 2520 + 1500, 1200 + 30 + 97));
@@ -216,7 +155,7 @@ void PanelXvfbTest::folderAndFileSurviveShow()
     // Quitting leaves the folder in the clipboard's command line.
     click(at(back, 7800 + 247, 3360 + 247));
     QVERIFY(program.waitForFinished(5000));
-    const QString clip = run("xclip", {"-o", "-selection", "clipboard"});
+    const QString clip = runTool("xclip", {"-o", "-selection", "clipboard"});
     QVERIFY2(clip.contains(" " + urlaub + " P=5 "), qPrintable(clip));
 }
 
@@ -259,10 +198,11 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
         program.kill();
         program.waitForFinished(5000);
     });
-    QString window;
-    const QRect panel = waitForWindow(
-        [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &window);
-    QVERIFY(panel.isValid());
+    QRect panel;
+    QVERIFY(!waitForWindow(
+                 "^Fotoreel$",
+                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
+                 .isEmpty());
     QThread::msleep(500);
     OpenCounter opens(ini);
     QVERIFY(opens.isValid());
@@ -282,14 +222,15 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
     QThread::msleep(700);
     QCOMPARE(opens.take(), oneLoad);
     const QImage shot = screenshot(QString("fotoreel-setbutton-%1ms.png").arg(holdMs));
-    QVERIFY2(near(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), QColor(30, 200, 30)),
-             "the preview does not show the folder of set 2");
+    QVERIFY2(
+        nearColour(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), QColor(30, 200, 30), 50),
+        "the preview does not show the folder of set 2");
 
     // Quitting leaves the panel's command line on the clipboard: set 2's folder and pause,
     // and set button "2" selected.
     click(at(panel, 7800 + 247, 3360 + 247));
     QVERIFY(program.waitForFinished(5000));
-    const QString clip = run("xclip", {"-o", "-selection", "clipboard"});
+    const QString clip = runTool("xclip", {"-o", "-selection", "clipboard"});
     QVERIFY2(clip.contains(" " + zwei + " P=9 ") && clip.endsWith(" S=2"), qPrintable(clip));
 }
 
@@ -308,14 +249,15 @@ void PanelXvfbTest::programPictureShowsVersion()
         program.kill();
         program.waitForFinished(5000);
     });
-    QString window;
-    const QRect panel = waitForWindow(
-        [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &window);
-    QVERIFY(panel.isValid());
+    QRect panel;
+    QVERIFY(!waitForWindow(
+                 "^Fotoreel$",
+                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
+                 .isEmpty());
     QThread::msleep(500);
     // (xdotool's --sync waits for a move: the pointer must not be at `to` already.)
     const auto movePointer = [](QPoint to) {
-        run("xdotool", {"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+        xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
         QThread::msleep(100);
     };
     // The title, and a point of the background left of the program picture (240, 240, 720,

@@ -16,6 +16,12 @@ bool writeTestJpeg(const QString &path, QSize size, const QColor &color)
     return image.save(path, "JPG", 95);
 }
 
+bool nearColour(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);

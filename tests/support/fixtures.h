@@ -10,6 +10,9 @@
 
 // Writes a JPEG of `size` filled with `color` (quality 95); returns false on failure.
 [[nodiscard]] bool writeTestJpeg(const QString &path, QSize size, const QColor &color);
+// Whether each channel of `a` lies within `tolerance` of `b`'s: colours come back from a JPEG,
+// a scaled drawing or a screenshot close, not exact.
+[[nodiscard]] bool nearColour(const QColor &a, const QColor &b, int tolerance = 40);
 
 // The whole content of a file; empty when it cannot be read.
 [[nodiscard]] QByteArray readBytes(const QString &path);

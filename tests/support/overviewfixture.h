@@ -115,12 +115,6 @@ struct OverviewFixture
     }
 };
 
-inline bool nearColour(const QColor &a, const QColor &b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance;
-}
-
 // How many pixels of `image` in `area` are near `colour`.
 inline int countColour(const QImage &image, const QRect &area, const QColor &colour,
                        int tolerance = 40)

@@ -13,6 +13,19 @@ QString runTool(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+void xdotool(const QStringList &arguments)
+{
+    runTool("xdotool", arguments);
+}
+
+QStringList visibleWindows(const QString &name)
+{
+    QStringList windows =
+        runTool("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n');
+    windows.removeAll(QString());
+    return windows;
+}
+
 QRect windowGeometry(const QString &window)
 {
     QRect rect;
@@ -37,19 +50,26 @@ QString waitForWindow(const QString &name, const std::function<bool(QSize)> &acc
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 10000) {
-        for (const QString &window :
-             runTool("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n')) {
-            if (window.isEmpty())
-                continue;
+        for (const QString &window : visibleWindows(name)) {
             const QRect rect = windowGeometry(window);
-            if (accept(rect.size())) {
-                *geometry = rect;
+            if (!accept || accept(rect.size())) {
+                if (geometry)
+                    *geometry = rect;
                 return window;
             }
         }
         QThread::msleep(50);
     }
     return {};
+}
+
+bool waitForWindowGone(const QString &name, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && !visibleWindows(name).isEmpty())
+        QThread::msleep(50);
+    return visibleWindows(name).isEmpty();
 }
 
 QImage screenshot(const QString &name)
@@ -59,7 +79,31 @@ QImage screenshot(const QString &name)
     return QImage(path);
 }
 
-void xdotool(const QStringList &arguments)
+QImage waitForScreen(const QString &name, const std::function<bool(const QImage &)> &shows, int ms,
+                     int stepMs)
 {
-    runTool("xdotool", arguments);
+    QElapsedTimer clock;
+    clock.start();
+    QImage shot;
+    do {
+        QThread::msleep(stepMs);
+        shot = screenshot(name);
+    } while (clock.elapsed() < ms && !shows(shot));
+    return shot;
+}
+
+void clickAt(const QPoint &at, int button, int clicks)
+{
+    QStringList arguments{"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()),
+                          "click"};
+    if (clicks > 1)
+        arguments << "--repeat" << QString::number(clicks) << "--delay"
+                  << "80";
+    xdotool(arguments << QString::number(button));
+}
+
+void slowClickAt(const QPoint &at, int holdMs)
+{
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "mousedown",
+             "1", "sleep", QString::number(holdMs / 1000.0), "mouseup", "1"});
 }

@@ -7,6 +7,7 @@
 // up among the visible ones only.
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -16,13 +17,31 @@
 
 // Runs a program, waits up to 10 s and gives its standard output without blanks at the ends.
 QString runTool(const QString &program, const QStringList &arguments);
-// The geometry of an X window, by its id.
-[[nodiscard]] QRect windowGeometry(const QString &window);
-// The first visible window whose name matches the pattern `name` and whose size `accept`s,
-// waited for up to 10 s; "" when none came.
-[[nodiscard]] QString waitForWindow(const QString &name, const std::function<bool(QSize)> &accept,
-                                    QRect *geometry);
-// A screenshot of the whole screen, kept as `name` in the temporary folder.
-[[nodiscard]] QImage screenshot(const QString &name);
 // xdotool with these arguments ("mousemove", "--sync", x, y, "click", "1", ...).
 void xdotool(const QStringList &arguments);
+
+// The ids of the visible windows whose name matches the pattern `name`, now.
+[[nodiscard]] QStringList visibleWindows(const QString &name);
+// The geometry of an X window, by its id.
+[[nodiscard]] QRect windowGeometry(const QString &window);
+// The first visible window whose name matches the pattern `name` and whose size `accept`s (any
+// size when `accept` is empty), waited for up to 10 s; "" when none came. Its geometry goes to
+// `geometry` when given.
+[[nodiscard]] QString waitForWindow(const QString &name,
+                                    const std::function<bool(QSize)> &accept = {},
+                                    QRect *geometry = nullptr);
+// Waits up to `ms` until no visible window's name matches `name`; whether none is left.
+[[nodiscard]] bool waitForWindowGone(const QString &name, int ms = 5000);
+
+// A screenshot of the whole screen, kept as `name` in the temporary folder.
+[[nodiscard]] QImage screenshot(const QString &name);
+// Screenshots every `stepMs` until one `shows` what is wanted, for up to `ms`; the last one.
+[[nodiscard]] QImage waitForScreen(const QString &name,
+                                   const std::function<bool(const QImage &)> &shows, int ms = 5000,
+                                   int stepMs = 100);
+
+// The pointer moved to `at`, then `clicks` clicks of `button` 80 ms apart, each press and
+// release back to back as a touchpad tap sends them.
+void clickAt(const QPoint &at, int button = 1, int clicks = 1);
+// The pointer moved to `at`, then the left button held for `holdMs` milliseconds.
+void slowClickAt(const QPoint &at, int holdMs);
