@@ -77,12 +77,6 @@ qint64 cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-void stop(QProcess &program)
-{
-    program.kill();
-    program.waitForFinished(5000);
-}
-
 } // namespace
 
 void StartTest::initTestCase()
@@ -112,7 +106,7 @@ void StartTest::windowAppears()
     QThread::msleep(500);
     const QRect panel = windowGeometry(window);
     const QImage shot = screenshot("fotoreel-panel.png");
-    stop(program);
+    stopProgram(program);
     QCOMPARE(shot.pixelColor(panel.topLeft() + QPoint(1, 1)), QColor(Qt::black));
     QCOMPARE(shot.pixelColor(panel.bottomRight() - QPoint(1, 1)), QColor(Qt::black));
     QVERIFY(shot.pixelColor(panel.topLeft() + QPoint(30, 30)) != QColor(Qt::black));
@@ -148,9 +142,9 @@ void StartTest::showCoversScreenAndEscReturnsToPanel()
         QVERIFY(!panel.isEmpty());
         size = windowGeometry(panel).size();
     } while (clock.elapsed() < 10000 && size.width() >= 1000);
-    QVERIFY2(size.width() < 1000 && size.height() < 600, "the panel did not come back");
+    QVERIFY2(isPanelSize(size), "the panel did not come back");
     QCOMPARE(program.state(), QProcess::Running);
-    stop(program);
+    stopProgram(program);
 }
 
 void StartTest::keyOnEndScreenRestarts()
@@ -188,14 +182,9 @@ void StartTest::relativeFolderOpens()
         QVERIFY(writeTestJpeg(pics + QString("/%1.jpg").arg(i), QSize(400, 300),
                               QColor(220, 30, 30)));
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
     program.setWorkingDirectory(parent.path());
-    program.start(FOTOREEL_BINARY, {"pics"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto cleanUp = qScopeGuard([&program] { stop(program); });
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {"pics"}));
+    const auto cleanUp = qScopeGuard([&program] { stopProgram(program); });
     const QString window = waitForWindow("^Fotoreel$");
     QVERIFY(!window.isEmpty());
     QThread::msleep(800);
@@ -230,7 +219,7 @@ void StartTest::waitingShowUsesNoCpu()
     const qint64 before = cpuTicks(program.processId());
     QThread::msleep(5000);
     const qint64 after = cpuTicks(program.processId());
-    stop(program);
+    stopProgram(program);
     const double percent = 100.0 * (after - before) / sysconf(_SC_CLK_TCK) / 5.0;
     qInfo("CPU between two ticks: %.2f %% of one core", percent);
     QVERIFY(before >= 0);

@@ -59,19 +59,10 @@ void EditMenuXvfbTest::lockAndSubtitle()
     QMenu *menu = Form3::instance().Mform;
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {folder + " P=5"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
     clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
     QRect geometry;

@@ -39,22 +39,11 @@ void EnlargedXvfbTest::pictureAndVideo()
     QVERIFY(makeTestVideo(folder + "/3.mpg", 6.0, QSize(320, 240), false));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    environment.insert("FOTOREEL_AUDIO_OUTPUT", "null");
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {folder + " P=5"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
+                         {{"FOTOREEL_AUDIO_OUTPUT", "null"}}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow(
-                 "^Fotoreel$",
-                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
-                 .isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
     clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
     QRect geometry;

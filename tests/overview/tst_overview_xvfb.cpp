@@ -30,19 +30,10 @@ void OverviewXvfbTest::openDragAndLeave()
         QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {folder + " P=5"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
 
     // CTRL, the small button beside the preview (twips 4320, 3240, 255 square).
@@ -75,7 +66,7 @@ void OverviewXvfbTest::openDragAndLeave()
         QCOMPARE(shot.pixelColor(grey), QColor(64, 64, 64));
     // The build hid the panel at its end.
     for (const QString &window : visibleWindows("^Fotoreel$"))
-        QVERIFY(!isPanel(windowGeometry(window).size()));
+        QVERIFY(!isPanelSize(windowGeometry(window).size()));
 
     // Drag the first thumbnail onto the last in small moves.
     xdotool({"mousemove", "--sync", "480", "270", "mousedown", "1"});
@@ -104,7 +95,8 @@ void OverviewXvfbTest::openDragAndLeave()
 
     xdotool({"windowfocus", "--sync", overview, "key", "Escape"});
     QRect back;
-    QVERIFY2(!waitForWindow("^Fotoreel$", isPanel, &back).isEmpty(), "the panel did not come back");
+    QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
+             "the panel did not come back");
     QCOMPARE(back.topLeft(), panel.topLeft());
     QVERIFY(waitForWindowGone("Übersicht"));
 }

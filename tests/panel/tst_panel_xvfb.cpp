@@ -107,20 +107,11 @@ void PanelXvfbTest::folderAndFileSurviveShow()
         QVERIFY(writeTestJpeg(urlaub + QString("/%1.jpg").arg(i + 1), QSize(400, 300), colours[i]));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    environment.insert("FOTOREEL_WAIT_SCALE", "0.2");
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QVERIFY(
+        startProgram(program, FOTOREEL_BINARY, home.path(), {}, {{"FOTOREEL_WAIT_SCALE", "0.2"}}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
 
     // The first start shows the pictures folder at the top of the folder list; its first
@@ -140,7 +131,8 @@ void PanelXvfbTest::folderAndFileSurviveShow()
     xdotool({"windowfocus", "--sync", show, "key", "Escape"});
     QThread::msleep(1000);
     QRect back;
-    QVERIFY2(!waitForWindow("^Fotoreel$", isPanel, &back).isEmpty(), "the panel did not come back");
+    QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
+             "the panel did not come back");
     QCOMPARE(back.topLeft(), panel.topLeft());
     QThread::msleep(300);
     shot = screenshot("fotoreel-panel.png");
@@ -188,21 +180,10 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
         QString("[Set2]\nDir=%1\nDelay=9\n[Set3]\nDir=%2\nDelay=7\n").arg(zwei, drei).toUtf8()));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(binary, {});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
+    QVERIFY(startProgram(program, binary, home.path(), {}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow(
-                 "^Fotoreel$",
-                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
-                 .isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
     OpenCounter opens(ini);
     QVERIFY(opens.isValid());
@@ -239,21 +220,10 @@ void PanelXvfbTest::programPictureShowsVersion()
     QTemporaryDir home;
     QVERIFY(QDir().mkpath(home.filePath("Pictures")));
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow(
-                 "^Fotoreel$",
-                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
-                 .isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
     // (xdotool's --sync waits for a move: the pointer must not be at `to` already.)
     const auto movePointer = [](QPoint to) {

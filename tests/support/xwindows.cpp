@@ -13,6 +13,25 @@ QString runTool(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+bool startProgram(QProcess &program, const QString &binary, const QString &home,
+                  const QStringList &arguments, const QList<std::pair<QString, QString>> &extra)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", QDir(home).filePath(".config"));
+    for (const auto &[name, value] : extra)
+        environment.insert(name, value);
+    program.setProcessEnvironment(environment);
+    program.start(binary, arguments);
+    return program.waitForStarted(5000);
+}
+
+void stopProgram(QProcess &program)
+{
+    program.kill();
+    program.waitForFinished(5000);
+}
+
 void xdotool(const QStringList &arguments)
 {
     runTool("xdotool", arguments);
@@ -61,6 +80,11 @@ QString waitForWindow(const QString &name, const std::function<bool(QSize)> &acc
         QThread::msleep(50);
     }
     return {};
+}
+
+bool isPanelSize(QSize size)
+{
+    return size.width() < 1000 && size.height() < 600;
 }
 
 bool waitForWindowGone(const QString &name, int ms)

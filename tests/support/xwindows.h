@@ -14,6 +14,18 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+
+class QProcess;
+
+// Starts the program file `binary` with `arguments`, HOME at `home` and its settings below it
+// in .config, with the variables `extra` added to the environment; whether it started within
+// 5 s.
+[[nodiscard]] bool startProgram(QProcess &program, const QString &binary, const QString &home,
+                                const QStringList &arguments,
+                                const QList<std::pair<QString, QString>> &extra = {});
+// Ends a program started for a test: killed, then waited for up to 5 s.
+void stopProgram(QProcess &program);
 
 // Runs a program, waits up to 10 s and gives its standard output without blanks at the ends.
 QString runTool(const QString &program, const QStringList &arguments);
@@ -30,6 +42,8 @@ void xdotool(const QStringList &arguments);
 [[nodiscard]] QString waitForWindow(const QString &name,
                                     const std::function<bool(QSize)> &accept = {},
                                     QRect *geometry = nullptr);
+// Whether a window of the program with this size is the panel, not a window covering the screen.
+[[nodiscard]] bool isPanelSize(QSize size);
 // Waits up to `ms` until no visible window's name matches `name`; whether none is left.
 [[nodiscard]] bool waitForWindowGone(const QString &name, int ms = 5000);
 
