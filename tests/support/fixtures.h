@@ -18,6 +18,8 @@
 [[nodiscard]] QByteArray readBytes(const QString &path);
 // Writes `bytes` as the whole content of a file; returns false on failure.
 [[nodiscard]] bool writeBytes(const QString &path, const QByteArray &bytes);
+// Writes a shell script of `body` that its owner may run; returns false on failure.
+[[nodiscard]] bool writeScript(const QString &path, const QByteArray &body);
 
 // Writes `stored` as a JPEG (quality 95) that carries the EXIF orientation tag `orientation`
 // (1 to 8), the way cameras mark a picture to be shown turned or mirrored.
