@@ -264,14 +264,9 @@ int tickDelay()
 
 int main(int argc, char **argv)
 {
-    std::unique_ptr<PrivateXvfb> xvfb;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<PrivateXvfb>();
-        if (!xvfb->start("3840x2160x24")) {
-            std::fprintf(stderr, "could not start Xvfb\n");
-            return 1;
-        }
-    }
+    PrivateXvfb xvfb;
+    if (!xvfb.startUnlessDisplay("3840x2160x24"))
+        return 1;
     int result = 0;
     {
         QApplication app(argc, argv);

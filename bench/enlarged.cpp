@@ -211,14 +211,9 @@ void playback(Form2 &overview)
 
 int main(int argc, char **argv)
 {
-    std::unique_ptr<PrivateXvfb> xvfb;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<PrivateXvfb>();
-        if (!xvfb->start("1920x1080x24")) {
-            std::fprintf(stderr, "could not start Xvfb\n");
-            return 1;
-        }
-    }
+    PrivateXvfb xvfb;
+    if (!xvfb.startUnlessDisplay("1920x1080x24"))
+        return 1;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     installFontSubstitutions();

@@ -255,14 +255,9 @@ int fullRun(const QString &dir)
 
 int main(int argc, char **argv)
 {
-    std::unique_ptr<PrivateXvfb> xvfb;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<PrivateXvfb>();
-        if (!xvfb->start("1920x1080x24")) {
-            std::fprintf(stderr, "could not start Xvfb\n");
-            return 1;
-        }
-    }
+    PrivateXvfb xvfb;
+    if (!xvfb.startUnlessDisplay("1920x1080x24"))
+        return 1;
     QApplication app(argc, argv);
     QTemporaryDir appDir;
     AppDir = appDir.path() + "/";

@@ -5,6 +5,7 @@
 // killed. start() points DISPLAY and Qt's platform at it.
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <string>
@@ -47,6 +48,17 @@ public:
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         unsetenv("WAYLAND_DISPLAY");
         return true;
+    }
+    // A server of `screen` only when no DISPLAY is set; false, with a message, when it is
+    // needed but does not start.
+    [[nodiscard]] bool startUnlessDisplay(const char *screen)
+    {
+        if (std::getenv("DISPLAY"))
+            return true;
+        if (start(screen))
+            return true;
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return false;
     }
     ~PrivateXvfb()
     {

@@ -1,6 +1,7 @@
 #include "edit/form3.h"
 
 #include "edit/dialogicons.h"
+#include "panel/controls.h"
 #include "platform/picturebox.h"
 #include "platform/screen.h"
 
@@ -53,9 +54,7 @@ QPushButton *iconButton(QWidget *parent, const QIcon &icon, const QString &tip,
     button->setIcon(icon);
     button->setIconSize(QSize(twipsToPixelsX(480), twipsToPixelsY(480)));
     button->setToolTip(tip);
-    button->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #404040; }"
-                                  "QPushButton:pressed { border: 2px inset #404040; }")
-                              .arg(background.name()));
+    colourButton(button, background);
     placeTwips(button, left, top, 495, 495);
     return button;
 }

@@ -22,13 +22,6 @@ constexpr double CanSize = 255;
 
 constexpr int ActiveRole = Qt::UserRole;
 
-void colourButton(QPushButton *button, const QColor &color)
-{
-    button->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #404040; }"
-                                  "QPushButton:pressed { border: 2px inset #404040; }")
-                              .arg(color.name()));
-}
-
 void stopListening()
 {
     mciSendString("stop AUDIO");

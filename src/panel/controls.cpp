@@ -130,6 +130,13 @@ CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushBut
     });
 }
 
+void colourButton(QPushButton *button, const QColor &colour)
+{
+    button->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #404040; }"
+                                  "QPushButton:pressed { border: 2px inset #404040; }")
+                              .arg(colour.name()));
+}
+
 void Image::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&

@@ -9,6 +9,7 @@
 // no handler.
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,6 +105,10 @@ public:
     CommandButton(const QString &caption, QWidget *parent);
     std::function<void()> onClick;
 };
+
+// Gives a button the look of the dialogs' OK and Abbruch: filled with `colour` in a thin dark
+// frame that sinks while the button is pressed.
+void colourButton(QPushButton *button, const QColor &colour);
 
 class Frame : public QGroupBox
 {

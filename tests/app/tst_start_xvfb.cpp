@@ -4,6 +4,7 @@
 // waiting show costs no CPU.
 
 #include "support/fixtures.h"
+#include "support/xwindows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,82 +36,18 @@ private:
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString waitForWindow()
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        const QString window =
-            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).section('\n', 0, 0);
-        if (!window.isEmpty())
-            return window;
-        QThread::msleep(100);
-    }
-    return {};
-}
-
-QSize windowSize(const QString &window);
-
 // The show's window: with R=1 the panel shows first and the show then covers the screen with a
 // window of its own, so keys must go to the full-screen one.
 QString waitForShowWindow()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        const QStringList windows =
-            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n');
-        for (const QString &window : windows)
-            if (!window.isEmpty() && windowSize(window) == QSize(1920, 1080))
-                return window;
-        QThread::msleep(50);
-    }
-    return {};
-}
-
-QImage screenshot(const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", "root", path});
-    return QImage(path);
+    return waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
 }
 
 // Sends a key to the program's visible window. The window is looked up anew each time: going
 // full screen gives the program a new native window.
 void sendKey(const QString &key)
 {
-    run("xdotool", {"windowfocus", "--sync", waitForWindow(), "key", key});
-}
-
-QRect windowGeometry(const QString &window)
-{
-    const QString shape = run("xdotool", {"getwindowgeometry", "--shell", window});
-    QRect geometry;
-    for (const QString &line : shape.split('\n')) {
-        const int value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            geometry.moveLeft(value);
-        if (line.startsWith("Y="))
-            geometry.moveTop(value);
-        if (line.startsWith("WIDTH="))
-            geometry.setWidth(value);
-        if (line.startsWith("HEIGHT="))
-            geometry.setHeight(value);
-    }
-    return geometry;
-}
-
-QSize windowSize(const QString &window)
-{
-    return windowGeometry(window).size();
+    xdotool({"windowfocus", "--sync", waitForWindow("^Fotoreel$"), "key", key});
 }
 
 // Command lines of the running processes that contain `text`, with their pids.
@@ -140,12 +77,6 @@ qint64 cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-void stop(QProcess &program)
-{
-    program.kill();
-    program.waitForFinished(5000);
-}
-
 } // namespace
 
 void StartTest::initTestCase()
@@ -168,14 +99,14 @@ void StartTest::windowAppears()
 {
     QProcess program;
     start(program, {});
-    const QString window = waitForWindow();
+    const QString window = waitForWindow("^Fotoreel$");
     QVERIFY2(!window.isEmpty(), "no visible window titled Fotoreel");
     // The panel's outline has rounded corners: its corner pixels show the empty screen
     // behind it, a little further in the panel itself.
     QThread::msleep(500);
     const QRect panel = windowGeometry(window);
     const QImage shot = screenshot("fotoreel-panel.png");
-    stop(program);
+    stopProgram(program);
     QCOMPARE(shot.pixelColor(panel.topLeft() + QPoint(1, 1)), QColor(Qt::black));
     QCOMPARE(shot.pixelColor(panel.bottomRight() - QPoint(1, 1)), QColor(Qt::black));
     QVERIFY(shot.pixelColor(panel.topLeft() + QPoint(30, 30)) != QColor(Qt::black));
@@ -189,13 +120,9 @@ void StartTest::showCoversScreenAndEscReturnsToPanel()
     const QString window = waitForShowWindow();
     QVERIFY(!window.isEmpty());
     // The show has come up once the picture's red fills the middle of the screen.
-    QImage shot;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-show.png");
-    } while (clock.elapsed() < 10000 && shot.pixelColor(960, 540).red() < 180);
+    const QImage shot = waitForScreen(
+        "fotoreel-show.png",
+        [](const QImage &image) { return image.pixelColor(960, 540).red() >= 180; }, 10000, 200);
     QCOMPARE(shot.size(), QSize(1920, 1080));
     // A 4:3 picture on the 16:9 screen: full height, black bars left and right.
     for (const QPoint p : {QPoint(960, 540), QPoint(960, 3), QPoint(960, 1076)}) {
@@ -207,16 +134,17 @@ void StartTest::showCoversScreenAndEscReturnsToPanel()
         QCOMPARE(shot.pixelColor(p), QColor(Qt::black));
     sendKey("Escape");
     QSize size;
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     do {
         QThread::msleep(200);
-        const QString panel = waitForWindow();
+        const QString panel = waitForWindow("^Fotoreel$");
         QVERIFY(!panel.isEmpty());
-        size = windowSize(panel);
+        size = windowGeometry(panel).size();
     } while (clock.elapsed() < 10000 && size.width() >= 1000);
-    QVERIFY2(size.width() < 1000 && size.height() < 600, "the panel did not come back");
+    QVERIFY2(isPanelSize(size), "the panel did not come back");
     QCOMPARE(program.state(), QProcess::Running);
-    stop(program);
+    stopProgram(program);
 }
 
 void StartTest::keyOnEndScreenRestarts()
@@ -254,15 +182,10 @@ void StartTest::relativeFolderOpens()
         QVERIFY(writeTestJpeg(pics + QString("/%1.jpg").arg(i), QSize(400, 300),
                               QColor(220, 30, 30)));
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
     program.setWorkingDirectory(parent.path());
-    program.start(FOTOREEL_BINARY, {"pics"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto cleanUp = qScopeGuard([&program] { stop(program); });
-    const QString window = waitForWindow();
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {"pics"}));
+    const auto cleanUp = qScopeGuard([&program] { stopProgram(program); });
+    const QString window = waitForWindow("^Fotoreel$");
     QVERIFY(!window.isEmpty());
     QThread::msleep(800);
     const QRect panel = windowGeometry(window);
@@ -274,15 +197,14 @@ void StartTest::relativeFolderOpens()
 
     // Quitting leaves the folder, made absolute, in the clipboard's command line.
     const QPoint quit = at(7800 + 247, 3360 + 247);
-    run("xdotool", {"mousemove", "--sync", QString::number(quit.x()), QString::number(quit.y()),
-                    "click", "1"});
+    clickAt(quit);
     QVERIFY(program.waitForFinished(5000));
     // The clipboard's holder process may take a moment to own the clipboard.
     QString clip;
     QElapsedTimer clock;
     clock.start();
     while (!clip.contains(" P=") && clock.elapsed() < 5000) {
-        clip = run("xclip", {"-o", "-selection", "clipboard"});
+        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
         QThread::msleep(100);
     }
     QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
@@ -292,12 +214,12 @@ void StartTest::waitingShowUsesNoCpu()
 {
     QProcess program;
     start(program, folder.path() + " P=30 E=0 R=1");
-    QVERIFY(!waitForWindow().isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$").isEmpty());
     QThread::msleep(1500);
     const qint64 before = cpuTicks(program.processId());
     QThread::msleep(5000);
     const qint64 after = cpuTicks(program.processId());
-    stop(program);
+    stopProgram(program);
     const double percent = 100.0 * (after - before) / sysconf(_SC_CLK_TCK) / 5.0;
     qInfo("CPU between two ticks: %.2f %% of one core", percent);
     QVERIFY(before >= 0);

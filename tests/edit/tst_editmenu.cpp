@@ -42,16 +42,6 @@ int yellowOnDiagonal(const QImage &image)
     return count;
 }
 
-bool writeScript(const QString &path, const QByteArray &body)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 } // namespace
 
 class EditMenuTest : public QObject

@@ -6,9 +6,9 @@
 #include "edit/form3.h"
 #include "platform/fonts.h"
 #include "support/fixtures.h"
+#include "support/xwindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -17,77 +17,6 @@
 #include <QThread>
 
 namespace {
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QRect geometryOf(const QString &window)
-{
-    QRect rect;
-    for (const QString &line :
-         run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-        const int value = line.section('=', 1).toInt();
-        if (line.startsWith("X="))
-            rect.moveLeft(value);
-        else if (line.startsWith("Y="))
-            rect.moveTop(value);
-        else if (line.startsWith("WIDTH="))
-            rect.setWidth(value);
-        else if (line.startsWith("HEIGHT="))
-            rect.setHeight(value);
-    }
-    return rect;
-}
-
-QString waitForWindow(const QString &name, const std::function<bool(QSize)> &accept,
-                      QRect *geometry)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        for (const QString &window :
-             run("xdotool", {"search", "--onlyvisible", "--name", name}).split('\n')) {
-            if (window.isEmpty())
-                continue;
-            const QRect rect = geometryOf(window);
-            if (accept(rect.size())) {
-                *geometry = rect;
-                return window;
-            }
-        }
-        QThread::msleep(50);
-    }
-    return {};
-}
-
-QImage screenshot(const QString &name)
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", "root", path});
-    return QImage(path);
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 50)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance;
-}
-
-void xdotool(const QStringList &arguments)
-{
-    run("xdotool", arguments);
-}
-
-void clickAt(QPoint point, int button)
-{
-    xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y()), "click",
-             QString::number(button)});
-}
 
 // Points along the rising diagonal of `cell` that show yellow.
 int yellowOnDiagonal(const QImage &shot, const QRect &cell)
@@ -99,7 +28,7 @@ int yellowOnDiagonal(const QImage &shot, const QRect &cell)
         bool found = false;
         for (int dx = -2; dx <= 2 && !found; ++dx)
             for (int dy = -2; dy <= 2 && !found; ++dy)
-                found = near(shot.pixelColor(x + dx, y + dy), QColor(255, 255, 0), 60);
+                found = nearColour(shot.pixelColor(x + dx, y + dy), QColor(255, 255, 0), 60);
         count += found;
     }
     return count;
@@ -130,34 +59,24 @@ void EditMenuXvfbTest::lockAndSubtitle()
     QMenu *menu = Form3::instance().Mform;
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {folder + " P=5"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
-    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15), 1);
+    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
     QRect geometry;
     const QString overview = waitForWindow(
         "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry);
     QVERIFY2(!overview.isEmpty(), "no overview covering the screen");
     const QRect cells[] = {QRect(0, 0, 960, 540), QRect(960, 0, 960, 540), QRect(0, 540, 960, 540),
                            QRect(960, 540, 960, 540)};
-    QImage shot;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-edit-overview.png");
-    } while (clock.elapsed() < 10000 && !near(shot.pixelColor(cells[3].center()), colours[3]));
+    QImage shot = waitForScreen(
+        "fotoreel-edit-overview.png",
+        [&](const QImage &image) {
+            return nearColour(image.pixelColor(cells[3].center()), colours[3], 50);
+        },
+        10000, 200);
     QCOMPARE(yellowOnDiagonal(shot, cells[1]), 0);
 
     // A right click on the second thumbnail, then a click on "Bild sperren".
@@ -165,14 +84,12 @@ void EditMenuXvfbTest::lockAndSubtitle()
     clickAt(pressed, 3);
     QThread::msleep(400);
     shot = screenshot("fotoreel-edit-menu.png");
-    QVERIFY2(!near(shot.pixelColor(pressed + QPoint(20, 10)), colours[1]),
+    QVERIFY2(!nearColour(shot.pixelColor(pressed + QPoint(20, 10)), colours[1], 50),
              "no menu at the pointer");
-    clickAt(pressed + menu->actionGeometry(Form3::instance().Msperr).center(), 1);
-    clock.restart();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-edit-locked.png");
-    } while (clock.elapsed() < 5000 && yellowOnDiagonal(shot, cells[1]) < 17);
+    clickAt(pressed + menu->actionGeometry(Form3::instance().Msperr).center());
+    shot = waitForScreen(
+        "fotoreel-edit-locked.png",
+        [&](const QImage &image) { return yellowOnDiagonal(image, cells[1]) >= 17; }, 5000, 200);
     QVERIFY2(yellowOnDiagonal(shot, cells[1]) >= 17, "no yellow line over the thumbnail");
     QFile hidden(folder + "/.hidden");
     QVERIFY(hidden.open(QIODevice::ReadOnly));
@@ -182,7 +99,7 @@ void EditMenuXvfbTest::lockAndSubtitle()
     const QPoint third(300, 700);
     clickAt(third, 3);
     QThread::msleep(400);
-    clickAt(third + menu->actionGeometry(Form3::instance().Munt).center(), 1);
+    clickAt(third + menu->actionGeometry(Form3::instance().Munt).center());
     QRect dialog;
     const QString window = waitForWindow(
         "Untertitel/Pause/Musik", [](QSize size) { return size.width() > 300; }, &dialog);
@@ -196,33 +113,25 @@ void EditMenuXvfbTest::lockAndSubtitle()
     xdotool({"windowfocus", "--sync", window});
     xdotool({"type", "--delay", "20", "Am Meer"});
     QThread::msleep(200);
-    screenshot("fotoreel-edit-dialog.png");
-    clickAt(dialog.topLeft() + QPoint((4560 + 247) / 15, (1320 + 247) / 15), 1);
-    clock.restart();
-    while (clock.elapsed() < 5000 &&
-           !run("xdotool", {"search", "--onlyvisible", "--name", "Untertitel"}).isEmpty())
-        QThread::msleep(50);
-    QVERIFY2(run("xdotool", {"search", "--onlyvisible", "--name", "Untertitel"}).isEmpty(),
-             "the dialog stayed open");
+    (void)screenshot("fotoreel-edit-dialog.png"); // kept to look at
+    clickAt(dialog.topLeft() + QPoint((4560 + 247) / 15, (1320 + 247) / 15));
+    QVERIFY2(waitForWindowGone("Untertitel"), "the dialog stayed open");
 
     // The tooltip of the thumbnail now holds the subtitle: resting the pointer on it shows a
     // tooltip window where the thumbnail showed its picture.
     const QPoint rest(480, 800);
     xdotool({"mousemove", "--sync", QString::number(rest.x() - 5), QString::number(rest.y())});
     xdotool({"mousemove", "--sync", QString::number(rest.x()), QString::number(rest.y())});
-    clock.restart();
-    bool tip = false;
-    do {
-        QThread::msleep(250);
-        shot = screenshot("fotoreel-edit-tooltip.png");
+    const auto showsTip = [&](const QImage &image) {
         const QRect below(rest.x(), rest.y() + 10, 60, 40);
         int foreign = 0;
         for (int y = below.top(); y <= below.bottom(); y += 4)
             for (int x = below.left(); x <= below.right(); x += 4)
-                foreign += !near(shot.pixelColor(x, y), colours[2], 40);
-        tip = foreign > 20;
-    } while (clock.elapsed() < 6000 && !tip);
-    QVERIFY2(tip, "no tooltip over the thumbnail");
+                foreign += !nearColour(image.pixelColor(x, y), colours[2], 40);
+        return foreign > 20;
+    };
+    shot = waitForScreen("fotoreel-edit-tooltip.png", showsTip, 6000, 250);
+    QVERIFY2(showsTip(shot), "no tooltip over the thumbnail");
 }
 
 QTEST_MAIN(EditMenuXvfbTest)

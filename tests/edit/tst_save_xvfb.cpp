@@ -9,7 +9,7 @@
 #include "meta/metafile.h"
 #include "platform/fonts.h"
 #include "support/fixtures.h"
-#include "support/xdriver.h"
+#include "support/xwindows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,20 +44,11 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     Form3 &edit = Form3::instance();
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    environment.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {folder + " P=5"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
+                         {{"XDG_DATA_HOME", home.filePath(".local/share")}}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
     clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15), 1);
     QVERIFY2(
@@ -134,7 +125,7 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     QCOMPARE(readMetaFile(folder),
              QStringList({"Rom001 Grün", "Rom002 Rot", "Rom003 Blau", "Rom004 Lila"}));
     // No error box, and the overview still shows the order it saved.
-    QVERIFY(xdotool({"search", "--onlyvisible", "--name", "Error"}).isEmpty());
+    QVERIFY(visibleWindows("Error").isEmpty());
     QVERIFY2(waitToShow({1, 0, 2, 3}, "fotoreel-save-saved.png"), "the overview changed");
 }
 

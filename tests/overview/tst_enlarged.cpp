@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
+#include "support/overviewfixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,19 +28,6 @@
 #include <optional>
 
 namespace {
-
-bool near(const QColor &a, const QColor &b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance;
-}
-
-// The colour at a fraction of an image.
-QColor colourAt(const QImage &image, double x, double y)
-{
-    return image.pixelColor(std::min(image.width() - 1, int(x * image.width())),
-                            std::min(image.height() - 1, int(y * image.height())));
-}
 
 const QColor DarkBlue(0, 0, 64);
 
@@ -83,7 +71,6 @@ private slots:
     void escClosesThePlayingVideo();
 
 private:
-    [[nodiscard]] bool openOverview(const QString &folder);
     QString makeFolder(const QString &name);
     [[nodiscard]] static QStringList sentSince(const MciRecorder &mci, qsizetype from)
     {
@@ -127,22 +114,7 @@ void EnlargedTest::cleanup()
 
 QString EnlargedTest::makeFolder(const QString &name)
 {
-    const QString folder = m_root.filePath(QString("%1-%2").arg(++m_folders).arg(name));
-    return QDir().mkpath(folder) ? folder : QString();
-}
-
-bool EnlargedTest::openOverview(const QString &folder)
-{
-    setCommandLine(folder + " P=5");
-    Form1 &panel = Form1::instance();
-    panel.Reload();
-    QTest::mouseClick(panel.CTRL, Qt::LeftButton);
-    Form2 &overview = Form2::instance();
-    QElapsedTimer clock;
-    clock.start();
-    while (overview.BuildDone != 1 && clock.elapsed() < 20000)
-        QTest::qWait(10);
-    return overview.BuildDone == 1 && overview.isVisible();
+    return makePictureFolder(m_root.filePath(QString("%1-%2").arg(++m_folders).arg(name)), {});
 }
 
 void EnlargedTest::doubleClick(int index)
@@ -274,7 +246,7 @@ void EnlargedTest::pictureView()
     lying.fill(Qt::blue);
     QVERIFY(writeJpegWithOrientation(folder + "/c.jpg", lying, 6));
     QVERIFY(writeTestJpeg(folder + "/d.jpg", QSize(400, 380), Qt::yellow));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     const QSize window = overview.size();
 
@@ -315,8 +287,8 @@ void EnlargedTest::pictureView()
         QCOMPARE(button->toolTip(), expected[k].tip);
         QCOMPARE(button->isVisible(), expected[k].shown);
         if (expected[k].shown)
-            QVERIFY2(near(shot.pixelColor(button->geometry().topLeft() + QPoint(5, 12)),
-                          expected[k].colour, 10),
+            QVERIFY2(nearColour(shot.pixelColor(button->geometry().topLeft() + QPoint(5, 12)),
+                                expected[k].colour, 10),
                      qPrintable(QString::number(k)));
     }
     QVERIFY(!overview.Command[4]->isEnabled());
@@ -333,17 +305,17 @@ void EnlargedTest::pictureView()
 
     // A picture wider than Pic3: full width, a third of its height, centred vertically.
     const QImage wide = overview.Pic3->Image();
-    QVERIFY(near(colourAt(wide, 0.5, 0.5), Qt::red));
-    QVERIFY(near(colourAt(wide, 0.02, 0.5), Qt::red));
-    QVERIFY(near(colourAt(wide, 0.5, 0.3), DarkBlue, 8));
-    QVERIFY(near(colourAt(wide, 0.5, 0.7), DarkBlue, 8));
+    QVERIFY(nearColour(colourAt(wide, 0.5, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(wide, 0.02, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(wide, 0.5, 0.3), DarkBlue, 8));
+    QVERIFY(nearColour(colourAt(wide, 0.5, 0.7), DarkBlue, 8));
 
     // A double click on another thumbnail while the view is open does nothing.
     const qsizetype sent = m_mci->commands().size();
     doubleClick(1);
     QCOMPARE(CurrentPicture, 0);
     QCOMPARE(sentSince(*m_mci, sent), QStringList());
-    QVERIFY(near(colourAt(overview.Pic3->Image(), 0.5, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(overview.Pic3->Image(), 0.5, 0.5), Qt::red));
 
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
     QVERIFY(!overview.enlargedShown());
@@ -359,22 +331,22 @@ void EnlargedTest::pictureView()
         doubleClick(index);
         QCOMPARE(CurrentPicture, index);
         const QImage tall = overview.Pic3->Image();
-        QVERIFY(near(colourAt(tall, 0.5, 0.5), colour));
-        QVERIFY(near(colourAt(tall, 0.5, 0.02), colour));
-        QVERIFY(near(colourAt(tall, 0.3, 0.5), DarkBlue, 8));
-        QVERIFY(near(colourAt(tall, 0.7, 0.5), DarkBlue, 8));
+        QVERIFY(nearColour(colourAt(tall, 0.5, 0.5), colour));
+        QVERIFY(nearColour(colourAt(tall, 0.5, 0.02), colour));
+        QVERIFY(nearColour(colourAt(tall, 0.3, 0.5), DarkBlue, 8));
+        QVERIFY(nearColour(colourAt(tall, 0.7, 0.5), DarkBlue, 8));
         QTest::mouseClick(overview.Command[0], Qt::LeftButton);
     }
     // Near the box's shape: stretched over the whole of Pic3.
     doubleClick(3);
     const QImage filled = overview.Pic3->Image();
     for (const QPointF at : {QPointF(0.01, 0.01), QPointF(0.99, 0.99), QPointF(0.5, 0.5)})
-        QVERIFY(near(colourAt(filled, at.x(), at.y()), Qt::yellow));
+        QVERIFY(nearColour(colourAt(filled, at.x(), at.y()), Qt::yellow));
     // The edit menu's Mvor opens the view the same way, replacing the one that is open.
     CurrentPicture = 0;
     ShowEnlarged();
-    QVERIFY(near(colourAt(overview.Pic3->Image(), 0.5, 0.3), DarkBlue, 8));
-    QVERIFY(near(colourAt(overview.Pic3->Image(), 0.5, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(overview.Pic3->Image(), 0.5, 0.3), DarkBlue, 8));
+    QVERIFY(nearColour(colourAt(overview.Pic3->Image(), 0.5, 0.5), Qt::red));
 }
 
 void EnlargedTest::pictureFieldAndClicks_data()
@@ -404,7 +376,7 @@ void EnlargedTest::pictureFieldAndClicks()
     const QString folder = makeFolder("field");
     QVERIFY(writeTestJpeg(folder + "/Rom001.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeTestJpeg(folder + "/Rom002.jpg", QSize(40, 30), Qt::green));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     const QString path = Pictures[1].FilePath;
     Pictures[1].Settings = settings;
@@ -438,7 +410,7 @@ void EnlargedTest::undecodablePicture()
     const QString folder = makeFolder("undecodable");
     QVERIFY(writeBytes(folder + "/a.jpg", "not a picture"));
     QVERIFY(writeTestJpeg(folder + "/b.jpg", QSize(40, 30), Qt::green));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     Pictures[0].Settings = "Urlaub";
     overview.setPlainTip(0);
@@ -446,7 +418,7 @@ void EnlargedTest::undecodablePicture()
     QVERIFY(overview.enlargedShown());
     const QImage image = overview.Pic3->Image();
     for (const QPointF at : {QPointF(0.01, 0.01), QPointF(0.5, 0.5), QPointF(0.99, 0.99)})
-        QVERIFY(near(colourAt(image, at.x(), at.y()), DarkBlue, 3));
+        QVERIFY(nearColour(colourAt(image, at.x(), at.y()), DarkBlue, 3));
     QCOMPARE(overview.Command[5]->text(), QString());
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
     QVERIFY(!overview.enlargedShown());
@@ -458,7 +430,7 @@ void EnlargedTest::playerCommands()
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
     m_mci->setReply("where VIDEO source", "0 0 320 240");
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     m_mci->setReply("status VIDEO length", "95400");
     InfoMode = 2;
@@ -557,7 +529,7 @@ void EnlargedTest::positionDisplay()
     const QString folder = makeFolder("position");
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     m_mci->setReply("status VIDEO length", length);
     m_mci->setReply("status VIDEO position", "12300");
@@ -571,7 +543,7 @@ void EnlargedTest::tonKeepsItsState()
     const QString folder = makeFolder("ton");
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     QCheckBox *ton = overview.Ton;
     doubleClick(1);
@@ -612,7 +584,7 @@ void EnlargedTest::realVideo()
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     // 4:3 in the square Pic3: fitted with bars above and below.
     QVERIFY(makeTestVideo(folder + "/b.mpg", 3.0, QSize(320, 240), true));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     mciClearLog();
     doubleClick(1);
@@ -626,10 +598,10 @@ void EnlargedTest::realVideo()
     const QImage first = frame();
     QTRY_VERIFY(frame() != first);
     const QImage shot = frame();
-    QVERIFY(!near(colourAt(shot, 0.5, 0.5), Qt::black, 20));
+    QVERIFY(!nearColour(colourAt(shot, 0.5, 0.5), Qt::black, 20));
     for (const double y : {0.05, 0.95})
-        QVERIFY2(near(colourAt(shot, 0.5, y), Qt::black, 12) ||
-                     near(colourAt(shot, 0.5, y), DarkBlue, 12),
+        QVERIFY2(nearColour(colourAt(shot, 0.5, y), Qt::black, 12) ||
+                     nearColour(colourAt(shot, 0.5, y), DarkBlue, 12),
                  qPrintable(colourAt(shot, 0.5, y).name()));
 
     // "<<" shows the start and stays there; ">" plays from the start.
@@ -664,7 +636,7 @@ void EnlargedTest::videoThatCannotBeOpened()
     const QString folder = makeFolder("badvideo");
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "not a video"));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     doubleClick(1);
     QVERIFY(overview.enlargedShown());
@@ -685,7 +657,7 @@ void EnlargedTest::escClosesThePlayingVideo()
     const QString folder = makeFolder("esc");
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(makeTestVideo(folder + "/b.mpg", 3.0));
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     Form2 &overview = Form2::instance();
     doubleClick(1);
     QVERIFY(mciDeviceState("VIDEO").open);
@@ -696,7 +668,7 @@ void EnlargedTest::escClosesThePlayingVideo()
     QVERIFY(!overview.Timer1->Enabled());
 
     // The next opening starts without a view.
-    QVERIFY(openOverview(folder));
+    QVERIFY(openOverviewFrom(panelOn(folder)));
     QVERIFY(!overview.enlargedShown());
     QVERIFY(overview.Pic[0]->isEnabled() && overview.Pic[1]->isEnabled());
 }

@@ -4,37 +4,15 @@
 
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
-#include "support/xdriver.h"
+#include "support/xwindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 namespace {
-
-// Left clicks at `at`, 80 ms apart (two make a double click).
-void clickTimesAt(const QPoint &at, int clicks = 1)
-{
-    movePointer(at);
-    xdotool({"click", "--repeat", QString::number(clicks), "--delay", "80", "1"});
-}
-
-// Screenshots until `shows` holds, for up to `ms`; the last one.
-QImage waitForScreen(const QString &name, const std::function<bool(const QImage &)> &shows,
-                     int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QImage shot;
-    do {
-        QThread::msleep(100);
-        shot = screenshot(name);
-    } while (clock.elapsed() < ms && !shows(shot));
-    return shot;
-}
 
 const QColor DarkBlue(0, 0, 64);
 const QColor Red(220, 30, 30);
@@ -61,24 +39,13 @@ void EnlargedXvfbTest::pictureAndVideo()
     QVERIFY(makeTestVideo(folder + "/3.mpg", 6.0, QSize(320, 240), false));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    environment.insert("FOTOREEL_AUDIO_OUTPUT", "null");
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {folder + " P=5"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
+                         {{"FOTOREEL_AUDIO_OUTPUT", "null"}}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow(
-                 "^Fotoreel$",
-                 [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &panel)
-                 .isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
-    clickTimesAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
+    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
     QRect geometry;
     QVERIFY(!waitForWindow(
                  "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry)
@@ -96,26 +63,27 @@ void EnlargedXvfbTest::pictureAndVideo()
     // x 521, Command(1) to (3) after it, Command(5) from x 1191.
     const auto pictureShown = [](const QImage &image) {
         // 1600 x 600 in 960 x 540: full width, 360 high, from y 360 to 720.
-        return nearColour(image.pixelColor(960, 540), Red, 50) && nearColour(image.pixelColor(490, 400), Red, 50) &&
+        return nearColour(image.pixelColor(960, 540), Red, 50) &&
+               nearColour(image.pixelColor(490, 400), Red, 50) &&
                nearColour(image.pixelColor(960, 300), DarkBlue, 10) &&
                nearColour(image.pixelColor(960, 780), DarkBlue, 10) &&
                nearColour(image.pixelColor(1400, 300), DarkBlue, 10);
     };
-    clickTimesAt(QPoint(100, 100), 2);
+    clickAt(QPoint(100, 100), 1, 2);
     shot = waitForScreen("fotoreel-enlarged-picture.png", pictureShown);
     QVERIFY2(pictureShown(shot), "the picture is not shown enlarged");
     QVERIFY(nearColour(shot.pixelColor(530, 828), QColor(255, 0, 0), 10));      // X
     QVERIFY(nearColour(shot.pixelColor(1000, 828), QColor(128, 128, 128), 10)); // the bar
     QVERIFY(nearColour(shot.pixelColor(590, 828), QColor(128, 128, 128), 10));  // no "<<" yet
 
-    clickTimesAt(QPoint(541, 822));
+    clickAt(QPoint(541, 822));
     shot = waitForScreen("fotoreel-enlarged-closed.png", [&](const QImage &image) {
         return nearColour(image.pixelColor(greenThumbnail), Green, 50);
     });
     QVERIFY2(nearColour(shot.pixelColor(greenThumbnail), Green, 50), "the view did not close");
 
     // The video: 4:3 in the 16:9 view, 720 wide from x 600 to 1320; the player's buttons.
-    clickTimesAt(QPoint(1800, 1000), 2);
+    clickAt(QPoint(1800, 1000), 1, 2);
     const QRect frameArea(640, 300, 640, 480);
     const auto videoShown = [&](const QImage &image) {
         return nearColour(image.pixelColor(590, 828), QColor(255, 128, 0), 10) &&
@@ -136,12 +104,12 @@ void EnlargedXvfbTest::pictureAndVideo()
     QVERIFY2(later.copy(frameArea) != first.copy(frameArea), "the frames do not change");
 
     // This time a slow click: pressed for 300 ms.
-    movePointer(QPoint(541, 822));
-    xdotool({"mousedown", "1", "sleep", "0.3", "mouseup", "1"});
+    slowClickAt(QPoint(541, 822), 300);
     shot = waitForScreen("fotoreel-enlarged-video-closed.png", [&](const QImage &image) {
         return nearColour(image.pixelColor(greenThumbnail), Green, 50);
     });
-    QVERIFY2(nearColour(shot.pixelColor(greenThumbnail), Green, 50), "the video view did not close");
+    QVERIFY2(nearColour(shot.pixelColor(greenThumbnail), Green, 50),
+             "the video view did not close");
 }
 
 QTEST_MAIN(EnlargedXvfbTest)

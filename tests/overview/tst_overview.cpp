@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
+#include "support/overviewfixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,27 +28,10 @@
 
 namespace {
 
-bool near(const QColor &a, const QColor &b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance;
-}
-
 // The colour at a fraction of a box's image.
 QColor colourAt(const PictureBox *box, double x, double y)
 {
-    const QImage image = box->Image();
-    return image.pixelColor(std::min(image.width() - 1, int(x * image.width())),
-                            std::min(image.height() - 1, int(y * image.height())));
-}
-
-int countColour(const QImage &image, const QRect &area, const QColor &colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
-        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
-            count += near(image.pixelColor(x, y), colour, 60) ? 1 : 0;
-    return count;
+    return colourAt(box->Image(), x, y);
 }
 
 bool writeBitmap(const QString &path, const QColor &colour)
@@ -92,7 +76,6 @@ private slots:
     void thousandPictures();
 
 private:
-    Form1 &loadPanel(const QString &folder);
     [[nodiscard]] bool openOverview(Form1 &panel);
     QString makeFolder(const QString &name, const QList<std::pair<QString, QColor>> &files,
                        QSize size = QSize(40, 30));
@@ -136,32 +119,13 @@ void OverviewTest::cleanup()
 QString OverviewTest::makeFolder(const QString &name,
                                  const QList<std::pair<QString, QColor>> &files, QSize size)
 {
-    const QString folder = m_root.filePath(QString("%1-%2").arg(++m_folders).arg(name));
-    if (!QDir().mkpath(folder))
-        return {};
-    for (const auto &[file, colour] : files)
-        if (!writeTestJpeg(joinPath(folder, file), size, colour))
-            return {};
-    return folder;
-}
-
-Form1 &OverviewTest::loadPanel(const QString &folder)
-{
-    setCommandLine(folder + " P=5");
-    Form1 &form = Form1::instance();
-    form.Reload();
-    return form;
+    return makePictureFolder(m_root.filePath(QString("%1-%2").arg(++m_folders).arg(name)), files,
+                             size);
 }
 
 bool OverviewTest::openOverview(Form1 &panel)
 {
-    QTest::mouseClick(panel.CTRL, Qt::LeftButton);
-    Form2 &overview = Form2::instance();
-    QElapsedTimer clock;
-    clock.start();
-    while (overview.BuildDone != 1 && clock.elapsed() < 20000)
-        QTest::qWait(10);
-    return overview.BuildDone == 1 && overview.isVisible() && !panel.isVisible();
+    return openOverviewFrom(panel) && !panel.isVisible();
 }
 
 void OverviewTest::gridOfThumbnails()
@@ -171,7 +135,7 @@ void OverviewTest::gridOfThumbnails()
                                                {"3.jpg", Qt::blue},
                                                {"4.jpg", Qt::yellow},
                                                {"5.jpg", Qt::cyan}});
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     QCOMPARE(overview.windowTitle(), QString("   Übersicht"));
@@ -186,14 +150,15 @@ void OverviewTest::gridOfThumbnails()
         QCOMPARE(overview.Pic[i]->geometry(),
                  QRect(QPoint(i % 3 * cell.width(), i / 3 * cell.height()), cell));
         QVERIFY(overview.Pic[i]->isVisible());
-        QVERIFY2(near(colourAt(overview.Pic[i], 0.5, 0.5), colours[i]),
+        QVERIFY2(nearColour(colourAt(overview.Pic[i], 0.5, 0.5), colours[i]),
                  qPrintable(QString::number(i)));
         QCOMPARE(Pictures[i].FilePath, folder + QString("/%1.jpg").arg(i + 1));
     }
     QCOMPARE(Pictures.size(), 7);
     // The rest of the window shows its background.
     const QImage shot = overview.grab().toImage();
-    QVERIFY(near(shot.pixelColor(shot.width() - 2, shot.height() - 2), Form2::BackgroundColor, 3));
+    QVERIFY(nearColour(shot.pixelColor(shot.width() - 2, shot.height() - 2), Form2::BackgroundColor,
+                       3));
     QVERIFY(overview.Pic2->isHidden());
     QVERIFY(!overview.Music->isShown());
 }
@@ -208,21 +173,22 @@ void OverviewTest::picturesByTheAspectRule()
     QImage lying(300, 100, QImage::Format_RGB32);
     lying.fill(Qt::blue);
     QVERIFY(writeJpegWithOrientation(folder + "/3-turned.jpg", lying, 6));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     const QColor grey = Form2::BackgroundColor;
     // Wide: full width, centred vertically.
     const PictureBox *wide = overview.Pic[0];
-    QVERIFY(near(colourAt(wide, 0.02, 0.5), Qt::red));
-    QVERIFY(near(colourAt(wide, 0.5, 0.05), grey, 5));
-    QVERIFY(near(colourAt(wide, 0.5, 0.95), grey, 5));
+    QVERIFY(nearColour(colourAt(wide, 0.02, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(wide, 0.5, 0.05), grey, 5));
+    QVERIFY(nearColour(colourAt(wide, 0.5, 0.95), grey, 5));
     // Tall, and the turned one: full height, centred horizontally.
     for (const int i : {1, 2}) {
         const PictureBox *tall = overview.Pic[i];
-        QVERIFY(near(colourAt(tall, 0.5, 0.02), i == 1 ? QColor(Qt::green) : QColor(Qt::blue)));
-        QVERIFY(near(colourAt(tall, 0.05, 0.5), grey, 5));
-        QVERIFY(near(colourAt(tall, 0.95, 0.5), grey, 5));
+        QVERIFY(
+            nearColour(colourAt(tall, 0.5, 0.02), i == 1 ? QColor(Qt::green) : QColor(Qt::blue)));
+        QVERIFY(nearColour(colourAt(tall, 0.05, 0.5), grey, 5));
+        QVERIFY(nearColour(colourAt(tall, 0.95, 0.5), grey, 5));
     }
 }
 
@@ -234,7 +200,7 @@ void OverviewTest::cacheFillsItselfOnlyWhenInUse()
     for (const bool emptyFolder : {false, true}) {
         if (emptyFolder)
             QVERIFY(QDir().mkpath(folder + "/Mini"));
-        Form1 &panel = loadPanel(folder);
+        Form1 &panel = panelOn(folder);
         QVERIFY(openOverview(panel));
         QCOMPARE(allNames(folder + "/Mini"), QStringList());
         QVERIFY(Form3::instance().Mmin->isEnabled());
@@ -244,13 +210,13 @@ void OverviewTest::cacheFillsItselfOnlyWhenInUse()
     }
     // One bitmap in "Mini": the build saves the others, of the cell's size.
     QVERIFY(writeBitmap(folder + "/Mini/b.bmp", Qt::magenta));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     QCOMPARE(allNames(folder + "/Mini"), QStringList({"a.bmp", "b.bmp", "c.bmp"}));
     const QImage saved(folder + "/Mini/a.bmp");
     QCOMPARE(saved.size(), overview.grid().cell * overview.devicePixelRatioF());
-    QVERIFY(near(saved.pixelColor(saved.width() / 2, saved.height() / 2), Qt::red));
+    QVERIFY(nearColour(saved.pixelColor(saved.width() / 2, saved.height() / 2), Qt::red));
     QVERIFY(!Form3::instance().Mmin->isEnabled());
     QVERIFY(Form3::instance().Mmin->isChecked());
     QVERIFY(Form3::instance().MminL->isEnabled());
@@ -263,7 +229,7 @@ void OverviewTest::cachedBitmapAndLockLine()
     QVERIFY(writeBitmap(folder + "/Mini/a.bmp", Qt::blue));
     QVERIFY(setHidden(folder + "/a.jpg", true));
     QVERIFY(setHidden(folder + "/b.jpg", true));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     // Locked pictures are listed from now on.
     QVERIFY(panel.File1->Hidden());
@@ -273,14 +239,14 @@ void OverviewTest::cachedBitmapAndLockLine()
         // Yellow on the diagonal, over the cached bitmap as over the decoded picture.
         const QImage image = overview.Pic[i]->Image();
         const QPoint middle(image.width() / 2, image.height() / 2);
-        QVERIFY2(countColour(image, QRect(middle - QPoint(2, 2), QSize(5, 5)), Qt::yellow) > 0,
+        QVERIFY2(countColour(image, QRect(middle - QPoint(2, 2), QSize(5, 5)), Qt::yellow, 60) > 0,
                  qPrintable(QString::number(i)));
     }
-    QVERIFY(near(colourAt(overview.Pic[0], 0.15, 0.15), Qt::blue));
-    QVERIFY(near(colourAt(overview.Pic[1], 0.15, 0.15), Qt::green));
+    QVERIFY(nearColour(colourAt(overview.Pic[0], 0.15, 0.15), Qt::blue));
+    QVERIFY(nearColour(colourAt(overview.Pic[1], 0.15, 0.15), Qt::green));
     // The bitmap saved for b has no lock line: it is saved before the line is drawn.
     const QImage saved(folder + "/Mini/b.bmp");
-    QCOMPARE(countColour(saved, saved.rect(), Qt::yellow), 0);
+    QCOMPARE(countColour(saved, saved.rect(), Qt::yellow, 60), 0);
 }
 
 void OverviewTest::unreadableFilesStayEmpty()
@@ -291,13 +257,13 @@ void OverviewTest::unreadableFilesStayEmpty()
     QVERIFY(QDir().mkpath(folder + "/Mini"));
     QVERIFY(writeBytes(folder + "/Mini/c.bmp", "BM but not a bitmap"));
     QVERIFY(writeBitmap(folder + "/Mini/zz.bmp", Qt::black)); // the cache is in use
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
-    QVERIFY(near(colourAt(overview.Pic[0], 0.5, 0.5), Qt::red));
-    QVERIFY(near(colourAt(overview.Pic[1], 0.5, 0.5), Form2::BackgroundColor, 3));
-    QVERIFY(near(colourAt(overview.Pic[2], 0.5, 0.5), Form2::BackgroundColor, 3));
-    QVERIFY(near(colourAt(overview.Pic[3], 0.5, 0.5), Qt::green));
+    QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(overview.Pic[1], 0.5, 0.5), Form2::BackgroundColor, 3));
+    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Form2::BackgroundColor, 3));
+    QVERIFY(nearColour(colourAt(overview.Pic[3], 0.5, 0.5), Qt::green));
     // Nothing was saved for the damaged JPEG, and the fake bitmap is left as it was.
     QCOMPARE(allNames(folder + "/Mini"), QStringList({"a.bmp", "c.bmp", "d.bmp", "zz.bmp"}));
     QCOMPARE(readBytes(folder + "/Mini/c.bmp"), QByteArray("BM but not a bitmap"));
@@ -312,17 +278,17 @@ void OverviewTest::videoFrameAndMark()
     QVERIFY(writeBytes(folder + "/c.mpg", "not a video"));
     QVERIFY(QDir().mkpath(folder + "/Mini"));
     QVERIFY(writeBitmap(folder + "/Mini/a.bmp", Qt::green));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     for (const int i : {1, 2}) {
         const QImage image = overview.Pic[i]->Image();
         const QRect corner(0, 0, image.width() / 3, image.height() / 3);
-        QVERIFY2(countColour(image, corner, Qt::red) > 5, qPrintable(QString::number(i)));
+        QVERIFY2(countColour(image, corner, Qt::red, 60) > 5, qPrintable(QString::number(i)));
     }
     // The real video's first frame fills its thumbnail; the other stays empty.
-    QVERIFY(!near(colourAt(overview.Pic[1], 0.6, 0.7), Form2::BackgroundColor, 10));
-    QVERIFY(near(colourAt(overview.Pic[2], 0.6, 0.7), Form2::BackgroundColor, 3));
+    QVERIFY(!nearColour(colourAt(overview.Pic[1], 0.6, 0.7), Form2::BackgroundColor, 10));
+    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.6, 0.7), Form2::BackgroundColor, 3));
     QVERIFY(QFileInfo::exists(folder + "/Mini/b.bmp"));
     QVERIFY(!QFileInfo::exists(folder + "/Mini/c.bmp"));
 }
@@ -335,7 +301,7 @@ void OverviewTest::cachedVideoIsTheBitmapAlone()
     QVERIFY(QDir().mkpath(folder + "/Mini"));
     QVERIFY(writeBitmap(folder + "/Mini/b.bmp", Qt::blue));
     const QString openC = "open " + shortPath(folder + "/c.mpg") + " alias VIDEO parent ";
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     // b from its bitmap alone: no media command, no further mark.
@@ -344,8 +310,8 @@ void OverviewTest::cachedVideoIsTheBitmapAlone()
     QVERIFY2(opens[0].startsWith(openC) && opens[0].endsWith(" style child"), qPrintable(opens[0]));
     QCOMPARE(opens[0].section(' ', 5, 5).toInt(), overview.Pic5->hWnd());
     const QImage b = overview.Pic[1]->Image();
-    QCOMPARE(countColour(b, b.rect(), Qt::red), 0);
-    QVERIFY(near(colourAt(overview.Pic[1], 0.5, 0.5), Qt::blue));
+    QCOMPARE(countColour(b, b.rect(), Qt::red, 60), 0);
+    QVERIFY(nearColour(colourAt(overview.Pic[1], 0.5, 0.5), Qt::blue));
 }
 
 void OverviewTest::tooltips()
@@ -361,7 +327,7 @@ void OverviewTest::tooltips()
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(date, QFileDevice::FileModificationTime));
     }
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     const QString head = "\rMittwoch, 24. Dezember 2003, 18:30";
@@ -398,7 +364,7 @@ void OverviewTest::dragAndDrop()
                                                {"4.jpg", colours[4]}});
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "2 Zwei\r\n"));
     QVERIFY(setHidden(folder + "/0.jpg", true));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     QVERIFY(!Form3::instance().Msav->isEnabled());
@@ -415,12 +381,12 @@ void OverviewTest::dragAndDrop()
     QCOMPARE(CurrentPicture, source);
     for (int k = 0; k < 5; ++k) {
         QCOMPARE(Pictures[k].FilePath, folder + QString("/%1.jpg").arg(order[k]));
-        QVERIFY2(near(colourAt(overview.Pic[k], 0.5, 0.2), colours[order[k]]),
+        QVERIFY2(nearColour(colourAt(overview.Pic[k], 0.5, 0.2), colours[order[k]]),
                  qPrintable(QString::number(k)));
         // The lock line travels with its picture.
         const QImage image = overview.Pic[k]->Image();
         const QPoint middle(image.width() / 2, image.height() / 2);
-        QCOMPARE(countColour(image, QRect(middle - QPoint(2, 2), QSize(5, 5)), Qt::yellow) > 0,
+        QCOMPARE(countColour(image, QRect(middle - QPoint(2, 2), QSize(5, 5)), Qt::yellow, 60) > 0,
                  order[k] == 0);
         // Every thumbnail has its plain tooltip now.
         QVERIFY(overview.Tips->ToolText(overview.Pic[k]).isEmpty());
@@ -444,7 +410,7 @@ void OverviewTest::dragAndDrop()
     overview.backToPanel();
     QVERIFY(openOverview(panel));
     for (int k = 0; k < 5; ++k)
-        QVERIFY(near(colourAt(overview.Pic[k], 0.5, 0.2), colours[k]));
+        QVERIFY(nearColour(colourAt(overview.Pic[k], 0.5, 0.2), colours[k]));
 }
 
 void OverviewTest::editMenuOnThumbnail()
@@ -452,7 +418,7 @@ void OverviewTest::editMenuOnThumbnail()
     const QString folder = makeFolder("menu", {{"a.jpg", Qt::red}, {"c.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/b.mpg", "video"));
     QVERIFY(setHidden(folder + "/c.jpg", true));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     QCOMPARE(FolderWritable, 1);
     Form2 &overview = Form2::instance();
@@ -495,7 +461,7 @@ void OverviewTest::editMenuInReadOnlyFolder()
         QSKIP("no read-only mount (bindfs, /dev/fuse or root rights missing)");
     const auto unmount = qScopeGuard([&] { unmountFuse(mount); });
     {
-        Form1 &panel = loadPanel(mount);
+        Form1 &panel = panelOn(mount);
         QVERIFY(openOverview(panel));
         QCOMPARE(FolderWritable, 0);
         Form2 &overview = Form2::instance();
@@ -511,7 +477,7 @@ void OverviewTest::editMenuInReadOnlyFolder()
         overview.backToPanel();
     }
     // Reopened from a writable folder, the entries come back.
-    Form1 &panel = loadPanel(source);
+    Form1 &panel = panelOn(source);
     QVERIFY(openOverview(panel));
     QCOMPARE(FolderWritable, 1);
 }
@@ -519,7 +485,7 @@ void OverviewTest::editMenuInReadOnlyFolder()
 void OverviewTest::backgroundMenu()
 {
     const QString folder = makeFolder("background", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     Form3 &edit = Form3::instance();
@@ -541,7 +507,7 @@ void OverviewTest::musicPanel()
     const QString folder = makeFolder("music", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/01 Sonne.mp3", "mp3"));
     QVERIFY(writeBytes(folder + "/99 Regen.mp3", "mp3"));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     // Filled at the end of the build, hidden until the edit menu's "Musik bearbeiten".
@@ -568,7 +534,7 @@ void OverviewTest::escDuringAndAfterBuild()
 {
     const QString folder = makeFolder("esc", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Erst\r\n"));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     QTest::keyClick(&overview, Qt::Key_Escape);
@@ -587,7 +553,7 @@ void OverviewTest::escDuringAndAfterBuild()
     for (int i = 0; i < 60; ++i)
         QVERIFY(writeTestJpeg(big + QString("/%1.jpg").arg(i, 3, 10, QChar('0')), QSize(1600, 1200),
                               Qt::gray));
-    Form1 &again = loadPanel(big);
+    Form1 &again = panelOn(big);
     QTest::mouseClick(again.CTRL, Qt::LeftButton);
     QVERIFY(overview.isVisible());
     QCOMPARE(overview.BuildDone, 0);
@@ -609,7 +575,7 @@ void OverviewTest::usersTestFileUntouched()
     const QString folder = makeFolder("probe", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/Test.txt", "the user's own notes"));
     const QStringList before = allNames(folder);
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     QCOMPARE(FolderWritable, 1);
     QCOMPARE(readBytes(folder + "/Test.txt"), QByteArray("the user's own notes"));
@@ -623,7 +589,7 @@ void OverviewTest::thousandPictures()
     for (int i = 1; i < 1000; ++i)
         QVERIFY(QFile::copy(folder + "/0000.jpg",
                             folder + QString("/%1.jpg").arg(i, 4, 10, QChar('0'))));
-    Form1 &panel = loadPanel(folder);
+    Form1 &panel = panelOn(folder);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(openOverview(panel));
@@ -631,7 +597,7 @@ void OverviewTest::thousandPictures()
     Form2 &overview = Form2::instance();
     QCOMPARE(overview.grid().columns, 32);
     QCOMPARE(overview.Pic.size(), 1000);
-    QVERIFY(near(colourAt(overview.Pic[999], 0.5, 0.5), Qt::darkGreen));
+    QVERIFY(nearColour(colourAt(overview.Pic[999], 0.5, 0.5), Qt::darkGreen));
     QCOMPARE(overview.Pic[999]->geometry().topLeft(),
              QPoint(7 * overview.grid().cell.width(), 31 * overview.grid().cell.height()));
 }

@@ -3,24 +3,14 @@
 // there, and Esc brings the panel back.
 
 #include "support/fixtures.h"
-#include "support/xdriver.h"
+#include "support/xwindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-namespace {
-
-bool near(const QColor &a, const QColor &b)
-{
-    return nearColour(a, b, 50);
-}
-
-} // namespace
 
 class OverviewXvfbTest : public QObject
 {
@@ -40,24 +30,15 @@ void OverviewXvfbTest::openDragAndLeave()
         QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {folder + " P=5"});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanel, &panel).isEmpty());
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
 
     // CTRL, the small button beside the preview (twips 4320, 3240, 255 square).
     const QPoint ctrl = panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15);
-    clickAt(ctrl, 1);
+    clickAt(ctrl);
     QRect geometry;
     const QString overview = waitForWindow(
         "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry);
@@ -70,32 +51,31 @@ void OverviewXvfbTest::openDragAndLeave()
                              QPoint(1340, 710)};
     const auto shows = [&](const QImage &shot, const QList<int> &order) {
         for (int k = 0; k < 4; ++k)
-            if (!near(shot.pixelColor(inCell[k]), colours[order[k]]))
+            if (!nearColour(shot.pixelColor(inCell[k]), colours[order[k]], 50))
                 return false;
         return true;
     };
-    QImage shot;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-overview.png");
-    } while (clock.elapsed() < 10000 && !shows(shot, {0, 1, 2, 3}));
+    QImage shot = waitForScreen(
+        "fotoreel-overview.png",
+        [&](const QImage &image) {
+            return shows(image, {0, 1, 2, 3});
+        },
+        10000, 200);
     QVERIFY2(shows(shot, {0, 1, 2, 3}), "the thumbnails are not in their cells");
     for (const QPoint grey : {QPoint(40, 270), QPoint(920, 270), QPoint(1000, 810)})
         QCOMPARE(shot.pixelColor(grey), QColor(64, 64, 64));
     // The build hid the panel at its end.
-    for (const QString &window :
-         xdotool({"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n'))
-        QVERIFY(window.isEmpty() || !isPanel(windowGeometry(window).size()));
+    for (const QString &window : visibleWindows("^Fotoreel$"))
+        QVERIFY(!isPanelSize(windowGeometry(window).size()));
 
     // Drag the first thumbnail onto the last in small moves.
     dragWithMouse(QPoint(480, 270), QPoint(1440, 810));
-    clock.restart();
-    do {
-        QThread::msleep(200);
-        shot = screenshot("fotoreel-overview-dropped.png");
-    } while (clock.elapsed() < 5000 && !shows(shot, {1, 2, 3, 0}));
+    shot = waitForScreen(
+        "fotoreel-overview-dropped.png",
+        [&](const QImage &image) {
+            return shows(image, {1, 2, 3, 0});
+        },
+        5000, 200);
     QVERIFY2(shows(shot, {1, 2, 3, 0}), "the drop did not move the first picture to the end");
 
     // A tap of the right button on a thumbnail pops the edit menu up at the pointer; Esc
@@ -111,13 +91,10 @@ void OverviewXvfbTest::openDragAndLeave()
 
     xdotool({"windowfocus", "--sync", overview, "key", "Escape"});
     QRect back;
-    QVERIFY2(!waitForWindow("^Fotoreel$", isPanel, &back).isEmpty(), "the panel did not come back");
+    QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
+             "the panel did not come back");
     QCOMPARE(back.topLeft(), panel.topLeft());
-    clock.restart();
-    while (clock.elapsed() < 5000 &&
-           !xdotool({"search", "--onlyvisible", "--name", "Übersicht"}).isEmpty())
-        QThread::msleep(50);
-    QVERIFY(xdotool({"search", "--onlyvisible", "--name", "Übersicht"}).isEmpty());
+    QVERIFY(waitForWindowGone("Übersicht"));
 }
 
 QTEST_MAIN(OverviewXvfbTest)

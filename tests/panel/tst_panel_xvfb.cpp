@@ -5,9 +5,9 @@
 // version in the title.
 
 #include "support/fixtures.h"
+#include "support/xwindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -21,69 +21,14 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Visible windows titled Fotoreel with their geometry, the first whose size fits `accept`.
-QRect waitForWindow(const std::function<bool(QSize)> &accept, QString *id)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        const QStringList windows =
-            run("xdotool", {"search", "--onlyvisible", "--name", "^Fotoreel$"}).split('\n');
-        for (const QString &window : windows) {
-            if (window.isEmpty())
-                continue;
-            QRect rect;
-            for (const QString &line :
-                 run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
-                const QString value = line.section('=', 1);
-                if (line.startsWith("X="))
-                    rect.moveLeft(value.toInt());
-                else if (line.startsWith("Y="))
-                    rect.moveTop(value.toInt());
-                else if (line.startsWith("WIDTH="))
-                    rect.setWidth(value.toInt());
-                else if (line.startsWith("HEIGHT="))
-                    rect.setHeight(value.toInt());
-            }
-            if (accept(rect.size())) {
-                *id = window;
-                return rect;
-            }
-        }
-        QThread::msleep(50);
-    }
-    return {};
-}
-
-QImage screenshot(const QString &name = "fotoreel-panel.png")
-{
-    const QString path = QDir::temp().filePath(name);
-    run("import", {"-window", "root", path});
-    return QImage(path);
-}
-
 // A left click at `at`: press and release back to back, as a touchpad tap sends them, or the
 // button held for `holdMs` milliseconds.
 void click(const QPoint &at, int holdMs = 0)
 {
-    QStringList arguments{"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())};
     if (holdMs == 0)
-        arguments << "click"
-                  << "1";
+        clickAt(at);
     else
-        arguments << "mousedown"
-                  << "1"
-                  << "sleep" << QString::number(holdMs / 1000.0) << "mouseup"
-                  << "1";
-    run("xdotool", arguments);
+        slowClickAt(at, holdMs);
     QThread::msleep(300);
 }
 
@@ -128,12 +73,6 @@ private:
     int m_watch = -1;
 };
 
-bool near(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 50 && std::abs(a.green() - b.green()) < 50 &&
-           std::abs(a.blue() - b.blue()) < 50;
-}
-
 // A point given in twips of the panel (15 twips per pixel at 96 dpi), on the screen.
 QPoint at(const QRect &panel, int x, int y)
 {
@@ -168,21 +107,11 @@ void PanelXvfbTest::folderAndFileSurviveShow()
         QVERIFY(writeTestJpeg(urlaub + QString("/%1.jpg").arg(i + 1), QSize(400, 300), colours[i]));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    environment.insert("FOTOREEL_WAIT_SCALE", "0.2");
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    const auto isPanel = [](QSize size) { return size.width() < 1000 && size.height() < 600; };
-    QString window;
-    const QRect panel = waitForWindow(isPanel, &window);
-    QVERIFY(panel.isValid());
+    QVERIFY(
+        startProgram(program, FOTOREEL_BINARY, home.path(), {}, {{"FOTOREEL_WAIT_SCALE", "0.2"}}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
+    QRect panel;
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
 
     // The first start shows the pictures folder at the top of the folder list; its first
@@ -190,22 +119,24 @@ void PanelXvfbTest::folderAndFileSurviveShow()
     click(at(panel, 240 + 600, 1560 + 30 + 18 * 15 + 135));
     // The second file of the list (rows of 13 pixels).
     click(at(panel, 2520 + 600, 1200 + 30 + 13 * 15 + 97));
-    QImage shot = screenshot();
-    QVERIFY2(near(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), colours[1]),
+    QImage shot = screenshot("fotoreel-panel.png");
+    QVERIFY2(nearColour(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), colours[1], 50),
              "the clicked picture is not in the preview");
 
     click(at(panel, 4800 + 547, 3600 + 187)); // Run
-    QString show;
-    QVERIFY(waitForWindow([](QSize size) { return size == QSize(1920, 1080); }, &show).isValid());
+    const QString show =
+        waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
+    QVERIFY(!show.isEmpty());
     QThread::msleep(500);
-    run("xdotool", {"windowfocus", "--sync", show, "key", "Escape"});
+    xdotool({"windowfocus", "--sync", show, "key", "Escape"});
     QThread::msleep(1000);
-    const QRect back = waitForWindow(isPanel, &window);
-    QVERIFY2(back.isValid(), "the panel did not come back");
+    QRect back;
+    QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
+             "the panel did not come back");
     QCOMPARE(back.topLeft(), panel.topLeft());
     QThread::msleep(300);
-    shot = screenshot();
-    QVERIFY2(near(shot.pixelColor(at(back, 4800 + 1747, 360 + 1387)), colours[1]),
+    shot = screenshot("fotoreel-panel.png");
+    QVERIFY2(nearColour(shot.pixelColor(at(back, 4800 + 1747, 360 + 1387)), colours[1], 50),
              "the preview does not show the file of the show");
     // The selected row is highlighted, the first is not.
     const QColor first = shot.pixelColor(at(back, 2520 + 1500, 1200 + 30 + 97));
@@ -216,7 +147,7 @@ void PanelXvfbTest::folderAndFileSurviveShow()
     // Quitting leaves the folder in the clipboard's command line.
     click(at(back, 7800 + 247, 3360 + 247));
     QVERIFY(program.waitForFinished(5000));
-    const QString clip = run("xclip", {"-o", "-selection", "clipboard"});
+    const QString clip = runTool("xclip", {"-o", "-selection", "clipboard"});
     QVERIFY2(clip.contains(" " + urlaub + " P=5 "), qPrintable(clip));
 }
 
@@ -249,20 +180,10 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
         QString("[Set2]\nDir=%1\nDelay=9\n[Set3]\nDir=%2\nDelay=7\n").arg(zwei, drei).toUtf8()));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(binary, {});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    QString window;
-    const QRect panel = waitForWindow(
-        [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &window);
-    QVERIFY(panel.isValid());
+    QVERIFY(startProgram(program, binary, home.path(), {}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
+    QRect panel;
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
     OpenCounter opens(ini);
     QVERIFY(opens.isValid());
@@ -282,14 +203,15 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
     QThread::msleep(700);
     QCOMPARE(opens.take(), oneLoad);
     const QImage shot = screenshot(QString("fotoreel-setbutton-%1ms.png").arg(holdMs));
-    QVERIFY2(near(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), QColor(30, 200, 30)),
-             "the preview does not show the folder of set 2");
+    QVERIFY2(
+        nearColour(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), QColor(30, 200, 30), 50),
+        "the preview does not show the folder of set 2");
 
     // Quitting leaves the panel's command line on the clipboard: set 2's folder and pause,
     // and set button "2" selected.
     click(at(panel, 7800 + 247, 3360 + 247));
     QVERIFY(program.waitForFinished(5000));
-    const QString clip = run("xclip", {"-o", "-selection", "clipboard"});
+    const QString clip = runTool("xclip", {"-o", "-selection", "clipboard"});
     QVERIFY2(clip.contains(" " + zwei + " P=9 ") && clip.endsWith(" S=2"), qPrintable(clip));
 }
 
@@ -298,24 +220,14 @@ void PanelXvfbTest::programPictureShowsVersion()
     QTemporaryDir home;
     QVERIFY(QDir().mkpath(home.filePath("Pictures")));
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    program.setProcessEnvironment(environment);
-    program.start(FOTOREEL_BINARY, {});
-    QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        program.kill();
-        program.waitForFinished(5000);
-    });
-    QString window;
-    const QRect panel = waitForWindow(
-        [](QSize size) { return size.width() < 1000 && size.height() < 600; }, &window);
-    QVERIFY(panel.isValid());
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
+    QRect panel;
+    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
     QThread::msleep(500);
     // (xdotool's --sync waits for a move: the pointer must not be at `to` already.)
     const auto movePointer = [](QPoint to) {
-        run("xdotool", {"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+        xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
         QThread::msleep(100);
     };
     // The title, and a point of the background left of the program picture (240, 240, 720,

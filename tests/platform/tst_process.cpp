@@ -4,6 +4,7 @@
 // program being started instead of running the tests.
 
 #include "platform/process.h"
+#include "support/fixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,16 +66,6 @@ ChildResult runChild(const QString &mode)
     if (!child.waitForFinished(10000))
         return {};
     return {child.exitCode(), QString::fromUtf8(child.readAllStandardOutput())};
-}
-
-bool writeScript(const QString &path, const QByteArray &body)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

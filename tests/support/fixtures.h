@@ -8,22 +8,18 @@
 #include <QSize>
 #include <QString>
 
-#include <cstdlib>
-
-// Each channel of the two colours within `tolerance`.
-inline bool nearColour(const QColor &a, const QColor &b, int tolerance = 40)
-{
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance;
-}
-
 // Writes a JPEG of `size` filled with `color` (quality 95); returns false on failure.
 [[nodiscard]] bool writeTestJpeg(const QString &path, QSize size, const QColor &color);
+// Whether each channel of `a` lies within `tolerance` of `b`'s: colours come back from a JPEG,
+// a scaled drawing or a screenshot close, not exact.
+[[nodiscard]] bool nearColour(const QColor &a, const QColor &b, int tolerance = 40);
 
 // The whole content of a file; empty when it cannot be read.
 [[nodiscard]] QByteArray readBytes(const QString &path);
 // Writes `bytes` as the whole content of a file; returns false on failure.
 [[nodiscard]] bool writeBytes(const QString &path, const QByteArray &bytes);
+// Writes a shell script of `body` that its owner may run; returns false on failure.
+[[nodiscard]] bool writeScript(const QString &path, const QByteArray &body);
 
 // Writes `stored` as a JPEG (quality 95) that carries the EXIF orientation tag `orientation`
 // (1 to 8), the way cameras mark a picture to be shown turned or mirrored.

@@ -75,6 +75,5 @@ struct Form1Fixture
 // Colours of a JPEG come back close, not exact.
 inline bool near(const QColor &a, const QColor &b)
 {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
+    return nearColour(a, b);
 }

@@ -22,6 +22,41 @@
 
 #include <optional>
 
+// The folder `folder` made with JPEGs of `size`, one colour each; "" when it cannot be made.
+inline QString makePictureFolder(const QString &folder,
+                                 const QList<std::pair<QString, QColor>> &files,
+                                 QSize size = QSize(40, 30))
+{
+    if (!QDir().mkpath(folder))
+        return {};
+    for (const auto &[file, colour] : files)
+        if (!writeTestJpeg(joinPath(folder, file), size, colour))
+            return {};
+    return folder;
+}
+
+// The panel loaded as after a start on `folder`.
+inline Form1 &panelOn(const QString &folder)
+{
+    setCommandLine(folder + " P=5");
+    Form1 &panel = Form1::instance();
+    panel.Reload();
+    return panel;
+}
+
+// The overview opened from `panel` with a click on CTRL; whether it was built within 20 s and
+// is shown.
+[[nodiscard]] inline bool openOverviewFrom(Form1 &panel)
+{
+    QTest::mouseClick(panel.CTRL, Qt::LeftButton);
+    Form2 &overview = Form2::instance();
+    QElapsedTimer clock;
+    clock.start();
+    while (overview.BuildDone != 1 && clock.elapsed() < 20000)
+        QTest::qWait(10);
+    return overview.BuildDone == 1 && overview.isVisible();
+}
+
 struct OverviewFixture
 {
     QTemporaryDir appDir;
@@ -51,29 +86,11 @@ struct OverviewFixture
     // A folder of JPEGs of `size`, one colour each.
     QString makeFolder(const QList<std::pair<QString, QColor>> &files, QSize size = QSize(40, 30))
     {
-        const QString folder = root.filePath(QString("folder%1").arg(++folders));
-        if (!QDir().mkpath(folder))
-            return {};
-        for (const auto &[file, colour] : files)
-            if (!writeTestJpeg(joinPath(folder, file), size, colour))
-                return {};
-        return folder;
+        return makePictureFolder(root.filePath(QString("folder%1").arg(++folders)), files, size);
     }
 
     // The panel on `folder`, then the overview opened with a click on CTRL and built.
-    [[nodiscard]] bool open(const QString &folder)
-    {
-        setCommandLine(folder + " P=5");
-        Form1 &panel = Form1::instance();
-        panel.Reload();
-        QTest::mouseClick(panel.CTRL, Qt::LeftButton);
-        Form2 &overview = Form2::instance();
-        QElapsedTimer clock;
-        clock.start();
-        while (overview.BuildDone != 1 && clock.elapsed() < 20000)
-            QTest::qWait(10);
-        return overview.BuildDone == 1 && overview.isVisible();
-    }
+    [[nodiscard]] bool open(const QString &folder) { return openOverviewFrom(panelOn(folder)); }
 
     // Back to the panel, every menu and the dialog hidden.
     void close()
@@ -114,6 +131,13 @@ struct OverviewFixture
         return !menu->isVisible();
     }
 };
+
+// The colour of `image` at the fractions `x` and `y` of its width and height.
+inline QColor colourAt(const QImage &image, double x, double y)
+{
+    return image.pixelColor(std::min(image.width() - 1, int(x * image.width())),
+                            std::min(image.height() - 1, int(y * image.height())));
+}
 
 // How many pixels of `image` in `area` are near `colour`.
 inline int countColour(const QImage &image, const QRect &area, const QColor &colour,

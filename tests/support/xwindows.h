@@ -1,0 +1,67 @@
+#pragma once
+
+// Driving the real program's windows on an X server with xdotool and ImageMagick, for the
+// tests named tst_*_xvfb.cpp.
+//
+// Qt keeps a hidden 1 x 1 leader window named after the application, so windows are looked
+// up among the visible ones only.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+class QProcess;
+
+// Starts the program file `binary` with `arguments`, HOME at `home` and its settings below it
+// in .config, with the variables `extra` added to the environment; whether it started within
+// 5 s.
+[[nodiscard]] bool startProgram(QProcess &program, const QString &binary, const QString &home,
+                                const QStringList &arguments,
+                                const QList<std::pair<QString, QString>> &extra = {});
+// Ends a program started for a test: killed, then waited for up to 5 s.
+void stopProgram(QProcess &program);
+
+// Runs a program, waits up to 10 s and gives its standard output without blanks at the ends.
+QString runTool(const QString &program, const QStringList &arguments);
+// xdotool with these arguments ("mousemove", "--sync", x, y, "click", "1", ...).
+void xdotool(const QStringList &arguments);
+
+// The ids of the visible windows whose name matches the pattern `name`, now.
+[[nodiscard]] QStringList visibleWindows(const QString &name);
+// The geometry of an X window, by its id.
+[[nodiscard]] QRect windowGeometry(const QString &window);
+// The first visible window whose name matches the pattern `name` and whose size `accept`s (any
+// size when `accept` is empty), waited for up to 10 s; "" when none came. Its geometry goes to
+// `geometry` when given.
+[[nodiscard]] QString waitForWindow(const QString &name,
+                                    const std::function<bool(QSize)> &accept = {},
+                                    QRect *geometry = nullptr);
+// Whether a window of the program with this size is the panel, not a window covering the screen.
+[[nodiscard]] bool isPanelSize(QSize size);
+// Waits up to `ms` until no visible window's name matches `name`; whether none is left.
+[[nodiscard]] bool waitForWindowGone(const QString &name, int ms = 5000);
+
+// A screenshot of the whole screen, kept as `name` in the temporary folder.
+[[nodiscard]] QImage screenshot(const QString &name);
+// Screenshots every `stepMs` until one `shows` what is wanted, for up to `ms`; the last one.
+[[nodiscard]] QImage waitForScreen(const QString &name,
+                                   const std::function<bool(const QImage &)> &shows, int ms = 5000,
+                                   int stepMs = 100);
+
+// Where the pointer is, and moving it to `at` (waiting until it is there; a move to where it
+// is already does nothing).
+[[nodiscard]] QPoint pointerPosition();
+void movePointer(const QPoint &at);
+// The pointer moved to `at`, then `clicks` clicks of `button` 80 ms apart, each press and
+// release back to back as a touchpad tap sends them.
+void clickAt(const QPoint &at, int button = 1, int clicks = 1);
+// The pointer moved to `at`, then the left button held for `holdMs` milliseconds.
+void slowClickAt(const QPoint &at, int holdMs);
+// Presses the left button at `from`, moves in `steps` small moves to `to` and releases there.
+void dragWithMouse(const QPoint &from, const QPoint &to, int steps = 12);
