@@ -3,6 +3,8 @@
 // their ratio; then the CPU the process used while each effect ran.
 //
 //   effects [LETTERS]                  all effects, or only the letters given ("MNOY")
+//   effects --load N [LETTERS]         the same with N threads beside it that keep a core
+//                                      busy each, for the figures on a loaded machine
 //   effects --shot LETTER FILE         one effect at 1920 x 1080 stopped half way, the screen
 //                                      saved as a PNG
 //   effects --tick                     the delay from a show tick to the first drawn step of
@@ -11,8 +13,11 @@
 //
 // Without DISPLAY the program starts a private Xvfb of 3840 x 2160 and ends it afterwards.
 
+#include "privatexvfb.h"
+
 #include "platform/events.h"
 #include "platform/picturebox.h"
+#include "platform/startup.h"
 #include "platform/timer.h"
 #include "show/effectgeometry.h"
 #include "show/pictureprep.h"
@@ -36,58 +41,11 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-
-// A private X server, started with -displayfd so that it picks a free display itself.
-class PrivateXvfb
-{
-public:
-    bool start(const char *screen)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        m_pid = fork();
-        if (m_pid == 0) {
-            // The server ends with this program, even when it is killed.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
-                   "tcp", "-noreset", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (m_pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        std::string display;
-        pollfd readable{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&readable, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            display += c;
-        close(fds[0]);
-        if (display.empty())
-            return false;
-        setenv("DISPLAY", (":" + display).c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        return true;
-    }
-    ~PrivateXvfb()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 double cpuMs()
 {
@@ -187,6 +145,23 @@ struct Measured
     double cpuCores = 0;
 };
 
+// The pacing alone, as a reference for the ratios of the same run: `steps` waits for Timer2
+// with nothing drawn, so whatever the machine's load does to the timer shows here too.
+Measured measurePacing(Timer &timer2, int steps)
+{
+    const double cpuBefore = cpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    timer2.setInterval(10);
+    for (int n = 0; n < steps; ++n) {
+        waitWhile([&] { return timer2.Enabled(); });
+        timer2.setEnabled(true);
+    }
+    waitWhile([&] { return timer2.Enabled(); });
+    const double ms = clock.nsecsElapsed() / 1e6;
+    return {ms, ms >= 1 ? (cpuMs() - cpuBefore) / ms : 0};
+}
+
 Measured measure(Stage &stage, int effectNo)
 {
     stage.setUp(effectNo);
@@ -217,6 +192,12 @@ int runTable(const QString &letters)
     std::vector<Line> lines;
     for (const QSize size : sizes) {
         auto stage = std::make_unique<Stage>(size);
+        constexpr int kReferenceSteps = 301;
+        const Measured pacing = measurePacing(stage->timer2, kReferenceSteps);
+        std::printf("pacing alone %dx%d steps=%d ideal_ms=%d measured_ms=%.1f ratio=%.2f\n",
+                    size.width(), size.height(), kReferenceSteps, kReferenceSteps * 10, pacing.ms,
+                    pacing.ms / (kReferenceSteps * 10));
+        std::fflush(stdout);
         for (int effectNo = 0; effectNo < 26; ++effectNo) {
             const QChar letter = effectLetter(effectNo);
             if (!letters.isEmpty() && !letters.contains(letter))
@@ -315,20 +296,66 @@ int tickDelay()
 
 } // namespace
 
+// Another process with `count` threads that keep one core busy each until this program
+// ends: the load of a machine that compiles beside the show. A process of its own, so that
+// the CPU figures stay this program's.
+class BusyProcess
+{
+public:
+    explicit BusyProcess(int count)
+    {
+        m_pid = fork();
+        if (m_pid != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([] {
+                volatile unsigned sink = 0;
+                for (;;)
+                    sink = sink * 1664525u + 1013904223u;
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        _exit(0);
+    }
+    ~BusyProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BusyProcess(const BusyProcess &) = delete;
+    BusyProcess &operator=(const BusyProcess &) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
 int main(int argc, char **argv)
 {
+    // Started before anything else, so that the busy process inherits no threads.
+    std::unique_ptr<BusyProcess> load;
+    if (argc > 2 && std::string(argv[1]) == "--load")
+        load = std::make_unique<BusyProcess>(std::atoi(argv[2]));
     std::unique_ptr<PrivateXvfb> xvfb;
     if (!std::getenv("DISPLAY")) {
         xvfb = std::make_unique<PrivateXvfb>();
-        if (!xvfb->start("3840x2160x24")) {
+        const std::string display = xvfb->start("3840x2160x24");
+        if (display.empty()) {
             std::fprintf(stderr, "could not start Xvfb\n");
             return 1;
         }
+        useDisplay(display);
     }
     int result = 0;
     {
+        prepareProcess();
         QApplication app(argc, argv);
-        const QStringList args = app.arguments().mid(1);
+        QStringList args = app.arguments().mid(1);
+        if (load)
+            args = args.mid(2);
         if (args.value(0) == "--tick")
             result = tickDelay();
         else if (args.value(0) == "--shot")

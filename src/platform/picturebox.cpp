@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -129,9 +130,12 @@ PictureBox::PictureBox(QWidget *parent)
     m_frameTimer->setSingleShot(true);
     m_frameTimer->setTimerType(Qt::PreciseTimer);
     connect(m_frameTimer, &QTimer::timeout, this, &PictureBox::flushChanges);
-    // paintEvent covers every pixel itself.
+    // paintEvent covers every pixel itself, and the content is anchored at the top-left
+    // corner: a box that grows repaints only its new part (the window effects grow boxes
+    // every step).
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_StaticContents);
     m_font.setPointSizeF(8.25);
 }
 
@@ -183,6 +187,11 @@ void PictureBox::Move(double left, double top, double width, double height)
 
 void PictureBox::applyGeometry()
 {
+    if (m_repaintsHeld) {
+        m_placementHeld = true;
+        return;
+    }
+    m_placementHeld = false;
     const double tx = TwipsPerPixelX();
     const double ty = TwipsPerPixelY();
     setGeometry(toWholePixels(m_left / tx), toWholePixels(m_top / ty),
@@ -367,6 +376,13 @@ bool PictureBox::ensureImage() const
 
 QImage *PictureBox::drawingTarget()
 {
+    // Drawing goes to the box as it stands: a placement held back for the frame comes first.
+    if (m_placementHeld) {
+        m_placementHeld = false;
+        const bool held = std::exchange(m_repaintsHeld, false);
+        applyGeometry();
+        m_repaintsHeld = held;
+    }
     if (!ensureImage())
         return nullptr;
     if (m_autoRedraw)
@@ -483,6 +499,8 @@ void PictureBox::presentChanges()
 {
     m_repaintsHeld = false;
     m_frameTimer->stop();
+    if (m_placementHeld)
+        applyGeometry();
     flushChanges();
 }
 
