@@ -246,8 +246,8 @@ int screenshot(const QString &letter, const QString &file)
     return saved ? 0 : 1;
 }
 
-// A tick with the next picture prepared: take the frame, make it Pic3's picture, set the
-// effect up and draw its first step, until that step has been painted and handed to the X
+// A tick with the next picture prepared: take the frame, make it Pic3's picture, show Pic3
+// over the current picture (window effects), set the effect up and draw its first step, until that step has been painted and handed to the X
 // server. Median over runs, for a window and a copy effect.
 int tickDelay()
 {
@@ -266,6 +266,8 @@ int tickDelay()
             std::vector<double> delays;
             for (int run = 0; run < 7; ++run) {
                 stage.setUp(effectNo);
+                // Between ticks the show keeps Pic3 hidden behind the current picture.
+                stage.Pic3->hide();
                 stage.Pic3->setPicture(QImage());
                 preparer.request(path, box, dpr);
                 // The picture is on screen for a while before the tick.
@@ -276,6 +278,10 @@ int tickDelay()
                 QElapsedTimer clock;
                 clock.start();
                 stage.Pic3->setPicture(preparer.take(path, box, dpr));
+                if (!isCopyEffect(effectNo)) {
+                    stage.Pic3->show();
+                    stage.Pic3->raise();
+                }
                 const EffectFrame frame = stage.frame();
                 beginEffect(effectPlan(effectNo, frame), stage.boxes());
                 (void)drawEffectStep(effectStep(effectNo, 1, frame), stage.boxes(),
