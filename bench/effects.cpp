@@ -246,8 +246,9 @@ int screenshot(const QString &letter, const QString &file)
     return saved ? 0 : 1;
 }
 
-// A tick with the next picture prepared: take the frame, make it Pic3's picture, show Pic3
-// over the current picture (window effects), set the effect up and draw its first step, until that step has been painted and handed to the X
+// A tick with the next picture prepared, as the show does it: take the frame, make it the
+// picture of the hidden Pic3, set the effect up (a window effect shows Pic3 at its start
+// geometry) and draw its first step, until that step has been painted and handed to the X
 // server. Median over runs, for a window and a copy effect.
 int tickDelay()
 {
@@ -278,12 +279,11 @@ int tickDelay()
                 QElapsedTimer clock;
                 clock.start();
                 stage.Pic3->setPicture(preparer.take(path, box, dpr));
-                if (!isCopyEffect(effectNo)) {
-                    stage.Pic3->show();
-                    stage.Pic3->raise();
-                }
+                stage.Pic3->raise();
                 const EffectFrame frame = stage.frame();
                 beginEffect(effectPlan(effectNo, frame), stage.boxes());
+                if (!isCopyEffect(effectNo))
+                    stage.Pic3->show();
                 (void)drawEffectStep(effectStep(effectNo, 1, frame), stage.boxes(),
                                      [] { return true; });
                 stage.Pic2->presentChanges();

@@ -136,6 +136,10 @@ bool runEffect(int effectNo, const EffectFrame &frame, const EffectBoxes &boxes,
     const EffectPlan plan = effectPlan(effectNo, frame);
     timer2.setInterval(plan.timerIntervalMs);
     beginEffect(plan, boxes);
+    // Shown only now, at its start geometry: shown at full size first, it would make the
+    // whole screen below it due for repainting although nothing there changed.
+    if (!isCopyEffect(effectNo))
+        boxes.Pic3->show();
     StepFrames frames(boxes, isCopyEffect(effectNo));
     EffectStep step;
     for (int n = 0; n < plan.stepCount; ++n) {
