@@ -320,12 +320,18 @@ bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
 
 void PictureBox::paintPending(QPainter &painter, const QRect &rect) const
 {
-    painter.fillRect(rect, m_backColor);
-    if (m_picture.isNull())
-        return;
     const QRectF placed(QPointF(0, 0), QSizeF(m_pictureSize));
-    if (!placed.intersects(rect))
+    if (m_picture.isNull() || !placed.intersects(rect)) {
+        painter.fillRect(rect, m_backColor);
         return;
+    }
+    // An opaque picture covers its part itself: only the rest gets the back colour (a
+    // full-screen box repainted every display frame would otherwise fill the screen twice).
+    const QRegion background = m_picture.hasAlphaChannel()
+                                   ? QRegion(rect)
+                                   : QRegion(rect).subtracted(QRegion(placed.toAlignedRect()));
+    for (const QRect &part : background)
+        painter.fillRect(part, m_backColor);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     // A picture with transparency lies over the back colour, as it does once drawn.

@@ -29,9 +29,11 @@ void place(PictureBox *box, const BoxGeometry &geometry)
 
 // What an effect changes reaches the screen right after its steps, at most once per display
 // frame, never in the middle of a step (the events let run inside "Y" and "Z" would otherwise
-// paint half a ring), and so never at the moment the pacing timer falls due. A step whose
-// successor is drawn within the same display frame is not shown on its own: the display could
-// not show it anyway. Copy effects hold the repaints of the screen surface; window effects
+// paint half a ring), and so never at the moment the pacing timer falls due. A step drawn
+// within a frame of the last update is not shown on its own when the next one follows within a
+// frame too: the display could not show both. With steps of 10 ms every second step reaches
+// the screen, 50 updates a second; two updates 10 ms apart would leave the repaint of a
+// full-screen move (two 4K boxes in "H") too little time before the next step. Copy effects hold the repaints of the screen surface; window effects
 // hold the placements of both boxes, so that each frame moves them once, together. The hold
 // is lifted when the effect ends, however it ends (the boxes live until the handler returns),
 // so the last step always reaches the screen.
@@ -52,16 +54,18 @@ public:
     StepFrames(const StepFrames &) = delete;
     StepFrames &operator=(const StepFrames &) = delete;
 
-    // After a step: present now unless the next step, due `nextIntervalMs` from now, still
-    // falls into the display frame of this one.
+    // After a step: present now, unless the screen was updated less than a display frame ago
+    // and the next step, due `nextIntervalMs` from now, comes within a frame as well (it is
+    // then shown in this one's place).
     void stepDrawn(int nextIntervalMs)
     {
         const qint64 now = m_clock.nsecsElapsed();
-        const qint64 next = now + qint64(scaledMilliseconds(nextIntervalMs)) * 1'000'000;
-        if (next / m_frameNs == now / m_frameNs)
+        const qint64 untilNext = qint64(scaledMilliseconds(nextIntervalMs)) * 1'000'000;
+        if (now - m_presentedNs < m_frameNs && untilNext < m_frameNs)
             return;
         present();
         hold();
+        m_presentedNs = now;
     }
 
 private:
@@ -80,6 +84,8 @@ private:
 
     std::array<PictureBox *, 2> m_boxes;
     qint64 m_frameNs = 0;
+    // When the screen was last updated; the effect's start counts as one.
+    qint64 m_presentedNs = 0;
     QElapsedTimer m_clock;
 };
 
