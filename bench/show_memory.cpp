@@ -5,7 +5,7 @@
 //
 //   show_memory [--minutes M]          default 10
 //
-// Prints the resident size per minute of each show and then
+// Prints the resident size of each show every half minute (now and its peak so far), then
 //   show memory peak_mb=... end_mb=... pictures_only_peak_mb=...
 // (peak: the highest resident size the kernel saw, VmHWM; end: the last sample). Starts its
 // own X servers; needs Xvfb and ffmpeg.
@@ -162,8 +162,10 @@ int main(int argc, char **argv)
         for (Show &show : shows)
             show.sample();
         if (clock.elapsed() >= nextReport) {
-            std::printf("minute %.1f media_rss_mb=%.0f pictures_rss_mb=%.0f\n",
-                        clock.elapsed() / 60000.0, shows[0].lastMb, shows[1].lastMb);
+            std::printf("minute %.1f media_rss_mb=%.0f media_peak_mb=%.0f pictures_rss_mb=%.0f "
+                        "pictures_peak_mb=%.0f\n",
+                        clock.elapsed() / 60000.0, shows[0].lastMb, shows[0].peakMb,
+                        shows[1].lastMb, shows[1].peakMb);
             std::fflush(stdout);
             nextReport += 30000;
         }

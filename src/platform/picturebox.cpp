@@ -526,19 +526,16 @@ void PictureBox::PaintPicture(const QImage &picture, double x, double y, double 
                                       dpr);
     if (dest.isEmpty())
         return;
-    QPainter painter(target);
     const QSizeF deviceDest = dest.size() * dpr;
     if (deviceDest.width() * 2 < picture.width() || deviceDest.height() * 2 < picture.height()) {
         // The painter filters bilinearly, which turns strong reductions grainy; scale these
         // properly first (the result is no larger than the picture).
         const QImage reduced = picture.scaled(deviceDest.toSize().expandedTo(QSize(1, 1)),
                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage(dest, reduced);
+        QPainter(target).drawImage(dest, reduced);
     } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(dest, picture, QRectF(picture.rect()));
+        drawSmoothly(*target, dest, picture);
     }
-    painter.end();
     changed(dest);
 }
 

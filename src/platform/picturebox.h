@@ -223,6 +223,9 @@ private:
                                                               qreal targetDpr) const;
     static void drawTransfer(QImage &target, std::optional<QPainter> &painter,
                              const QueuedTransfer &item);
+    // Draws `picture` filtered bilinearly into `dest` (logical pixels, on whole device
+    // pixels) of `target`; a large destination in bands of rows on a few threads.
+    static void drawSmoothly(QImage &target, const QRectF &dest, const QImage &picture);
     // Replaces the drawing by the back colour and the Picture, without painting anything yet.
     void resetDrawing();
     void applyGeometry();
