@@ -345,16 +345,9 @@ int main(int argc, char **argv)
     std::unique_ptr<BusyProcess> load;
     if (argc > 2 && std::string(argv[1]) == "--load")
         load = std::make_unique<BusyProcess>(std::atoi(argv[2]));
-    std::unique_ptr<PrivateXvfb> xvfb;
-    if (!std::getenv("DISPLAY")) {
-        xvfb = std::make_unique<PrivateXvfb>();
-        const std::string display = xvfb->start("3840x2160x24");
-        if (display.empty()) {
-            std::fprintf(stderr, "could not start Xvfb\n");
-            return 1;
-        }
-        useDisplay(display);
-    }
+    PrivateXvfb xvfb;
+    if (!xvfb.startUnlessDisplay("3840x2160x24"))
+        return 1;
     int result = 0;
     {
         prepareProcess();

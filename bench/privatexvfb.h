@@ -1,9 +1,11 @@
 #pragma once
 
-// A private X server for a benchmark, started with -displayfd so that it picks a free display
-// itself; it ends with its owner, even when the benchmark is killed.
+// A private X server for the benchmarks that need a screen, started with -displayfd so that
+// it picks a free display itself; it ends with the object, or with the program when that is
+// killed. start() points DISPLAY and Qt's platform at it.
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <string>
@@ -14,19 +16,14 @@
 class PrivateXvfb
 {
 public:
-    PrivateXvfb() = default;
-    PrivateXvfb(const PrivateXvfb &) = delete;
-    PrivateXvfb &operator=(const PrivateXvfb &) = delete;
-
-    // Starts the server with a screen such as "1920x1080x24"; returns its display (":12"),
-    // empty when it did not come up.
-    std::string start(const char *screen)
+    bool start(const char *screen)
     {
         int fds[2];
         if (pipe(fds) != 0)
-            return {};
+            return false;
         m_pid = fork();
         if (m_pid == 0) {
+            // The server ends with this program, even when it is killed.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
@@ -37,7 +34,7 @@ public:
         close(fds[1]);
         if (m_pid < 0) {
             close(fds[0]);
-            return {};
+            return false;
         }
         std::string display;
         pollfd readable{fds[0], POLLIN, 0};
@@ -45,7 +42,23 @@ public:
         while (poll(&readable, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             display += c;
         close(fds[0]);
-        return display.empty() ? std::string() : ":" + display;
+        if (display.empty())
+            return false;
+        setenv("DISPLAY", (":" + display).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        return true;
+    }
+    // A server of `screen` only when no DISPLAY is set; false, with a message, when it is
+    // needed but does not start.
+    [[nodiscard]] bool startUnlessDisplay(const char *screen)
+    {
+        if (std::getenv("DISPLAY"))
+            return true;
+        if (start(screen))
+            return true;
+        std::fprintf(stderr, "could not start Xvfb\n");
+        return false;
     }
     ~PrivateXvfb()
     {
@@ -58,11 +71,3 @@ public:
 private:
     pid_t m_pid = -1;
 };
-
-// Makes Qt in this process use `display`.
-inline void useDisplay(const std::string &display)
-{
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
-}

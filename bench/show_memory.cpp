@@ -105,13 +105,10 @@ struct Show
 
     bool start(double waitScale)
     {
-        const std::string display = xvfb.start("1920x1080x24");
-        if (display.empty())
+        // The server points this process's DISPLAY at itself; the program takes it along.
+        if (!xvfb.start("1920x1080x24"))
             return false;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(display));
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.remove("WAYLAND_DISPLAY");
         environment.insert("FOTOREEL_WAIT_SCALE", QString::number(waitScale));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
