@@ -33,10 +33,11 @@ void place(PictureBox *box, const BoxGeometry &geometry)
 // within a frame of the last update is not shown on its own when the next one follows within a
 // frame too: the display could not show both. With steps of 10 ms every second step reaches
 // the screen, 50 updates a second; two updates 10 ms apart would leave the repaint of a
-// full-screen move (two 4K boxes in "H") too little time before the next step. Copy effects hold the repaints of the screen surface; window effects
-// hold the placements of both boxes, so that each frame moves them once, together. The hold
-// is lifted when the effect ends, however it ends (the boxes live until the handler returns),
-// so the last step always reaches the screen.
+// full-screen move (two 4K boxes in "H") too little time before the next step. Copy effects
+// hold the repaints of the screen surface; window effects hold the placements of both boxes,
+// so that each update moves them once, together. The hold is lifted when the effect ends,
+// however it ends (the boxes live until the handler returns), so the last step always
+// reaches the screen.
 class StepFrames
 {
 public:
