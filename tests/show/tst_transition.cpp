@@ -66,8 +66,10 @@ struct EffectStage
     QImage onScreen()
     {
         QTest::qWait(40);
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     }
 
     QWidget window;
@@ -202,7 +204,8 @@ void TransitionTest::pacedEffectEndsExactlyOnScreen()
     EffectStage paced(size, effectNo);
     Timer timer2(nullptr, 10);
     timer2.onTick([&timer2] { timer2.setEnabled(false); });
-    const bool finished = runEffect(effectNo, paced.frame, paced.boxes, timer2, [] { return true; });
+    const bool finished =
+        runEffect(effectNo, paced.frame, paced.boxes, timer2, [] { return true; });
     setWaitScale(1);
     QVERIFY(finished);
 
@@ -289,8 +292,11 @@ void TransitionTest::pictureChangeEndsWithWholeNewPicture()
     const auto onScreen = [&] {
         QTest::qWait(40);
         const QRect surface(form.Pic2->mapTo(window, QPoint(0, 0)), form.Pic2->size());
-        return window->screen()->grabWindow(window->winId()).toImage().copy(surface).convertToFormat(
-            QImage::Format_RGB32);
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .copy(surface)
+            .convertToFormat(QImage::Format_RGB32);
     };
     const QImage before = onScreen();
     form.EffectChoice = effectChoice;
