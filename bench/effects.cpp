@@ -3,6 +3,8 @@
 // their ratio; then the CPU the process used while each effect ran.
 //
 //   effects [LETTERS]                  all effects, or only the letters given ("MNOY")
+//   effects --load N [LETTERS]         the same with N threads beside it that keep a core
+//                                      busy each, for the figures on a loaded machine
 //   effects --shot LETTER FILE         one effect at 1920 x 1080 stopped half way, the screen
 //                                      saved as a PNG
 //   effects --tick                     the delay from a show tick to the first drawn step of
@@ -15,6 +17,7 @@
 
 #include "platform/events.h"
 #include "platform/picturebox.h"
+#include "platform/startup.h"
 #include "platform/timer.h"
 #include "show/effectgeometry.h"
 #include "show/pictureprep.h"
@@ -33,6 +36,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -134,6 +144,23 @@ struct Measured
     double cpuCores = 0;
 };
 
+// The pacing alone, as a reference for the ratios of the same run: `steps` waits for Timer2
+// with nothing drawn, so whatever the machine's load does to the timer shows here too.
+Measured measurePacing(Timer &timer2, int steps)
+{
+    const double cpuBefore = cpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    timer2.setInterval(10);
+    for (int n = 0; n < steps; ++n) {
+        waitWhile([&] { return timer2.Enabled(); });
+        timer2.setEnabled(true);
+    }
+    waitWhile([&] { return timer2.Enabled(); });
+    const double ms = clock.nsecsElapsed() / 1e6;
+    return {ms, ms >= 1 ? (cpuMs() - cpuBefore) / ms : 0};
+}
+
 Measured measure(Stage &stage, int effectNo)
 {
     stage.setUp(effectNo);
@@ -164,6 +191,12 @@ int runTable(const QString &letters)
     std::vector<Line> lines;
     for (const QSize size : sizes) {
         auto stage = std::make_unique<Stage>(size);
+        constexpr int kReferenceSteps = 301;
+        const Measured pacing = measurePacing(stage->timer2, kReferenceSteps);
+        std::printf("pacing alone %dx%d steps=%d ideal_ms=%d measured_ms=%.1f ratio=%.2f\n",
+                    size.width(), size.height(), kReferenceSteps, kReferenceSteps * 10, pacing.ms,
+                    pacing.ms / (kReferenceSteps * 10));
+        std::fflush(stdout);
         for (int effectNo = 0; effectNo < 26; ++effectNo) {
             const QChar letter = effectLetter(effectNo);
             if (!letters.isEmpty() && !letters.contains(letter))
@@ -212,8 +245,9 @@ int screenshot(const QString &letter, const QString &file)
     return saved ? 0 : 1;
 }
 
-// A tick with the next picture prepared: take the frame, make it Pic3's picture, set the
-// effect up and draw its first step, until that step has been painted and handed to the X
+// A tick with the next picture prepared, as the show does it: take the frame, make it the
+// picture of the hidden Pic3, set the effect up (a window effect shows Pic3 at its start
+// geometry) and draw its first step, until that step has been painted and handed to the X
 // server. Median over runs, for a window and a copy effect.
 int tickDelay()
 {
@@ -232,6 +266,8 @@ int tickDelay()
             std::vector<double> delays;
             for (int run = 0; run < 7; ++run) {
                 stage.setUp(effectNo);
+                // Between ticks the show keeps Pic3 hidden behind the current picture.
+                stage.Pic3->hide();
                 stage.Pic3->setPicture(QImage());
                 preparer.request(path, box, dpr);
                 // The picture is on screen for a while before the tick.
@@ -242,8 +278,11 @@ int tickDelay()
                 QElapsedTimer clock;
                 clock.start();
                 stage.Pic3->setPicture(preparer.take(path, box, dpr));
+                stage.Pic3->raise();
                 const EffectFrame frame = stage.frame();
                 beginEffect(effectPlan(effectNo, frame), stage.boxes());
+                if (!isCopyEffect(effectNo))
+                    stage.Pic3->show();
                 (void)drawEffectStep(effectStep(effectNo, 1, frame), stage.boxes(),
                                      [] { return true; });
                 stage.Pic2->presentChanges();
@@ -262,15 +301,59 @@ int tickDelay()
 
 } // namespace
 
+// Another process with `count` threads that keep one core busy each until this program
+// ends: the load of a machine that compiles beside the show. A process of its own, so that
+// the CPU figures stay this program's.
+class BusyProcess
+{
+public:
+    explicit BusyProcess(int count)
+    {
+        m_pid = fork();
+        if (m_pid != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([] {
+                volatile unsigned sink = 0;
+                for (;;)
+                    sink = sink * 1664525u + 1013904223u;
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        _exit(0);
+    }
+    ~BusyProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BusyProcess(const BusyProcess &) = delete;
+    BusyProcess &operator=(const BusyProcess &) = delete;
+
+private:
+    pid_t m_pid = -1;
+};
+
 int main(int argc, char **argv)
 {
+    // Started before anything else, so that the busy process inherits no threads.
+    std::unique_ptr<BusyProcess> load;
+    if (argc > 2 && std::string(argv[1]) == "--load")
+        load = std::make_unique<BusyProcess>(std::atoi(argv[2]));
     PrivateXvfb xvfb;
     if (!xvfb.startUnlessDisplay("3840x2160x24"))
         return 1;
     int result = 0;
     {
+        prepareProcess();
         QApplication app(argc, argv);
-        const QStringList args = app.arguments().mid(1);
+        QStringList args = app.arguments().mid(1);
+        if (load)
+            args = args.mid(2);
         if (args.value(0) == "--tick")
             result = tickDelay();
         else if (args.value(0) == "--shot")

@@ -1,6 +1,7 @@
 #include "app/module1.h"
 #include "platform/clipboard.h"
 #include "platform/fonts.h"
+#include "platform/startup.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    prepareProcess();
     QApplication app(argc, argv);
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");

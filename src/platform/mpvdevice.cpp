@@ -317,6 +317,15 @@ bool MpvDevice::applyOptions()
         {"access-references", "no"},
     };
     const std::pair<const char *, const char *> optional[] = {
+        // Memory: the demuxer's cache would otherwise read up to 150 MB of a file ahead and
+        // keep 50 MB behind, and the decoder would run a thread (with frames of its own) per
+        // core. Five seconds of a DVD-rate video ahead and two decoding threads keep an MPEG
+        // video smooth; a seek to a point no longer cached starts the demuxer a second early,
+        // so that it still lands exactly (MPEG program streams seek to the next key frame).
+        {"demuxer-max-bytes", "4MiB"},
+        {"demuxer-max-back-bytes", "2MiB"},
+        {"vd-lavc-threads", "2"},
+        {"hr-seek-demuxer-offset", "1"},
         {"osc", "no"},
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},

@@ -68,8 +68,10 @@ private:
         std::unique_ptr<Ticket> ticket(static_cast<Ticket *>(info));
         Buffer buffer(ticket->pixels);
         std::lock_guard lock(ticket->pool->m_mutex);
-        // Keep a few spares of the current size; the rest goes back to the system.
-        if (ticket->size == ticket->pool->m_size && ticket->pool->m_free.size() < 3)
+        // Keep one spare of the current size, which is all the steady turn of frames needs
+        // (one shown, one rendered into); the rest goes back to the system, as each frame of
+        // a full-screen video is megabytes.
+        if (ticket->size == ticket->pool->m_size && ticket->pool->m_free.empty())
             ticket->pool->m_free.push_back(std::move(buffer));
     }
 

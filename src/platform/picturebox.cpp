@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -129,9 +130,12 @@ PictureBox::PictureBox(QWidget *parent)
     m_frameTimer->setSingleShot(true);
     m_frameTimer->setTimerType(Qt::PreciseTimer);
     connect(m_frameTimer, &QTimer::timeout, this, &PictureBox::flushChanges);
-    // paintEvent covers every pixel itself.
+    // paintEvent covers every pixel itself, and the content is anchored at the top-left
+    // corner: a box that grows repaints only its new part (the window effects grow boxes
+    // every step).
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_StaticContents);
     m_font.setPointSizeF(8.25);
 }
 
@@ -183,6 +187,11 @@ void PictureBox::Move(double left, double top, double width, double height)
 
 void PictureBox::applyGeometry()
 {
+    if (m_repaintsHeld) {
+        m_placementHeld = true;
+        return;
+    }
+    m_placementHeld = false;
     const double tx = TwipsPerPixelX();
     const double ty = TwipsPerPixelY();
     setGeometry(toWholePixels(m_left / tx), toWholePixels(m_top / ty),
@@ -311,12 +320,18 @@ bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
 
 void PictureBox::paintPending(QPainter &painter, const QRect &rect) const
 {
-    painter.fillRect(rect, m_backColor);
-    if (m_picture.isNull())
-        return;
     const QRectF placed(QPointF(0, 0), QSizeF(m_pictureSize));
-    if (!placed.intersects(rect))
+    if (m_picture.isNull() || !placed.intersects(rect)) {
+        painter.fillRect(rect, m_backColor);
         return;
+    }
+    // An opaque picture covers its part itself: only the rest gets the back colour (a
+    // full-screen box repainted every display frame would otherwise fill the screen twice).
+    const QRegion background = m_picture.hasAlphaChannel()
+                                   ? QRegion(rect)
+                                   : QRegion(rect).subtracted(QRegion(placed.toAlignedRect()));
+    for (const QRect &part : background)
+        painter.fillRect(part, m_backColor);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     // A picture with transparency lies over the back colour, as it does once drawn.
@@ -367,6 +382,13 @@ bool PictureBox::ensureImage() const
 
 QImage *PictureBox::drawingTarget()
 {
+    // Drawing goes to the box as it stands: a placement held back for the frame comes first.
+    if (m_placementHeld) {
+        m_placementHeld = false;
+        const bool held = std::exchange(m_repaintsHeld, false);
+        applyGeometry();
+        m_repaintsHeld = held;
+    }
     if (!ensureImage())
         return nullptr;
     if (m_autoRedraw)
@@ -489,6 +511,8 @@ void PictureBox::presentChanges()
 {
     m_repaintsHeld = false;
     m_frameTimer->stop();
+    if (m_placementHeld)
+        applyGeometry();
     flushChanges();
 }
 
@@ -508,19 +532,16 @@ void PictureBox::PaintPicture(const QImage &picture, double x, double y, double 
                                       dpr);
     if (dest.isEmpty())
         return;
-    QPainter painter(target);
     const QSizeF deviceDest = dest.size() * dpr;
     if (deviceDest.width() * 2 < picture.width() || deviceDest.height() * 2 < picture.height()) {
         // The painter filters bilinearly, which turns strong reductions grainy; scale these
         // properly first (the result is no larger than the picture).
         const QImage reduced = picture.scaled(deviceDest.toSize().expandedTo(QSize(1, 1)),
                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage(dest, reduced);
+        QPainter(target).drawImage(dest, reduced);
     } else {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(dest, picture, QRectF(picture.rect()));
+        drawSmoothly(*target, dest, picture);
     }
-    painter.end();
     changed(dest);
 }
 

@@ -170,9 +170,12 @@ public:
     void BlockTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers);
 
     // Repaints on the caller's schedule, for loops that pace their own frames: while held,
-    // drawing marks what changed (and transfers wait) but nothing is repainted.
-    // presentChanges() lifts the hold, draws the waiting transfers and repaints what changed
-    // with the next event processing.
+    // drawing marks what changed (and transfers wait) but nothing is repainted, and a new
+    // position or size is noted (Left, Top, Width and Height read it back at once) but the
+    // widget is placed there only when the hold ends, or before the box is drawn into, so
+    // only the last of several moves within a frame reaches the screen.
+    // presentChanges() lifts the hold, places the widget, draws the waiting transfers and
+    // repaints what changed with the next event processing.
     void holdRepaints();
     void presentChanges();
 
@@ -220,6 +223,9 @@ private:
     placeTransfer(const PictureBox &source, const BlockTransfer &transfer, qreal targetDpr) const;
     static void drawTransfer(QImage &target, std::optional<QPainter> &painter,
                              const QueuedTransfer &item);
+    // Draws `picture` filtered bilinearly into `dest` (logical pixels, on whole device
+    // pixels) of `target`; a large destination in bands of rows on a few threads.
+    static void drawSmoothly(QImage &target, const QRectF &dest, const QImage &picture);
     // Replaces the drawing by the back colour and the Picture, without painting anything yet.
     void resetDrawing();
     void applyGeometry();
@@ -278,6 +284,8 @@ private:
     int m_tileRows = 0;
     bool m_anyDirty = false;
     bool m_repaintsHeld = false;
+    // A placement noted while repaints were held, not yet given to the widget.
+    bool m_placementHeld = false;
     QElapsedTimer m_sinceFlush;
     QImage m_videoFrame;
     QRect m_videoRect;

@@ -181,6 +181,27 @@ bool isLargeStretch(const QRect &deviceTo)
 
 } // namespace
 
+void PictureBox::drawSmoothly(QImage &target, const QRectF &dest, const QImage &picture)
+{
+    const qreal dpr = target.devicePixelRatio();
+    const QRect rows =
+        QRectF(dest.topLeft() * dpr, dest.size() * dpr).toAlignedRect() & target.rect();
+    if (rows.isEmpty())
+        return;
+    // Each band paints through an image of its own over the target's rows: a painter per
+    // image, the pixels shared. The target is detached here, before the threads write to it.
+    uchar *bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    forRowBands(rows.height(), qint64(rows.width()) * rows.height(), [&](int first, int end) {
+        const int top = rows.top() + first;
+        QImage band(bits + top * stride, target.width(), end - first, stride, target.format());
+        band.setDevicePixelRatio(dpr);
+        QPainter painter(&band);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(dest.translated(0, -top / dpr), picture, QRectF(picture.rect()));
+    });
+}
+
 std::optional<PictureBox::QueuedTransfer>
 PictureBox::placeTransfer(const PictureBox &source, const BlockTransfer &transfer,
                           qreal targetDpr) const

@@ -61,7 +61,7 @@ void Form1::requestNextPicture()
 
 bool Form1::RunTransition(quint64 generation)
 {
-    Pic3->show();
+    // Pic3 goes above Pic2; a window effect shows it once it has its start geometry.
     Pic3->raise();
     Pic2->setMouseIcon(cursorResource101());
     Timer2->setInterval(10);

@@ -8,6 +8,9 @@
 #include "platform/timer.h"
 
 #include <QElapsedTimer>
+#include <QScreen>
+
+#include <array>
 
 #include <span>
 
@@ -24,41 +27,67 @@ void place(PictureBox *box, const BoxGeometry &geometry)
               geometry.width.value_or(box->Width()), geometry.height.value_or(box->Height()));
 }
 
-// Repaints of a copy effect come right after its steps, at most about once per display frame,
-// never in the middle of one (the events let run inside "Y" and "Z" would otherwise paint
-// half a ring), and so never at the moment the pacing timer falls due. The hold is lifted
-// when the effect ends, however it ends: the box lives until the handler returns.
+// What an effect changes reaches the screen right after its steps, at most once per display
+// frame, never in the middle of a step (the events let run inside "Y" and "Z" would otherwise
+// paint half a ring), and so never at the moment the pacing timer falls due. A step drawn
+// within a frame of the last update is not shown on its own when the next one follows within a
+// frame too: the display could not show both. With steps of 10 ms every second step reaches
+// the screen, 50 updates a second; two updates 10 ms apart would leave the repaint of a
+// full-screen move (two 4K boxes in "H") too little time before the next step. Copy effects
+// hold the repaints of the screen surface; window effects hold the placements of both boxes,
+// so that each update moves them once, together. The hold is lifted when the effect ends,
+// however it ends (the boxes live until the handler returns), so the last step always
+// reaches the screen.
 class StepFrames
 {
 public:
-    explicit StepFrames(PictureBox *box) : m_box(box)
+    StepFrames(const EffectBoxes &boxes, bool copyEffect)
+        : m_boxes{boxes.Pic2, copyEffect ? nullptr : boxes.Pic3}
     {
-        if (m_box)
-            m_box->holdRepaints();
-        m_sincePresented.start();
+        const QScreen *screen = boxes.Pic2 ? boxes.Pic2->screen() : nullptr;
+        const qreal rate = screen ? screen->refreshRate() : 0;
+        // Screens that report nothing sensible are taken as the common 60 Hz.
+        m_frameNs = qint64(1e9 / (rate >= 20 && rate <= 500 ? rate : 60.0));
+        hold();
+        m_clock.start();
     }
-    ~StepFrames()
-    {
-        if (m_box)
-            m_box->presentChanges();
-    }
+    ~StepFrames() { present(); }
     StepFrames(const StepFrames &) = delete;
     StepFrames &operator=(const StepFrames &) = delete;
 
-    // After a step: present now unless the next step still comes within this frame.
+    // After a step: present now, unless the screen was updated less than a display frame ago
+    // and the next step, due `nextIntervalMs` from now, comes within a frame as well (it is
+    // then shown in this one's place).
     void stepDrawn(int nextIntervalMs)
     {
-        if (!m_box || m_sincePresented.elapsed() + nextIntervalMs <= kFrameMs)
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 untilNext = qint64(scaledMilliseconds(nextIntervalMs)) * 1'000'000;
+        if (now - m_presentedNs < m_frameNs && untilNext < m_frameNs)
             return;
-        m_box->presentChanges();
-        m_box->holdRepaints();
-        m_sincePresented.start();
+        present();
+        hold();
+        m_presentedNs = now;
     }
 
 private:
-    static constexpr qint64 kFrameMs = 16;
-    PictureBox *m_box;
-    QElapsedTimer m_sincePresented;
+    void hold()
+    {
+        for (PictureBox *box : m_boxes)
+            if (box)
+                box->holdRepaints();
+    }
+    void present()
+    {
+        for (PictureBox *box : m_boxes)
+            if (box)
+                box->presentChanges();
+    }
+
+    std::array<PictureBox *, 2> m_boxes;
+    qint64 m_frameNs = 0;
+    // When the screen was last updated; the effect's start counts as one.
+    qint64 m_presentedNs = 0;
+    QElapsedTimer m_clock;
 };
 
 } // namespace
@@ -114,7 +143,11 @@ bool runEffect(int effectNo, const EffectFrame &frame, const EffectBoxes &boxes,
     const EffectPlan plan = effectPlan(effectNo, frame);
     timer2.setInterval(plan.timerIntervalMs);
     beginEffect(plan, boxes);
-    StepFrames frames(isCopyEffect(effectNo) ? boxes.Pic2 : nullptr);
+    // Shown only now, at its start geometry: shown at full size first, it would make the
+    // whole screen below it due for repainting although nothing there changed.
+    if (!isCopyEffect(effectNo))
+        boxes.Pic3->show();
+    StepFrames frames(boxes, isCopyEffect(effectNo));
     EffectStep step;
     for (int n = 0; n < plan.stepCount; ++n) {
         waitWhile([&] { return timer2.Enabled() && stillCurrent(); });

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -36,6 +37,48 @@ QColor colourAt(const QImage &image, double fx, double fy)
     return image.pixelColor(int(fx * image.width()), int(fy * image.height()));
 }
 
+// The three boxes of an effect in a window of their own, the old picture on Pic2 and the new
+// one in Pic3, set up as the show sets them up for the effect.
+struct EffectStage
+{
+    EffectStage(QSize size, int effectNo)
+    {
+        window.resize(size);
+        sw = int(pixelsToTwipsX(size.width()));
+        sh = int(pixelsToTwipsY(size.height()));
+        boxes = {new PictureBox(&window), new PictureBox(&window), new PictureBox(&window)};
+        boxes.Pic1->hide();
+        boxes.Pic2->Move(0, 0, sw, sh);
+        boxes.Pic3->Move(0, 0, sw, sh);
+        boxes.Pic2->setPicture(halves(size, Qt::red, Qt::yellow));
+        boxes.Pic3->setPicture(halves(size, Qt::blue, Qt::green));
+        window.show();
+        if (isCopyEffect(effectNo)) {
+            boxes.Pic2->setAutoRedraw(false);
+            boxes.Pic3->hide();
+            boxes.Pic2->setStretchMode(PictureBox::StretchMode::ColorOnColor);
+        }
+        frame = effectFrame(sw, sh, size.width(), size.height());
+    }
+
+    // What the window shows on the screen: its backing store as last flushed, once the
+    // repaints that are due have run.
+    QImage onScreen()
+    {
+        QTest::qWait(40);
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    QWidget window;
+    EffectBoxes boxes;
+    EffectFrame frame;
+    int sw = 0;
+    int sh = 0;
+};
+
 QString infoLetter(const Form1 &form)
 {
     const QString text = form.Text1->text();
@@ -50,8 +93,12 @@ class TransitionTest : public QObject
 private slots:
     void effectStoppedHalfWay_data();
     void effectStoppedHalfWay();
+    void pacedEffectEndsExactlyOnScreen_data();
+    void pacedEffectEndsExactlyOnScreen();
     void effectChoice_data();
     void effectChoice();
+    void pictureChangeEndsWithWholeNewPicture_data();
+    void pictureChangeEndsWithWholeNewPicture();
     void unreadablePicturesShowBlackAndTheShowGoesOn();
     void turnedPictureIsShownUpright();
     void pointerImages();
@@ -138,6 +185,47 @@ void TransitionTest::effectStoppedHalfWay()
         QCOMPARE(colourAt(boxes.Pic2->Image(), 0.9, 0.5), QColor(Qt::yellow));
 }
 
+void TransitionTest::pacedEffectEndsExactlyOnScreen_data()
+{
+    QTest::addColumn<int>("effectNo");
+    for (int effectNo = 0; effectNo < 26; ++effectNo)
+        QTest::newRow(qPrintable(QString(effectLetter(effectNo)))) << effectNo;
+}
+
+void TransitionTest::pacedEffectEndsExactlyOnScreen()
+{
+    // Paced by Timer2, most steps fall into the display frame of the next one and reach the
+    // screen only with it (the waits are scaled down, so several steps share each frame).
+    // Whatever was left out on the way, the last step must be on the screen exactly as it is
+    // when every step is drawn and shown on its own.
+    QFETCH(int, effectNo);
+    const QSize size(320, 240);
+    setWaitScale(0.05);
+    EffectStage paced(size, effectNo);
+    Timer timer2(nullptr, 10);
+    timer2.onTick([&timer2] { timer2.setEnabled(false); });
+    const bool finished =
+        runEffect(effectNo, paced.frame, paced.boxes, timer2, [] { return true; });
+    setWaitScale(1);
+    QVERIFY(finished);
+
+    EffectStage stepByStep(size, effectNo);
+    const EffectPlan plan = effectPlan(effectNo, stepByStep.frame);
+    beginEffect(plan, stepByStep.boxes);
+    for (int n = 0; n < plan.stepCount; ++n) {
+        QVERIFY(drawEffectStep(effectStep(effectNo, n, stepByStep.frame), stepByStep.boxes,
+                               [] { return true; }));
+        stepByStep.boxes.Pic2->presentNow();
+    }
+    finishEffect(plan, stepByStep.boxes);
+
+    QCOMPARE(paced.boxes.Pic2->geometry(), stepByStep.boxes.Pic2->geometry());
+    QCOMPARE(paced.boxes.Pic3->geometry(), stepByStep.boxes.Pic3->geometry());
+    const QImage expected = stepByStep.onScreen();
+    QCOMPARE(expected.size(), size);
+    QVERIFY(paced.onScreen() == expected);
+}
+
 void TransitionTest::effectChoice_data()
 {
     QTest::addColumn<int>("check1");
@@ -176,6 +264,49 @@ void TransitionTest::effectChoice()
     QCOMPARE(form.Pic3->Left(), 0.0);
     QCOMPARE(form.Pic3->Width(), double(form.ShowWidth));
     QCOMPARE(form.Pic2->Top(), 0.0);
+}
+
+void TransitionTest::pictureChangeEndsWithWholeNewPicture_data()
+{
+    QTest::addColumn<int>("effectChoice");
+    QTest::newRow("H, both boxes moved") << 8;
+    QTest::newRow("K, a box grown") << 11;
+    QTest::newRow("T, copies") << 20;
+    QTest::newRow("Y, copies in rings") << 25;
+}
+
+void TransitionTest::pictureChangeEndsWithWholeNewPicture()
+{
+    // The show's own picture change: once the tick is done, the screen shows the new picture,
+    // the persistent image of Pic2, in every pixel.
+    QFETCH(int, effectChoice);
+    Form1Fixture f;
+    const QString folder = f.makePictures(5);
+    QVERIFY(!folder.isEmpty());
+    Form1 &form = f.load(folder + " P=60");
+    QVERIFY(form.Check1->setValue(1));
+    form.Run_Click();
+    QWidget *window = form.Pic2->window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto onScreen = [&] {
+        QTest::qWait(40);
+        const QRect surface(form.Pic2->mapTo(window, QPoint(0, 0)), form.Pic2->size());
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .copy(surface)
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = onScreen();
+    form.EffectChoice = effectChoice;
+    setWaitScale(0.2);
+    form.Timer1->fire();
+    setWaitScale(1);
+    QVERIFY(form.Pic2->isVisible());
+    const QImage after = onScreen();
+    QVERIFY(after != before);
+    QVERIFY(after == form.Pic2->Image().convertToFormat(QImage::Format_RGB32));
 }
 
 void TransitionTest::unreadablePicturesShowBlackAndTheShowGoesOn()

@@ -1,0 +1,23 @@
+#include "platform/startup.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <malloc.h>
+
+namespace {
+
+constexpr int kArenas = 2;
+// Buffers from this size on are mapped on their own: a row of a full-screen frame is 7.5 KB at
+// 1920 pixels, a frame 8 MB.
+constexpr int kMappedFromBytes = 128 * 1024;
+
+} // namespace
+
+void prepareProcess()
+{
+    if (!qEnvironmentVariableIsSet("QT_NO_FAST_MOVE"))
+        qputenv("QT_NO_FAST_MOVE", QByteArray("1"));
+    mallopt(M_ARENA_MAX, kArenas);
+    mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+}
