@@ -189,6 +189,7 @@ int speed(const QString &path, int runs)
     for (const QSize box : {QSize(1920, 1080), QSize(3840, 2160)}) {
         const int denominator = dctScaleDenominator(header.storedSize, neededStored(header, box));
         PictureDecoder decoder;
+        PictureDecoder released;
         std::map<QString, std::vector<Sample>> samples;
         std::vector<QString> order;
         bool ok = true;
@@ -213,6 +214,11 @@ int speed(const QString &path, int runs)
                     [&] { return vipsThumbnail(vips, path, box, vipsOut); });
             add(QStringLiteral("ours: PictureDecoder::prepareFrame"),
                 [&] { return !decoder.prepareFrame(path, box, 1).isNull(); });
+            add(QStringLiteral("ours, file data released"), [&] {
+                const bool made = !released.prepareFrame(path, box, 1).isNull();
+                released.releaseFileData();
+                return made;
+            });
             add(QStringLiteral("ours, fresh buffers: prepareFrame()"),
                 [&] { return !prepareFrame(path, box, 1).isNull(); });
             add(QStringLiteral("plain scaled QImageReader"),

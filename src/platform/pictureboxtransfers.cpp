@@ -73,6 +73,9 @@ constexpr qint64 kParallelPixels = 1 << 18;
 
 // Waiting transfers are dropped when a later one of at least this many pixels covers them.
 constexpr qint64 kWorthDropping = 1 << 14;
+// How many waiting transfers back a new one looks for those it covers: more than one step of
+// the largest grid of boxes (11 × 11).
+constexpr std::size_t kDropLookBack = 128;
 
 // Runs work(first, end) over the rows 0 to rows - 1, split into bands on the threads of a
 // pool of our own (never Qt's global one) when there are many pixels; the calling thread
@@ -265,10 +268,11 @@ void PictureBox::queueTransfers(const PictureBox &source, std::span<const BlockT
         const QRect covers = item->deviceTo & deviceBounds;
         if (covers.isEmpty())
             continue;
-        // The last few waiting transfers are the ones a sweep or a growing box paints over;
-        // small pieces are not worth the search.
+        // The last waiting transfers are the ones a sweep or a growing box paints over: the
+        // step before, which for a grid of growing boxes lies a whole grid back. Small pieces
+        // are not worth the search.
         const bool large = qint64(covers.width()) * covers.height() >= kWorthDropping;
-        const std::size_t look = large ? std::min<std::size_t>(m_queued.size(), 16) : 0;
+        const std::size_t look = large ? std::min<std::size_t>(m_queued.size(), kDropLookBack) : 0;
         for (std::size_t i = m_queued.size() - look; i < m_queued.size(); ++i)
             if (covers.contains(m_queued[i].deviceTo & deviceBounds))
                 m_queued[i].dropped = true;

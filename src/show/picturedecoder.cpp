@@ -268,6 +268,11 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
     return frame;
 }
 
+void PictureDecoder::releaseFileData()
+{
+    m_fileData = QByteArray();
+}
+
 void PictureDecoder::releaseBuffers()
 {
     m_fileData = QByteArray();
