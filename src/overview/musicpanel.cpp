@@ -28,14 +28,16 @@ void stopListening()
     mciSendString("close AUDIO");
 }
 
+// The picture folder without its trailing "/"; "" while none is open, which has no files (a
+// relative path would name the working folder).
 QString musicFolder()
 {
-    return cleanFolderPath(PictureFolder);
+    return PictureFolder.isEmpty() ? QString() : cleanFolderPath(PictureFolder);
 }
 
 QStringList musicFiles(const QString &folder)
 {
-    return listFiles(folder, "*.mp3", false);
+    return folder.isEmpty() ? QStringList() : listFiles(folder, "*.mp3", false);
 }
 
 } // namespace
