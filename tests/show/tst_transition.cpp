@@ -142,25 +142,11 @@ void TransitionTest::effectStoppedHalfWay()
     QFETCH(QChar, letter);
     QFETCH(QList<QPointF>, points);
     QFETCH(QList<QColor>, colours);
-    const QSize size(320, 240);
-    QWidget window;
-    window.resize(size);
-    EffectBoxes boxes{new PictureBox(&window), new PictureBox(&window), new PictureBox(&window)};
-    const int sw = int(pixelsToTwipsX(size.width()));
-    const int sh = int(pixelsToTwipsY(size.height()));
-    boxes.Pic1->hide();
-    boxes.Pic2->Move(0, 0, sw, sh);
-    boxes.Pic3->Move(0, 0, sw, sh);
-    boxes.Pic2->setPicture(halves(size, Qt::red, Qt::yellow));
-    boxes.Pic3->setPicture(halves(size, Qt::blue, Qt::green));
-    window.show();
     const int effectNo = letter.unicode() - 'A';
-    if (isCopyEffect(effectNo)) {
-        boxes.Pic2->setAutoRedraw(false);
-        boxes.Pic3->hide();
-        boxes.Pic2->setStretchMode(PictureBox::StretchMode::ColorOnColor);
-    }
-    const EffectFrame frame = effectFrame(sw, sh, size.width(), size.height());
+    EffectStage stage(QSize(320, 240), effectNo);
+    QWidget &window = stage.window;
+    EffectBoxes &boxes = stage.boxes;
+    const EffectFrame &frame = stage.frame;
     const EffectPlan plan = effectPlan(effectNo, frame);
     beginEffect(plan, boxes);
     for (int n = 0; n < plan.stepCount / 2; ++n)
