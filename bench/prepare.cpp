@@ -214,9 +214,9 @@ int speed(const QString &path, int runs)
                     [&] { return vipsThumbnail(vips, path, box, vipsOut); });
             add(QStringLiteral("ours: PictureDecoder::prepareFrame"),
                 [&] { return !decoder.prepareFrame(path, box, 1).isNull(); });
-            add(QStringLiteral("ours, file data released"), [&] {
+            add(QStringLiteral("ours, idle buffers released"), [&] {
                 const bool made = !released.prepareFrame(path, box, 1).isNull();
-                released.releaseFileData();
+                released.releaseIdleBuffers();
                 return made;
             });
             add(QStringLiteral("ours, fresh buffers: prepareFrame()"),

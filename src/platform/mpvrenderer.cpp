@@ -46,6 +46,14 @@ public:
         return Buffer(static_cast<uchar *>(std::aligned_alloc(kAlignment, bytes)));
     }
 
+    // Lets go of the spare buffer: no frames of this size are wanted for now.
+    void dropSpare()
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.clear();
+        m_size = QSize();
+    }
+
     // Wraps a rendered buffer as a frame that gives the buffer back when its last copy goes.
     QImage wrap(Buffer buffer, QSize size)
     {
@@ -173,8 +181,21 @@ void MpvRenderer::run()
     }
 }
 
+void MpvRenderer::releaseFrames()
+{
+    // Between videos the last frame and the spare would keep two frames of the screen's size
+    // alive (8 MB each at 1920 x 1080) through the pictures that follow.
+    {
+        std::lock_guard lock(m_mutex);
+        m_latest.image = QImage();
+    }
+    m_pool->dropSpare();
+}
+
 void MpvRenderer::render(QSize size, qreal dpr, quint64 generation, bool handOver)
 {
+    if (!handOver)
+        releaseFrames();
     const QSize target = handOver ? size : QSize(16, 16);
     Buffer buffer = handOver ? m_pool->take(target) : nullptr;
     uchar *pixels = handOver ? buffer.get() : m_scratch.data();

@@ -74,6 +74,8 @@ public:
 private:
     void run();
     void render(QSize size, qreal dpr, quint64 generation, bool handOver);
+    // With no target: the last frame and the spare buffer are let go.
+    void releaseFrames();
 
     mpv_render_context *m_context;
     std::function<void()> m_frameReady;

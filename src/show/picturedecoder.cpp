@@ -268,9 +268,11 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
     return frame;
 }
 
-void PictureDecoder::releaseFileData()
+void PictureDecoder::releaseIdleBuffers()
 {
     m_fileData = QByteArray();
+    m_decoded = QImage();
+    std::erase_if(m_frames, [](const QImage &frame) { return frame.isNull() || frame.isDetached(); });
 }
 
 void PictureDecoder::releaseBuffers()

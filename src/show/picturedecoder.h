@@ -103,10 +103,11 @@ public:
 
     // Frees the buffers kept between pictures (frames still held elsewhere live on there).
     void releaseBuffers();
-    // Frees only the copy of the last file, which is as large as the file (8 MB for a 24-MP
-    // JPEG) and of no use once its frame is made; reading the next file into fresh memory
+    // Frees what nobody uses until the next picture: the copy of the last file, which is as
+    // large as the file (8 MB for a 24-MP JPEG), the turned picture's buffer, and the frames
+    // no one else holds any more. Reading the next file and making its frame in fresh memory
     // costs far less than its decode.
-    void releaseFileData();
+    void releaseIdleBuffers();
 
     // The DCT reduction used by the last successful decode (for tests and benchmarks).
     [[nodiscard]] int lastDenominator() const { return m_lastDenominator; }

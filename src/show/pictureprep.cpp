@@ -109,8 +109,9 @@ void PicturePreparer::run()
             m_dropInFlight = false;
         }
         QImage frame = m_decoder.prepareFrame(job.path, job.box, job.dpr);
-        // The file's copy would otherwise stay for the whole pause, beside a video's buffers.
-        m_decoder.releaseFileData();
+        // The file's copy and idle frames would otherwise stay for the whole pause, beside a
+        // video's buffers.
+        m_decoder.releaseIdleBuffers();
         ++m_preparations;
         {
             const std::lock_guard lock(m_mutex);
