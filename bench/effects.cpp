@@ -290,9 +290,11 @@ int tickDelay()
                 delays.push_back(clock.nsecsElapsed() / 1e6);
             }
             std::sort(delays.begin(), delays.end());
-            std::printf("tick %c %dx%d first_step_ms=%.1f (median of %zu, goal < 16)\n",
+            // Within a display frame at 1920 x 1080, within half of one at 3840 x 2160.
+            const int goalMs = size.width() > 1920 ? 8 : 16;
+            std::printf("tick %c %dx%d first_step_ms=%.1f (median of %zu, goal < %d)\n",
                         effectLetter(effectNo).toLatin1(), size.width(), size.height(),
-                        delays[delays.size() / 2], delays.size());
+                        delays[delays.size() / 2], delays.size(), goalMs);
             std::fflush(stdout);
         }
     }
