@@ -193,6 +193,11 @@ long peakMegabytes()
 
 int memoryRun(const QString &dir, int count)
 {
+    // The panel opens no overview for fewer than two pictures.
+    if (count < 2) {
+        std::fprintf(stderr, "usage: overview --memory DIR N (N at least 2)\n");
+        return 1;
+    }
     QTemporaryDir scratch;
     const QString folder = scratch.filePath("pictures");
     if (!linkFolder(folder, jpegsOf(dir), count)) {
