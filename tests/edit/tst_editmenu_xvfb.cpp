@@ -8,7 +8,6 @@
 #include "support/fixtures.h"
 #include "support/xwindows.h"
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -46,12 +45,10 @@ private slots:
 void EditMenuXvfbTest::lockAndSubtitle()
 {
     QTemporaryDir home;
-    const QString folder = home.filePath("Bilder");
-    QVERIFY(QDir().mkpath(folder));
     const QColor colours[] = {QColor(220, 30, 30), QColor(30, 30, 220), QColor(30, 200, 30),
                               QColor(220, 30, 220)};
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
+    const QString folder = makeColourFolder(home.path(), colours);
+    QVERIFY(!folder.isEmpty());
 
     // The program's menu has the entries of our own Form3 in the same style and fonts, so
     // its entries lie where ours do.
@@ -61,14 +58,7 @@ void EditMenuXvfbTest::lockAndSubtitle()
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
-    QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
-    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
-    QRect geometry;
-    const QString overview = waitForWindow(
-        "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry);
-    QVERIFY2(!overview.isEmpty(), "no overview covering the screen");
+    QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
     const QRect cells[] = {QRect(0, 0, 960, 540), QRect(960, 0, 960, 540), QRect(0, 540, 960, 540),
                            QRect(960, 540, 960, 540)};
     QImage shot = waitForScreen(

@@ -30,12 +30,10 @@ private slots:
 void SaveXvfbTest::reorderAndSaveAsRom()
 {
     QTemporaryDir home;
-    const QString folder = home.filePath("Bilder");
-    QVERIFY(QDir().mkpath(folder));
     const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
                               QColor(220, 30, 220)};
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
+    const QString folder = makeColourFolder(home.path(), colours);
+    QVERIFY(!folder.isEmpty());
     QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün", "2 Blau", "3 Lila"}).ok());
 
     // The program's menu has the entries of our own Form3 in the same style and fonts, so its
@@ -47,13 +45,7 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
                          {{"XDG_DATA_HOME", home.filePath(".local/share")}}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
-    QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
-    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15), 1);
-    QVERIFY2(
-        !waitForWindow("Übersicht", [](QSize size) { return size == QSize(1920, 1080); }).isEmpty(),
-        "no overview covering the screen");
+    QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
 
     // 2 × 2 cells of 960 × 540; points above and left of the centres stay clear of tooltips.
     const QPoint inCell[] = {QPoint(380, 170), QPoint(1340, 170), QPoint(380, 710),

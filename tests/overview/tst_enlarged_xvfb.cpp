@@ -42,14 +42,7 @@ void EnlargedXvfbTest::pictureAndVideo()
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
                          {{"FOTOREEL_AUDIO_OUTPUT", "null"}}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
-    QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
-    clickAt(panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
-    QRect geometry;
-    QVERIFY(!waitForWindow(
-                 "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry)
-                 .isEmpty());
+    QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
     // The green picture stands in the middle of its cell (x 1080 to 1800), partly where Pic3
     // will be.
     const QPoint greenThumbnail(1400, 300);

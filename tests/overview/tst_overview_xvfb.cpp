@@ -5,7 +5,6 @@
 #include "support/fixtures.h"
 #include "support/xwindows.h"
 
-#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,26 +21,16 @@ private slots:
 void OverviewXvfbTest::openDragAndLeave()
 {
     QTemporaryDir home;
-    const QString folder = home.filePath("Bilder");
-    QVERIFY(QDir().mkpath(folder));
     const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
                               QColor(220, 30, 220)};
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]));
+    const QString folder = makeColourFolder(home.path(), colours);
+    QVERIFY(!folder.isEmpty());
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
-
-    // CTRL, the small button beside the preview (twips 4320, 3240, 255 square).
-    const QPoint ctrl = panel.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15);
-    clickAt(ctrl);
-    QRect geometry;
-    const QString overview = waitForWindow(
-        "Übersicht", [](QSize size) { return size == QSize(1920, 1080); }, &geometry);
+    const QString overview = openOverviewFromPanel(&panel);
     QVERIFY2(!overview.isEmpty(), "no overview covering the screen");
 
     // Four pictures: 2 × 2 cells of 960 × 540; a 4:3 picture stands in the middle of its

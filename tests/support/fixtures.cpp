@@ -1,6 +1,7 @@
 #include "support/fixtures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,6 +15,17 @@ bool writeTestJpeg(const QString &path, QSize size, const QColor &color)
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     return image.save(path, "JPG", 95);
+}
+
+QString makeColourFolder(const QString &home, std::span<const QColor> colours)
+{
+    const QString folder = home + "/Bilder";
+    if (!QDir().mkpath(folder))
+        return {};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        if (!writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]))
+            return {};
+    return folder;
 }
 
 bool nearColour(const QColor &a, const QColor &b, int tolerance)

@@ -8,8 +8,13 @@
 #include <QSize>
 #include <QString>
 
+#include <span>
+
 // Writes a JPEG of `size` filled with `color` (quality 95); returns false on failure.
 [[nodiscard]] bool writeTestJpeg(const QString &path, QSize size, const QColor &color);
+// Makes the folder "Bilder" in `home` with a 400 x 300 JPEG of each colour, named 0.jpg, 1.jpg
+// and so on; the folder's path, or "" on failure.
+[[nodiscard]] QString makeColourFolder(const QString &home, std::span<const QColor> colours);
 // Whether each channel of `a` lies within `tolerance` of `b`'s: colours come back from a JPEG,
 // a scaled drawing or a screenshot close, not exact.
 [[nodiscard]] bool nearColour(const QColor &a, const QColor &b, int tolerance = 40);

@@ -87,6 +87,19 @@ bool isPanelSize(QSize size)
     return size.width() < 1000 && size.height() < 600;
 }
 
+QString openOverviewFromPanel(QRect *panel)
+{
+    QRect geometry;
+    if (waitForWindow("^Fotoreel$", isPanelSize, &geometry).isEmpty())
+        return {};
+    if (panel)
+        *panel = geometry;
+    QThread::msleep(500);
+    // CTRL: twips 4320, 3240, 255 square, at 15 twips a pixel.
+    clickAt(geometry.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
+    return waitForWindow("Übersicht", [](QSize size) { return size == QSize(1920, 1080); });
+}
+
 bool waitForWindowGone(const QString &name, int ms)
 {
     QElapsedTimer clock;

@@ -44,6 +44,11 @@ void xdotool(const QStringList &arguments);
                                     QRect *geometry = nullptr);
 // Whether a window of the program with this size is the panel, not a window covering the screen.
 [[nodiscard]] bool isPanelSize(QSize size);
+// From the program's panel to its overview: waits for the panel, clicks the overview button
+// (CTRL, beside the preview) and waits for the overview to cover the 1920 x 1080 screen. The
+// overview's window id, "" when it did not come; the panel's geometry goes to `panel` when
+// given.
+[[nodiscard]] QString openOverviewFromPanel(QRect *panel = nullptr);
 // Waits up to `ms` until no visible window's name matches `name`; whether none is left.
 [[nodiscard]] bool waitForWindowGone(const QString &name, int ms = 5000);
 
