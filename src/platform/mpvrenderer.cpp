@@ -175,6 +175,8 @@ void MpvRenderer::run()
             std::lock_guard counting(m_mutex);
             ++m_stats.offered;
         }
+        if (retarget && size.isEmpty())
+            releaseFrames();
         if (newFrame || retarget)
             render(size, dpr, generation, !size.isEmpty());
         lock.lock();
@@ -194,8 +196,6 @@ void MpvRenderer::releaseFrames()
 
 void MpvRenderer::render(QSize size, qreal dpr, quint64 generation, bool handOver)
 {
-    if (!handOver)
-        releaseFrames();
     const QSize target = handOver ? size : QSize(16, 16);
     Buffer buffer = handOver ? m_pool->take(target) : nullptr;
     uchar *pixels = handOver ? buffer.get() : m_scratch.data();
