@@ -19,7 +19,6 @@
 #include "platform/picturebox.h"
 #include "platform/properties.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <vector>

@@ -1,8 +1,7 @@
 #include "edit/savejournal.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/textfile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,10 +112,10 @@ FileResult writeSaveJournal(const QString &folder, const SaveJournal &journal)
 
 std::optional<SaveJournal> readSaveJournal(const QString &folder)
 {
-    QFile file(saveJournalPath(folder));
-    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(saveJournalPath(folder));
+    if (!bytes)
         return std::nullopt;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject root = QJsonDocument::fromJson(*bytes).object();
     if (root.value("format").toString() != formatName)
         return std::nullopt;
     const std::optional<int> step = indexOfName(stepNames, root.value("step").toString());

@@ -1,6 +1,7 @@
 #include "edit/saveorder.h"
 
 #include "meta/settingstext.h"
+#include "overview/thumbgrid.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,6 @@ namespace {
 QString fileNameOf(const QString &path)
 {
     return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// The picture's thumbnail in the "Mini" folder beside it.
-QString thumbnailPathOf(const QString &picturePath)
-{
-    return joinPath(joinPath(folderOf(picturePath), QStringLiteral("Mini")),
-                    FileTitle(picturePath) + QStringLiteral(".bmp"));
 }
 
 // The first of `candidate(0)`, `candidate(1)`, ... for which `isFree` holds.
@@ -97,29 +85,18 @@ QString SaveError::prompt() const
 
 // ---- deleting ---------------------------------------------------------------------------
 
-QList<int> markedPictures(const QList<PictureEntry> &pictures, int count)
-{
-    QList<int> marked;
-    const int valid = std::clamp(count, 0, int(pictures.size()));
-    for (int i = 0; i < valid; ++i) {
-        if (pictures[i].Settings == DeletionMark)
-            marked.append(i);
-    }
-    return marked;
-}
-
 DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int count,
                                      int metaLineCount)
 {
     DeletionOutcome outcome;
-    outcome.removed = markedPictures(pictures, count);
     const int valid = std::clamp(count, 0, int(pictures.size()));
     int left = valid;
     for (int i = 0; i < valid; ++i) {
-        if (!outcome.removed.contains(i)) {
+        if (pictures[i].Settings != DeletionMark) {
             outcome.kept.append(pictures[i]);
             continue;
         }
+        outcome.removed.append(i);
         const QString &path = pictures[i].FilePath;
         // The box shows the picture's place and the number of pictures at that moment.
         const int position = int(outcome.kept.size());
@@ -144,7 +121,7 @@ DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int co
             report(removed, path);
             continue;
         }
-        const QString thumbnail = thumbnailPathOf(path);
+        const QString thumbnail = thumbnailCacheFile(path);
         if (!entryExists(thumbnail))
             continue;
         if (const FileResult removed = removeFile(thumbnail); !removed)
@@ -226,7 +203,7 @@ FolderNames FolderNames::read(const QString &folder)
             names.insert(name.toCaseFolded());
         return names;
     };
-    return FolderNames{namesIn(folder), namesIn(joinPath(folder, QStringLiteral("Mini")))};
+    return FolderNames{namesIn(folder), namesIn(thumbnailCacheFolder(folder))};
 }
 
 SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const QString &prefix,

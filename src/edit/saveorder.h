@@ -83,9 +83,6 @@ struct DeletionOutcome
     QList<SaveError> errors;
 };
 
-// The indices of the first `count` entries that are marked for deletion.
-[[nodiscard]] QList<int> markedPictures(const QList<PictureEntry> &pictures, int count);
-
 // Removes every marked picture of the first `count` entries: into the desktop's trash
 // (QFile::moveToTrash) where there is one, so that a mistaken mark can be undone, else it is
 // deleted; a lock (Hidden) is cleared first. The picture's thumbnail is deleted. The entry

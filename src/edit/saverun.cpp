@@ -6,6 +6,7 @@
 
 #include "meta/metafile.h"
 #include "meta/settingstext.h"
+#include "overview/thumbgrid.h"
 #include "platform/events.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <cerrno>
 
 namespace {
-
-const QString thumbnailFolderName = QStringLiteral("Mini");
 
 int errorNumberOf(const MetaWriteResult &result)
 {
@@ -34,7 +33,7 @@ class SaveRun
 public:
     SaveRun(QString folder, SaveJournal journal, const SaveHooks &hooks, int metaLineCount,
             bool recovering)
-        : m_folder(std::move(folder)), m_mini(joinPath(m_folder, thumbnailFolderName)),
+        : m_folder(std::move(folder)), m_mini(thumbnailCacheFolder(m_folder)),
           m_journal(std::move(journal)), m_hooks(hooks), m_metaLineCount(metaLineCount),
           m_recovering(recovering)
     {
