@@ -76,10 +76,8 @@ void Form1::ApplyCommandLine(const QString &text)
     QString folder = folderOf(text);
     if (!isUsableFolder(folder))
         folder = folder.trimmed();
-    if (isUsableFolder(folder)) {
-        Drive1->setDrive(cleanFolderPath(folder));
-        (void)Dir1->setPath(folder);
-    }
+    if (isUsableFolder(folder))
+        openFolder(folder);
     if (const qsizetype at = text.indexOf("P="); at >= 0) {
         const auto value = leadingNumber(text.mid(at + 2, 2));
         const long seconds = value ? std::lround(*value) : 0;

@@ -7,6 +7,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,11 +60,6 @@ constexpr std::array<CheckKey, 5> CheckKeys{{{"Loop", 0, &Form1::LoopC},
                                              {"Sound", 1, &Form1::MUTE},
                                              {"Music", 1, &Form1::Musik},
                                              {"Effekte", 1, &Form1::Check1}}};
-
-bool hasLineBreak(const QString &text)
-{
-    return text.contains('\n') || text.contains('\r');
-}
 
 // Why a set with this drive and folder cannot be saved; "" when it can. A folder that cannot
 // be used is never stored: every later start would open it.
@@ -122,9 +118,8 @@ QString DefaultFolder()
     return isUsableFolder(pictures) ? pictures : QDir::homePath();
 }
 
-void Form1::openDefaultFolder()
+void Form1::openFolder(const QString &folder)
 {
-    const QString folder = DefaultFolder();
     (void)Drive1->setDrive(cleanFolderPath(folder));
     (void)Dir1->setPath(folder);
 }

@@ -7,26 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-
 namespace {
-
-// CR LF, LF and a lone CR each end a line; a break at the very end adds no empty line.
-QStringList splitLines(QStringView text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines += text.sliced(start, i - start).toString();
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines += text.sliced(start).toString();
-    return lines;
-}
 
 MetaWriteResult failure(const QFileDevice &file)
 {
@@ -54,10 +35,7 @@ QString metaFilePath(const QString &folder)
 QStringList readMetaFile(const QString &folder)
 {
     // Only a regular file is read: a pipe or device of that name would block or never end.
-    const std::optional<QByteArray> bytes = readRegularFile(metaFilePath(folder));
-    if (!bytes)
-        return {};
-    return splitLines(decodeSystemText(*bytes));
+    return readSystemLines(metaFilePath(folder)).value_or(QStringList());
 }
 
 ShowSettings readShowSettings(const QString &folder, const QString &filePath)

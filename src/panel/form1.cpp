@@ -145,7 +145,7 @@ void Form1::Form_Load()
     // Neither the command line nor the set gave a folder that can be used ("R=1" alone, a
     // folder that is gone): the panel opens the default folder rather than an empty list.
     if (!isUsableFolder(Dir1->Path()))
-        openDefaultFolder();
+        openFolder(DefaultFolder());
     for (int i = 1; i <= 4; ++i) {
         const QString folder =
             GetPrivateProfileString("Set" + QString::number(i), "Dir", "", 4096, SettingsFile());

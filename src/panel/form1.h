@@ -62,8 +62,8 @@ public:
     void MakePanelRegion();
     void UpdateFileCount();
     void LoadSettingsSet();
-    // Opens DefaultFolder() in the drive and folder lists.
-    void openDefaultFolder();
+    // Opens `folder` in the drive and folder lists, on the volume that holds it.
+    void openFolder(const QString &folder);
     void Option1_MouseDown(int index);
     // Applies a non-empty parameter text to the panel (the markers S=, folder, P=, D=, E=,
     // V=, M=, L=); an item that the controls cannot take is left out.

@@ -3,7 +3,6 @@
 #include <mpv/render.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -24,7 +23,8 @@ using Buffer = std::unique_ptr<uchar, AlignedFree>;
 
 } // namespace
 
-// Pixel buffers of one size, reused once the frame that used one is released everywhere.
+// Pixel buffers of one size: the buffer of a frame released everywhere is kept as the spare
+// for the next one.
 // Frames hold a reference to the pool, so a frame may outlive its renderer.
 class FramePool : public std::enable_shared_from_this<FramePool>
 {
@@ -34,14 +34,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         if (size != m_size) {
-            m_free.clear();
+            m_spare.reset();
             m_size = size;
         }
-        if (!m_free.empty()) {
-            Buffer buffer = std::move(m_free.back());
-            m_free.pop_back();
-            return buffer;
-        }
+        if (m_spare)
+            return std::move(m_spare);
         const size_t bytes = alignedStride(size.width()) * size_t(size.height());
         return Buffer(static_cast<uchar *>(std::aligned_alloc(kAlignment, bytes)));
     }
@@ -50,7 +47,7 @@ public:
     void dropSpare()
     {
         std::lock_guard lock(m_mutex);
-        m_free.clear();
+        m_spare.reset();
         m_size = QSize();
     }
 
@@ -79,13 +76,13 @@ private:
         // Keep one spare of the current size, which is all the steady turn of frames needs
         // (one shown, one rendered into); the rest goes back to the system, as each frame of
         // a full-screen video is megabytes.
-        if (ticket->size == ticket->pool->m_size && ticket->pool->m_free.empty())
-            ticket->pool->m_free.push_back(std::move(buffer));
+        if (ticket->size == ticket->pool->m_size && !ticket->pool->m_spare)
+            ticket->pool->m_spare = std::move(buffer);
     }
 
     std::mutex m_mutex;
     QSize m_size;
-    std::vector<Buffer> m_free;
+    Buffer m_spare;
 };
 
 MpvRenderer::MpvRenderer(mpv_render_context *context, std::function<void()> frameReady)

@@ -12,21 +12,17 @@ std::optional<QLocale> &pinnedLocale()
     return locale;
 }
 
-} // namespace
-
+// The locale whose decimal separator is used: QLocale::system() unless set.
 QLocale numberLocale()
 {
     return pinnedLocale().value_or(QLocale::system());
 }
 
+} // namespace
+
 void setNumberLocale(const QLocale &locale)
 {
     pinnedLocale() = locale;
-}
-
-void resetNumberLocale()
-{
-    pinnedLocale().reset();
 }
 
 QString formatNumber(double value)

@@ -12,10 +12,7 @@
 #include <QLocale>
 #include <QString>
 
-// The locale whose decimal separator is used: QLocale::system() unless set.
-[[nodiscard]] QLocale numberLocale();
+// The locale whose decimal separator is used from now on, instead of QLocale::system().
 void setNumberLocale(const QLocale &locale);
-// Back to the system locale.
-void resetNumberLocale();
 
 [[nodiscard]] QString formatNumber(double value);

@@ -3,7 +3,6 @@
 #include "platform/events.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProcess>
 
 #include <cstdio>
@@ -49,10 +48,7 @@ bool runAndWait(const QString &program, const QString &argument)
     if (!process.waitForStarted(-1))
         return false;
     const InputBlocker blocker;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
+    waitWhile([&process] { return process.state() != QProcess::NotRunning; });
     return true;
 }
 

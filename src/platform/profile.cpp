@@ -69,11 +69,6 @@ qsizetype sectionEnd(const QStringList &lines, qsizetype header)
     return i;
 }
 
-bool hasLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
-
 bool storable(const QString &section, const QString &key, const QString &value)
 {
     return !section.isEmpty() && !key.isEmpty() && !hasLineBreak(section) && !hasLineBreak(key) &&

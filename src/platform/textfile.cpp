@@ -106,6 +106,11 @@ QByteArray encodeSystemText(const QString &text)
     return text.toUtf8();
 }
 
+bool hasLineBreak(QStringView text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
 std::optional<QByteArray> readRegularFile(const QString &path)
 {
     // O_NONBLOCK makes the open of a pipe return at once; the type is then checked on the

@@ -31,6 +31,10 @@
 // 0x8F, 0x90, 0x9D) map to the control characters of the same code, as Windows maps them.
 [[nodiscard]] QString fromWindows1252(const QByteArray &bytes);
 
+// Whether `text` holds a line end of any kind (LF or CR): such a text cannot stand on one
+// line of a text file.
+[[nodiscard]] bool hasLineBreak(QStringView text);
+
 // The read and write rule above for text in memory; line ends are left as they are.
 [[nodiscard]] QString decodeSystemText(const QByteArray &bytes);
 [[nodiscard]] QByteArray encodeSystemText(const QString &text);

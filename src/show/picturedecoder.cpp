@@ -277,8 +277,7 @@ void PictureDecoder::releaseIdleBuffers()
 
 void PictureDecoder::releaseBuffers()
 {
-    m_fileData = QByteArray();
-    m_decoded = QImage();
+    releaseIdleBuffers();
     m_frames.clear();
 }
 
