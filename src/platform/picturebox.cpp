@@ -187,10 +187,14 @@ void PictureBox::Move(double left, double top, double width, double height)
 
 void PictureBox::applyGeometry()
 {
-    if (m_repaintsHeld) {
+    if (m_repaintsHeld)
         m_placementHeld = true;
-        return;
-    }
+    else
+        placeWidget();
+}
+
+void PictureBox::placeWidget()
+{
     m_placementHeld = false;
     const double tx = TwipsPerPixelX();
     const double ty = TwipsPerPixelY();
@@ -383,12 +387,8 @@ bool PictureBox::ensureImage() const
 QImage *PictureBox::drawingTarget()
 {
     // Drawing goes to the box as it stands: a placement held back for the frame comes first.
-    if (m_placementHeld) {
-        m_placementHeld = false;
-        const bool held = std::exchange(m_repaintsHeld, false);
-        applyGeometry();
-        m_repaintsHeld = held;
-    }
+    if (m_placementHeld)
+        placeWidget();
     if (!ensureImage())
         return nullptr;
     if (m_autoRedraw)
@@ -512,7 +512,7 @@ void PictureBox::presentChanges()
     m_repaintsHeld = false;
     m_frameTimer->stop();
     if (m_placementHeld)
-        applyGeometry();
+        placeWidget();
     flushChanges();
 }
 

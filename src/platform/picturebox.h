@@ -228,7 +228,10 @@ private:
     static void drawSmoothly(QImage &target, const QRectF &dest, const QImage &picture);
     // Replaces the drawing by the back colour and the Picture, without painting anything yet.
     void resetDrawing();
+    // Places the widget at the geometry, or notes it for later while repaints are held.
     void applyGeometry();
+    // Places the widget at the geometry now.
+    void placeWidget();
     void fitToPicture();
     [[nodiscard]] QSize deviceSize() const;
     void paintPending(QPainter &painter, const QRect &rect) const;
