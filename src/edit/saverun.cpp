@@ -415,13 +415,13 @@ QString SaveRun::report() const
 // save killed while writing leaves it behind.
 void removeWriteLeftovers(const QString &folder, const QStringList &names)
 {
-    const QDir dir(folder);
-    for (const QString &name : names) {
-        const QStringList leftovers = dir.entryList({name + QStringLiteral(".??????")},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &leftover : leftovers)
-            (void)removeFile(joinPath(folder, leftover));
-    }
+    QStringList patterns;
+    for (const QString &name : names)
+        patterns.append(name + QStringLiteral(".??????"));
+    const QStringList leftovers =
+        QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &leftover : leftovers)
+        (void)removeFile(joinPath(folder, leftover));
 }
 
 SaveJournal journalOf(const SavePlan &plan)
