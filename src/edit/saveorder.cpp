@@ -226,7 +226,8 @@ FolderNames FolderNames::read(const QString &folder)
             names.insert(name.toCaseFolded());
         return names;
     };
-    return FolderNames{namesIn(folder), namesIn(joinPath(folder, QStringLiteral("Mini")))};
+    return FolderNames{namesIn(folder), namesIn(joinPath(folder, QStringLiteral("Mini"))),
+                       hiddenNames(folder)};
 }
 
 SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const QString &prefix,
@@ -273,7 +274,8 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
             [&](const QString &name) { return !takenThumbnails.contains(name); });
         takenThumbnails.insert(rename.temporaryThumbnail.toCaseFolded());
         rename.settings = entry.Settings;
-        rename.locked = isHidden(entry.FilePath) && !rename.oldName.startsWith(QLatin1Char('.'));
+        rename.locked = existing.locked.contains(rename.oldName) &&
+                        !rename.oldName.startsWith(QLatin1Char('.'));
         plan.renames.append(rename);
     }
     plan.metaLines = metaLinesFor(finals);

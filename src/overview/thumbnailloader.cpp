@@ -34,13 +34,13 @@ void ThumbnailLoader::cancel()
     m_pool->clear();
 }
 
-Thumbnail ThumbnailLoader::load(int index, const QString &path, QSize cellDevicePixels)
+Thumbnail ThumbnailLoader::load(int index, const QString &path, bool hidden, QSize cellDevicePixels)
 {
     Thumbnail thumbnail;
     thumbnail.index = index;
     const QFileInfo info(path);
     thumbnail.modified = info.lastModified();
-    thumbnail.hidden = isHidden(path);
+    thumbnail.hidden = hidden;
     const QString cached = thumbnailCacheFile(path);
     if (QFileInfo(cached).isFile()) {
         thumbnail.source = Thumbnail::Source::Cache;
@@ -62,11 +62,20 @@ void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
     cancel();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     m_cancelled = cancelled;
+    // A folder's ".hidden" is read once for all its files, not once per file.
+    QString listedFolder;
+    QSet<QString> listed;
     for (int i = 0; i < paths.size(); ++i) {
-        m_pool->start([this, cancelled, i, path = paths[i], cellDevicePixels] {
+        const QFileInfo info(paths[i]);
+        if (i == 0 || info.path() != listedFolder) {
+            listedFolder = info.path();
+            listed = hiddenNames(listedFolder);
+        }
+        const bool hidden = isHiddenName(info.fileName(), listed);
+        m_pool->start([this, cancelled, i, path = paths[i], hidden, cellDevicePixels] {
             if (cancelled->load())
                 return;
-            Thumbnail thumbnail = load(i, path, cellDevicePixels);
+            Thumbnail thumbnail = load(i, path, hidden, cellDevicePixels);
             if (cancelled->load())
                 return;
             // The loader outlives every worker (its destructor waits for them), and a queued

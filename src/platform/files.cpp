@@ -122,14 +122,6 @@ QByteArray withoutCarriageReturn(QByteArray line)
     return line;
 }
 
-QSet<QString> hiddenNames(const QString &folder)
-{
-    QSet<QString> names;
-    for (const QByteArray &line : hiddenListLines(folder))
-        names.insert(QFile::decodeName(withoutCarriageReturn(line)));
-    return names;
-}
-
 bool isListedHidden(const QString &path)
 {
     const QByteArray name = QFile::encodeName(nameOf(path));
@@ -465,6 +457,19 @@ QString volumeRootFromText(const QString &text)
 }
 
 // ---- attributes -------------------------------------------------------------------------
+
+QSet<QString> hiddenNames(const QString &folder)
+{
+    QSet<QString> names;
+    for (const QByteArray &line : hiddenListLines(folder))
+        names.insert(QFile::decodeName(withoutCarriageReturn(line)));
+    return names;
+}
+
+bool isHiddenName(const QString &name, const QSet<QString> &listed)
+{
+    return startsWithDot(name) || listed.contains(name);
+}
 
 bool isHidden(const QString &path)
 {
