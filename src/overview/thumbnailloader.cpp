@@ -1,5 +1,6 @@
 #include "overview/thumbnailloader.h"
 
+#include "meta/pictures.h"
 #include "overview/thumbgrid.h"
 #include "platform/files.h"
 #include "show/picturedecoder.h"

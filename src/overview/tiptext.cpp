@@ -1,7 +1,7 @@
 #include "overview/tiptext.h"
 
+#include "meta/pictures.h"
 #include "meta/settingstext.h"
-#include "overview/thumbgrid.h"
 #include "platform/dateformats.h"
 
 #include <QStringList>
