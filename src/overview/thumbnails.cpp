@@ -130,10 +130,9 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         }
         break;
     case Thumbnail::Source::Video:
-        drawnFromFile = drawVideoFrame(box, path, generation);
+        drawnFromFile = drawVideoThumbnail(i, path);
         if (!isCurrent(generation))
             return;
-        markVideo(box);
         break;
     }
     // The cache fills itself while it is in use; a thumbnail that could not be drawn from its
