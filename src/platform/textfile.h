@@ -31,6 +31,10 @@
 // 0x8F, 0x90, 0x9D) map to the control characters of the same code, as Windows maps them.
 [[nodiscard]] QString fromWindows1252(const QByteArray &bytes);
 
+// The text up to its first NUL character, the whole text when it has none: what the Windows
+// program read from a text buffer or a media reply ended there.
+[[nodiscard]] QString textBeforeNul(const QString &text);
+
 // The read and write rule above for text in memory; line ends are left as they are.
 [[nodiscard]] QString decodeSystemText(const QByteArray &bytes);
 [[nodiscard]] QByteArray encodeSystemText(const QString &text);
