@@ -35,7 +35,10 @@ void ThumbnailLoader::cancel()
     m_pool->clear();
 }
 
-Thumbnail ThumbnailLoader::load(int index, const QString &path, bool hidden, QSize cellDevicePixels)
+namespace {
+
+// The work of one file, as a worker does it.
+Thumbnail loadThumbnail(int index, const QString &path, bool hidden, QSize cellDevicePixels)
 {
     Thumbnail thumbnail;
     thumbnail.index = index;
@@ -58,6 +61,8 @@ Thumbnail ThumbnailLoader::load(int index, const QString &path, bool hidden, QSi
     return thumbnail;
 }
 
+} // namespace
+
 void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
 {
     cancel();
@@ -76,7 +81,7 @@ void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
         m_pool->start([this, cancelled, i, path = paths[i], hidden, cellDevicePixels] {
             if (cancelled->load())
                 return;
-            Thumbnail thumbnail = load(i, path, hidden, cellDevicePixels);
+            Thumbnail thumbnail = loadThumbnail(i, path, hidden, cellDevicePixels);
             if (cancelled->load())
                 return;
             // The loader outlives every worker (its destructor waits for them), and a queued

@@ -62,10 +62,6 @@ public:
 
     std::function<void(const Thumbnail &)> onReady;
 
-    // The work of one file, as a worker does it (for tests).
-    [[nodiscard]] static Thumbnail load(int index, const QString &path, bool hidden,
-                                        QSize cellDevicePixels);
-
 private:
     QThreadPool *m_pool = nullptr;
     // Shared with the workers of the current load; set when it is cancelled.
