@@ -1,7 +1,6 @@
 #include "edit/menustate.h"
 
 #include "meta/pictures.h"
-#include "overview/thumbgrid.h"
 
 namespace {
 

@@ -203,7 +203,8 @@ FolderNames FolderNames::read(const QString &folder)
             names.insert(name.toCaseFolded());
         return names;
     };
-    return FolderNames{namesIn(folder), namesIn(thumbnailCacheFolder(folder))};
+    return FolderNames{namesIn(folder), namesIn(thumbnailCacheFolder(folder)),
+                       hiddenNames(folder)};
 }
 
 SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const QString &prefix,
@@ -250,7 +251,8 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
             [&](const QString &name) { return !takenThumbnails.contains(name); });
         takenThumbnails.insert(rename.temporaryThumbnail.toCaseFolded());
         rename.settings = entry.Settings;
-        rename.locked = isHidden(entry.FilePath) && !rename.oldName.startsWith(QLatin1Char('.'));
+        rename.locked = existing.locked.contains(rename.oldName) &&
+                        !rename.oldName.startsWith(QLatin1Char('.'));
         plan.renames.append(rename);
     }
     plan.metaLines = metaLinesFor(finals);

@@ -137,11 +137,13 @@ struct SavePlan
 };
 
 // The names in the folder, for choosing temporary names that do not exist already: every
-// entry of the folder and of its "Mini", hidden ones too.
+// entry of the folder and of its "Mini", hidden ones too; and the names listed in the folder's
+// ".hidden", for carrying each picture's lock over to its new name.
 struct FolderNames
 {
     QSet<QString> pictures; // case-folded: file systems of memory cards ignore case
     QSet<QString> thumbnails;
+    QSet<QString> locked; // as listed, not case-folded
 
     [[nodiscard]] static FolderNames read(const QString &folder);
 };

@@ -7,7 +7,6 @@
 #include "meta/settingstext.h"
 #include "overview/form2.h"
 #include "overview/musictitles.h"
-#include "overview/thumbgrid.h"
 #include "panel/controls.h"
 #include "panel/form1.h"
 #include "platform/events.h"

@@ -137,6 +137,10 @@ void Form3::Mmin_Click()
     int failed = 0;
     QString firstFailed;
     QString reason;
+    // The pictures share one folder: its ".hidden" is read and its "Mini" made once, for the
+    // first picture; with input blocked neither changes under the loop.
+    std::optional<QSet<QString>> listed;
+    std::optional<FileResult> folderMade;
     std::optional<InputBlocker> blocker(std::in_place);
     for (int i = 0; i < count; ++i) {
         PictureBox *box = overview.Pic[i];
@@ -145,8 +149,13 @@ void Form3::Mmin_Click()
         if (!overview.isCurrent(generation))
             return;
         const QString path = Pictures[i].FilePath;
-        FileResult saved = ensureThumbnailFolder(QFileInfo(path).path());
-        const bool locked = ::isHidden(path);
+        const QFileInfo info(path);
+        if (!folderMade) {
+            folderMade = ensureThumbnailFolder(info.path());
+            listed = hiddenNames(info.path());
+        }
+        FileResult saved = *folderMade;
+        const bool locked = isHiddenName(info.fileName(), *listed);
         if (locked) {
             drawThumbnailAnew(i);
             if (!overview.isCurrent(generation))

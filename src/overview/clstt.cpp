@@ -1,5 +1,7 @@
 #include "overview/clstt.h"
 
+#include "platform/textfile.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -37,13 +39,6 @@ int defaultDelay(int code)
     default:
         return t;
     }
-}
-
-// The text up to its first NUL character.
-QString textBeforeNul(const QString &text)
-{
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return nul < 0 ? text : text.first(nul);
 }
 
 // The lines of a tip: one line with its breaks turned into blanks, or one line per break,

@@ -9,7 +9,7 @@
 #include "overview/form2.h"
 #include "overview/musicpanel.h"
 #include "overview/thumbgrid.h"
-#include "platform/dateformats.h"
+#include "overview/tiptext.h"
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
@@ -114,15 +114,6 @@ private:
 void placeAt(QWidget *widget, const QRectF &twips)
 {
     placeTwips(widget, twips.left(), twips.top(), twips.width(), twips.height());
-}
-
-QString dateText(const QString &path)
-{
-    const QDateTime modified = QFileInfo(path).lastModified();
-    if (!modified.isValid())
-        return {};
-    return formatDateTime(modified, DateStyle::LongDate) + ", " +
-           formatDateTime(modified, DateStyle::ShortTime);
 }
 
 } // namespace
@@ -276,7 +267,8 @@ void Form2::switchInformation()
                                  ? Pictures[CurrentPicture].Settings
                                  : QString();
     const InfoResult result =
-        nextInfo({InfoMode, settings, dateText(ViewFile), FileTitle(ViewFile), field()});
+        nextInfo({InfoMode, settings, changeDateText(QFileInfo(ViewFile).lastModified()),
+                  FileTitle(ViewFile), field()});
     InfoMode = result.mode;
     if (result.stopsPositionDisplay)
         Timer1->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "overview/enlarged.h"
 
 #include "platform/numberformat.h"
+#include "platform/textfile.h"
 
 int InfoMode = 0;
 QString VideoLength;
@@ -15,12 +16,6 @@ constexpr double ButtonWidth = 615;
 constexpr double BarHeight = 375;
 constexpr double FieldWidth = 3735;
 constexpr double TonWidth = 375;
-
-// A reply up to its first NUL character.
-QString cutAtNul(const QString &reply)
-{
-    return reply.section(QChar(0), 0, 0);
-}
 
 } // namespace
 
@@ -43,14 +38,14 @@ EnlargedLayout enlargedLayout(double width, double height)
 
 QString videoLengthText(const QString &lengthReply)
 {
-    const QString milliseconds = cutAtNul(lengthReply);
+    const QString milliseconds = textBeforeNul(lengthReply);
     return milliseconds.left(std::max<qsizetype>(0, milliseconds.size() - 3));
 }
 
 QString positionText(const QString &positionReply)
 {
     bool ok = false;
-    const double milliseconds = cutAtNul(positionReply).trimmed().toDouble(&ok);
+    const double milliseconds = textBeforeNul(positionReply).trimmed().toDouble(&ok);
     if (!ok)
         return {};
     const QString written = formatNumber(milliseconds / 1000);

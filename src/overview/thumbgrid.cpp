@@ -43,16 +43,6 @@ QRect pictureInCell(QSize picture, QSize cell)
     return aspectPlacement(picture, cell).rect;
 }
 
-bool isJpegPath(const QString &path)
-{
-    return path.right(3).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
-}
-
-bool isVideoPath(const QString &path)
-{
-    return path.right(3).compare(QLatin1String("mpg"), Qt::CaseInsensitive) == 0;
-}
-
 QString thumbnailCacheFolder(const QString &pictureFolder)
 {
     return joinPath(cleanFolderPath(pictureFolder), ThumbnailFolderName);

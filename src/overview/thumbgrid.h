@@ -39,11 +39,6 @@ struct ThumbnailGrid
 // pixels; picture and cell must not be empty.
 [[nodiscard]] QRect pictureInCell(QSize picture, QSize cell);
 
-// A picture file by its name: a JPEG ends in "jpg", a video in "mpg" (any letter case). Any
-// file of the overview that is not a JPEG is drawn as a video.
-[[nodiscard]] bool isJpegPath(const QString &path);
-[[nodiscard]] bool isVideoPath(const QString &path);
-
 // The thumbnail cache: the folder "Mini" of the picture folder holds one bitmap per picture,
 // named after its base name (FileTitle) with ".bmp", so "Rom001.jpg" has "Mini/Rom001.bmp".
 inline constexpr const char *ThumbnailFolderName = "Mini";

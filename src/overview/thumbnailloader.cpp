@@ -1,5 +1,6 @@
 #include "overview/thumbnailloader.h"
 
+#include "meta/pictures.h"
 #include "overview/thumbgrid.h"
 #include "platform/files.h"
 #include "show/picturedecoder.h"
@@ -34,13 +35,16 @@ void ThumbnailLoader::cancel()
     m_pool->clear();
 }
 
-Thumbnail ThumbnailLoader::load(int index, const QString &path, QSize cellDevicePixels)
+namespace {
+
+// The work of one file, as a worker does it.
+Thumbnail loadThumbnail(int index, const QString &path, bool hidden, QSize cellDevicePixels)
 {
     Thumbnail thumbnail;
     thumbnail.index = index;
     const QFileInfo info(path);
     thumbnail.modified = info.lastModified();
-    thumbnail.hidden = isHidden(path);
+    thumbnail.hidden = hidden;
     const QString cached = thumbnailCacheFile(path);
     if (QFileInfo(cached).isFile()) {
         thumbnail.source = Thumbnail::Source::Cache;
@@ -57,16 +61,27 @@ Thumbnail ThumbnailLoader::load(int index, const QString &path, QSize cellDevice
     return thumbnail;
 }
 
+} // namespace
+
 void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
 {
     cancel();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     m_cancelled = cancelled;
+    // A folder's ".hidden" is read once for all its files, not once per file.
+    QString listedFolder;
+    QSet<QString> listed;
     for (int i = 0; i < paths.size(); ++i) {
-        m_pool->start([this, cancelled, i, path = paths[i], cellDevicePixels] {
+        const QFileInfo info(paths[i]);
+        if (i == 0 || info.path() != listedFolder) {
+            listedFolder = info.path();
+            listed = hiddenNames(listedFolder);
+        }
+        const bool hidden = isHiddenName(info.fileName(), listed);
+        m_pool->start([this, cancelled, i, path = paths[i], hidden, cellDevicePixels] {
             if (cancelled->load())
                 return;
-            Thumbnail thumbnail = load(i, path, cellDevicePixels);
+            Thumbnail thumbnail = loadThumbnail(i, path, hidden, cellDevicePixels);
             if (cancelled->load())
                 return;
             // The loader outlives every worker (its destructor waits for them), and a queued

@@ -3,12 +3,13 @@
 // ThumbnailLoader: the overview's thumbnails read and decoded on all cores.
 //
 // start() hands every file of a build to a thread pool of the loader's own, one thread per
-// core. A worker looks at one file: its date of last change and whether it is hidden (locked),
-// then its picture: the cached bitmap in "Mini" when there is one (overview/thumbgrid.h), else
-// for a JPEG the picture decoded upright at the cell's size (show/picturedecoder.h: the DCT
-// scale the cell needs, then the area filter), placed by the aspect rule. Videos are only
-// noted: their first frame comes from the media commands, which belong to the window thread
-// and take one video at a time.
+// core. Whether a file is hidden (locked) is looked up in its folder's ".hidden", read once
+// when the load starts. A worker looks at one file: its date of last change, then its
+// picture: the cached bitmap in "Mini" when there is one (overview/thumbgrid.h), else for a
+// JPEG the picture decoded upright at the cell's size (show/picturedecoder.h: the DCT scale
+// the cell needs, then the area filter), placed by the aspect rule. Videos are only noted:
+// their first frame comes from the media commands, which belong to the window thread and
+// take one video at a time.
 //
 // Results come back on the loader's thread (the window thread) through onReady, each file
 // once, in whatever order the workers finish; the caller draws them in its own order. A file
@@ -60,9 +61,6 @@ public:
     void cancel();
 
     std::function<void(const Thumbnail &)> onReady;
-
-    // The work of one file, as a worker does it (for tests).
-    [[nodiscard]] static Thumbnail load(int index, const QString &path, QSize cellDevicePixels);
 
 private:
     QThreadPool *m_pool = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
+#include "platform/textfile.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -32,7 +33,7 @@ const QColor VideoMarkColor(255, 0, 0);
 // The width and height of the "where VIDEO source" reply "x y w h"; empty when it has none.
 QSize sourceSize(const QString &reply)
 {
-    const QStringList words = reply.section(QChar(0), 0, 0).split(' ', Qt::SkipEmptyParts);
+    const QStringList words = textBeforeNul(reply).split(' ', Qt::SkipEmptyParts);
     if (words.size() < 4)
         return {};
     bool okWidth = false;
@@ -130,10 +131,9 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         }
         break;
     case Thumbnail::Source::Video:
-        drawnFromFile = drawVideoFrame(box, path, generation);
+        drawnFromFile = drawVideoThumbnail(i, path);
         if (!isCurrent(generation))
             return;
-        markVideo(box);
         break;
     }
     // The cache fills itself while it is in use; a thumbnail that could not be drawn from its

@@ -1,18 +1,24 @@
 #include "overview/tiptext.h"
 
+#include "meta/pictures.h"
 #include "meta/settingstext.h"
-#include "overview/thumbgrid.h"
 #include "platform/dateformats.h"
 
 #include <QStringList>
+
+QString changeDateText(const QDateTime &modified)
+{
+    if (!modified.isValid())
+        return {};
+    return formatDateTime(modified, DateStyle::LongDate) + ", " +
+           formatDateTime(modified, DateStyle::ShortTime);
+}
 
 QString thumbnailTipText(const QString &path, const QDateTime &modified, const QString &settings)
 {
     QStringList lines;
     lines << FileTitle(path);
-    if (modified.isValid())
-        lines << formatDateTime(modified, DateStyle::LongDate) + ", " +
-                     formatDateTime(modified, DateStyle::ShortTime);
+    lines << changeDateText(modified);
     const OverviewDisplay display = splitForDisplay(settings);
     lines << (isVideoPath(path) ? QStringLiteral("[Video]") : display.subtitle);
     if (settings.contains('*')) {

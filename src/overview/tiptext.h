@@ -20,6 +20,9 @@
 #include <QDateTime>
 #include <QString>
 
+// A date of last change as the tip and the enlarged view's info line show it: the long date,
+// ", ", the short time; "" for an invalid date.
+[[nodiscard]] QString changeDateText(const QDateTime &modified);
 [[nodiscard]] QString thumbnailTipText(const QString &path, const QDateTime &modified,
                                        const QString &settings);
 [[nodiscard]] QString plainTipText(const QDateTime &modified, const QString &settings);

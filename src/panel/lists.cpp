@@ -5,6 +5,7 @@
 
 #include "app/module1.h"
 #include "edit/form3.h"
+#include "meta/pictures.h"
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -17,11 +18,6 @@
 #include <cmath>
 
 namespace {
-
-bool isPicture(const QString &path)
-{
-    return path.right(3).compare("jpg", Qt::CaseInsensitive) == 0;
-}
 
 // The date of a file's last change, whole, in the locale's short date format. (A fixed number of
 // characters of the date and time would cut the year or take part of the time in many locales.)
@@ -100,7 +96,7 @@ void Form1::File1_Click()
     Pic2->hide();
     mciSendString("stop VIDEO");
     mciSendString("close VIDEO");
-    if (isPicture(CurrentFile)) {
+    if (isJpegPath(CurrentFile)) {
         if (!showPicturePreview(generation))
             return;
     } else {

@@ -122,14 +122,6 @@ QByteArray withoutCarriageReturn(QByteArray line)
     return line;
 }
 
-QSet<QString> hiddenNames(const QString &folder)
-{
-    QSet<QString> names;
-    for (const QByteArray &line : hiddenListLines(folder))
-        names.insert(QFile::decodeName(withoutCarriageReturn(line)));
-    return names;
-}
-
 bool isListedHidden(const QString &path)
 {
     const QByteArray name = QFile::encodeName(nameOf(path));
@@ -160,13 +152,6 @@ bool writeHiddenList(const QString &folder, const QList<QByteArray> &lines)
     return file.commit();
 }
 
-// A name with a line break in it would be read back as other names, here and by file
-// managers, so it can never be a line of .hidden.
-bool fitsOneHiddenLine(const QString &name)
-{
-    return !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r'));
-}
-
 FileResult lineBreakFailure(const QString &message)
 {
     return FileResult{false, EINVAL, message};
@@ -184,7 +169,9 @@ bool setListedHidden(const QString &path, bool listed)
 {
     const QString folder = folderOf(path);
     const QByteArray name = QFile::encodeName(nameOf(path));
-    if (name.isEmpty() || (listed && !fitsOneHiddenLine(nameOf(path))))
+    // A name with a line break would be read back as other names, here and by file managers,
+    // so it is never a line of .hidden.
+    if (name.isEmpty() || (listed && hasLineBreak(nameOf(path))))
         return false;
     QList<QByteArray> lines = hiddenListLines(folder);
     const auto isName = [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; };
@@ -466,6 +453,19 @@ QString volumeRootFromText(const QString &text)
 
 // ---- attributes -------------------------------------------------------------------------
 
+QSet<QString> hiddenNames(const QString &folder)
+{
+    QSet<QString> names;
+    for (const QByteArray &line : hiddenListLines(folder))
+        names.insert(QFile::decodeName(withoutCarriageReturn(line)));
+    return names;
+}
+
+bool isHiddenName(const QString &name, const QSet<QString> &listed)
+{
+    return startsWithDot(name) || listed.contains(name);
+}
+
 bool isHidden(const QString &path)
 {
     return startsWithDot(nameOf(path)) || isListedHidden(path);
@@ -483,7 +483,7 @@ FileResult setHidden(const QString &path, bool hidden)
                           QStringLiteral("Ein Name, der mit einem Punkt beginnt, bleibt "
                                          "verborgen.")};
     }
-    if (hidden && !fitsOneHiddenLine(info.fileName()))
+    if (hidden && hasLineBreak(info.fileName()))
         return lineBreakFailure(QStringLiteral("Der Dateiname enthält einen Zeilenumbruch; "
                                                "die Datei lässt sich nicht sperren."));
     if (!setListedHidden(path, hidden))
@@ -529,7 +529,7 @@ FileResult renameFile(const QString &from, const QString &to)
     const bool wasListed = isListedHidden(from);
     const bool targetListed = isListedHidden(to);
     // Checked before the move: a locked file must keep its lock under its new name.
-    if (wasListed && !startsWithDot(nameOf(to)) && !fitsOneHiddenLine(nameOf(to)))
+    if (wasListed && !startsWithDot(nameOf(to)) && hasLineBreak(nameOf(to)))
         return lineBreakFailure(QStringLiteral("Der neue Name enthält einen Zeilenumbruch; "
                                                "eine gesperrte Datei lässt sich nicht so "
                                                "umbenennen."));

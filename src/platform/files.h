@@ -22,6 +22,7 @@
 // renameFile() fails with "already exists", as the Windows rename did.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -84,6 +85,11 @@ struct Volume
 
 // Whether `path` is hidden: its name starts with "." or is listed in its folder's ".hidden".
 [[nodiscard]] bool isHidden(const QString &path);
+// The names listed in `folder`'s ".hidden", read once for asking about many files of the
+// folder; empty when there is no list. isHiddenName() asks it about one file's name, with the
+// rule of isHidden(): a name that starts with "." is hidden whether it is listed or not.
+[[nodiscard]] QSet<QString> hiddenNames(const QString &folder);
+[[nodiscard]] bool isHiddenName(const QString &name, const QSet<QString> &listed);
 // Lists or unlists the existing file `path` in its folder's ".hidden". A name starting with
 // "." stays hidden whatever is asked: setHidden(path, false) fails for it. ".hidden" is
 // written atomically and removed when its last name goes. Fails, changing nothing, when the

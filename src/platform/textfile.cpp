@@ -75,6 +75,12 @@ std::optional<QByteArray> toWindows1252(const QString &text)
     return bytes;
 }
 
+QString textBeforeNul(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.first(nul);
+}
+
 QString fromWindows1252(const QByteArray &bytes)
 {
     QString text;

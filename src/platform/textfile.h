@@ -35,6 +35,10 @@
 // line of a text file.
 [[nodiscard]] bool hasLineBreak(QStringView text);
 
+// The text up to its first NUL character, the whole text when it has none: a text buffer or a
+// media reply ends there.
+[[nodiscard]] QString textBeforeNul(const QString &text);
+
 // The read and write rule above for text in memory; line ends are left as they are.
 [[nodiscard]] QString decodeSystemText(const QByteArray &bytes);
 [[nodiscard]] QByteArray encodeSystemText(const QString &text);

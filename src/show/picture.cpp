@@ -2,6 +2,7 @@
 // itself (show/transition.h), the advance of EffectNo and the common finish.
 
 #include "app/module1.h"
+#include "meta/pictures.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/screen.h"
@@ -54,7 +55,7 @@ void Form1::requestNextPicture()
         next = 0;
     }
     const QString path = PictureFolder + File1->List(next);
-    if (path.right(3).toLower() == "mpg")
+    if (isVideoPath(path))
         return;
     preparer().request(path, deviceBox(Pic3, ShowWidth, ShowHeight), Pic3->devicePixelRatioF());
 }

@@ -1,6 +1,7 @@
 // The show's spine: start, the tick of Timer1, leaving the show, the pointer.
 
 #include "app/module1.h"
+#include "meta/pictures.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
@@ -19,11 +20,6 @@ namespace {
 QString withSlash(const QString &folder)
 {
     return folder.endsWith('/') ? folder : folder + '/';
-}
-
-bool isVideoFile(const QString &path)
-{
-    return path.right(3).toLower() == "mpg";
 }
 
 } // namespace
@@ -117,7 +113,7 @@ void Form1::Start_Click()
     Pic2->Move(0, 0, ShowWidth, ShowHeight);
     Pic3->Move(0, 0, ShowWidth, ShowHeight);
 
-    if (isVideoFile(CurrentFile)) {
+    if (isVideoPath(CurrentFile)) {
         IsVideo = 1;
         OpenVideo();
         if (!isCurrent(generation))
@@ -180,7 +176,7 @@ void Form1::Timer1_Timer()
         ShowPos = 0;
     }
     CurrentFile = withSlash(Dir1->Path()) + File1->List(ShowPos);
-    if (isVideoFile(CurrentFile)) {
+    if (isVideoPath(CurrentFile)) {
         if (IsVideo == 1)
             Pic2->setPicture(QImage());
         OpenVideo();

@@ -2,6 +2,7 @@
 // order after a drop and the edit menu's states.
 
 #include "edit/menustate.h"
+#include "meta/pictures.h"
 #include "overview/droporder.h"
 #include "overview/thumbgrid.h"
 #include "overview/tiptext.h"
