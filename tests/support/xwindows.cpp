@@ -1,5 +1,7 @@
 #include "support/xwindows.h"
 
+#include "support/fixtures.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -127,6 +129,21 @@ QImage waitForScreen(const QString &name, const std::function<bool(const QImage 
         shot = screenshot(name);
     } while (clock.elapsed() < ms && !shows(shot));
     return shot;
+}
+
+bool showsInCells(const QImage &shot, std::span<const QColor> colours, const QList<int> &order)
+{
+    for (int k = 0; k < 4; ++k)
+        if (!nearColour(shot.pixelColor(InFourCells[k]), colours[order[k]], 50))
+            return false;
+    return true;
+}
+
+QImage waitForCells(const QString &name, std::span<const QColor> colours, const QList<int> &order,
+                    int ms)
+{
+    return waitForScreen(
+        name, [&](const QImage &shot) { return showsInCells(shot, colours, order); }, ms, 200);
 }
 
 QPoint pointerPosition()

@@ -6,6 +6,7 @@
 // Qt keeps a hidden 1 x 1 leader window named after the application, so windows are looked
 // up among the visible ones only.
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 #include <utility>
 
 class QProcess;
@@ -58,6 +60,19 @@ void xdotool(const QStringList &arguments);
 [[nodiscard]] QImage waitForScreen(const QString &name,
                                    const std::function<bool(const QImage &)> &shows, int ms = 5000,
                                    int stepMs = 100);
+
+// The overview of four pictures on the 1920 x 1080 screen has 2 x 2 cells of 960 x 540, a 4:3
+// picture in the middle of its 16:9 cell. A point in each cell, above and left of its centre,
+// clear of a tooltip below the pointer.
+inline constexpr QPoint InFourCells[] = {QPoint(380, 170), QPoint(1340, 170), QPoint(380, 710),
+                                         QPoint(1340, 710)};
+// Whether `shot` shows the pictures of `colours` in the four cells in `order`: cell k the colour
+// colours[order[k]].
+[[nodiscard]] bool showsInCells(const QImage &shot, std::span<const QColor> colours,
+                                const QList<int> &order);
+// Screenshots every 200 ms until one showsInCells, for up to `ms`; the last one.
+[[nodiscard]] QImage waitForCells(const QString &name, std::span<const QColor> colours,
+                                  const QList<int> &order, int ms = 10000);
 
 // Where the pointer is, and moving it to `at` (waiting until it is there; a move to where it
 // is already does nothing).
