@@ -36,20 +36,6 @@ private:
 
 namespace {
 
-// The show's window: with R=1 the panel shows first and the show then covers the screen with a
-// window of its own, so keys must go to the full-screen one.
-QString waitForShowWindow()
-{
-    return waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
-}
-
-// Sends a key to the program's visible window. The window is looked up anew each time: going
-// full screen gives the program a new native window.
-void sendKey(const QString &key)
-{
-    xdotool({"windowfocus", "--sync", waitForWindow("^Fotoreel$"), "key", key});
-}
-
 // Command lines of the running processes that contain `text`, with their pids.
 QList<QPair<int, QString>> processesWith(const QString &text)
 {

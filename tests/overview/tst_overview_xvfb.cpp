@@ -59,7 +59,7 @@ void OverviewXvfbTest::openDragAndLeave()
     shot = screenshot("fotoreel-overview-nomenu.png");
     QVERIFY2(showsInCells(shot, colours, {1, 2, 3, 0}), "Esc on the menu left the overview");
 
-    xdotool({"windowfocus", "--sync", overview, "key", "Escape"});
+    sendKeyTo(overview, "Escape");
     QRect back;
     QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
              "the panel did not come back");

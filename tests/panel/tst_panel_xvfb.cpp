@@ -111,8 +111,7 @@ void PanelXvfbTest::folderAndFileSurviveShow()
         startProgram(program, FOTOREEL_BINARY, home.path(), {}, {{"FOTOREEL_WAIT_SCALE", "0.2"}}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
+    QVERIFY(!waitForPanel(&panel).isEmpty());
 
     // The first start shows the pictures folder at the top of the folder list; its first
     // subfolder is the second row (rows of 18 pixels).
@@ -124,11 +123,10 @@ void PanelXvfbTest::folderAndFileSurviveShow()
              "the clicked picture is not in the preview");
 
     click(at(panel, 4800 + 547, 3600 + 187)); // Run
-    const QString show =
-        waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
+    const QString show = waitForShowWindow();
     QVERIFY(!show.isEmpty());
     QThread::msleep(500);
-    xdotool({"windowfocus", "--sync", show, "key", "Escape"});
+    sendKeyTo(show, "Escape");
     QThread::msleep(1000);
     QRect back;
     QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
@@ -183,8 +181,7 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
     QVERIFY(startProgram(program, binary, home.path(), {}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
+    QVERIFY(!waitForPanel(&panel).isEmpty());
     OpenCounter opens(ini);
     QVERIFY(opens.isValid());
     (void)opens.take();
@@ -223,8 +220,7 @@ void PanelXvfbTest::programPictureShowsVersion()
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
+    QVERIFY(!waitForPanel(&panel).isEmpty());
     // (xdotool's --sync waits for a move: the pointer must not be at `to` already.)
     const auto movePointer = [](QPoint to) {
         xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});

@@ -39,6 +39,16 @@ void xdotool(const QStringList &arguments)
     runTool("xdotool", arguments);
 }
 
+void sendKeyTo(const QString &window, const QString &key)
+{
+    xdotool({"windowfocus", "--sync", window, "key", key});
+}
+
+void sendKey(const QString &key)
+{
+    sendKeyTo(waitForWindow("^Fotoreel$"), key);
+}
+
 QStringList visibleWindows(const QString &name)
 {
     QStringList windows =
@@ -89,17 +99,34 @@ bool isPanelSize(QSize size)
     return size.width() < 1000 && size.height() < 600;
 }
 
+bool isScreenSize(QSize size)
+{
+    return size == QSize(1920, 1080);
+}
+
+QString waitForPanel(QRect *geometry)
+{
+    const QString panel = waitForWindow("^Fotoreel$", isPanelSize, geometry);
+    if (!panel.isEmpty())
+        QThread::msleep(500);
+    return panel;
+}
+
+QString waitForShowWindow()
+{
+    return waitForWindow("^Fotoreel$", isScreenSize);
+}
+
 QString openOverviewFromPanel(QRect *panel)
 {
     QRect geometry;
-    if (waitForWindow("^Fotoreel$", isPanelSize, &geometry).isEmpty())
+    if (waitForPanel(&geometry).isEmpty())
         return {};
     if (panel)
         *panel = geometry;
-    QThread::msleep(500);
     // CTRL: twips 4320, 3240, 255 square, at 15 twips a pixel.
     clickAt(geometry.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
-    return waitForWindow("Übersicht", [](QSize size) { return size == QSize(1920, 1080); });
+    return waitForWindow("Übersicht", isScreenSize);
 }
 
 bool waitForWindowGone(const QString &name, int ms)

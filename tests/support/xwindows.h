@@ -33,6 +33,11 @@ void stopProgram(QProcess &program);
 QString runTool(const QString &program, const QStringList &arguments);
 // xdotool with these arguments ("mousemove", "--sync", x, y, "click", "1", ...).
 void xdotool(const QStringList &arguments);
+// Gives `window` the focus, waiting until it has it, and sends it `key` (an xdotool key name).
+void sendKeyTo(const QString &window, const QString &key);
+// Sends `key` to the program's visible window. The window is looked up anew each time: going
+// full screen gives the program a new native window.
+void sendKey(const QString &key);
 
 // The ids of the visible windows whose name matches the pattern `name`, now.
 [[nodiscard]] QStringList visibleWindows(const QString &name);
@@ -46,6 +51,14 @@ void xdotool(const QStringList &arguments);
                                     QRect *geometry = nullptr);
 // Whether a window of the program with this size is the panel, not a window covering the screen.
 [[nodiscard]] bool isPanelSize(QSize size);
+// Whether a window of this size covers the 1920 x 1080 screen.
+[[nodiscard]] bool isScreenSize(QSize size);
+// The program's panel, waited for as waitForWindow does and then given 500 ms to draw itself;
+// its window id, "" when it did not come. Its geometry goes to `geometry` when given.
+[[nodiscard]] QString waitForPanel(QRect *geometry = nullptr);
+// The show's window: with R=1 the panel shows first and the show then covers the screen with a
+// window of its own, so keys must go to the full-screen one. Waited for as waitForWindow does.
+[[nodiscard]] QString waitForShowWindow();
 // From the program's panel to its overview: waits for the panel, clicks the overview button
 // (CTRL, beside the preview) and waits for the overview to cover the 1920 x 1080 screen. The
 // overview's window id, "" when it did not come; the panel's geometry goes to `panel` when
