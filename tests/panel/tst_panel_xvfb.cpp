@@ -221,9 +221,9 @@ void PanelXvfbTest::programPictureShowsVersion()
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
     QVERIFY(!waitForPanel(&panel).isEmpty());
-    // (xdotool's --sync waits for a move: the pointer must not be at `to` already.)
-    const auto movePointer = [](QPoint to) {
-        xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+    // Each move is given 100 ms for the title to follow it.
+    const auto moveTo = [](QPoint to) {
+        movePointer(to);
         QThread::msleep(100);
     };
     // The title, and a point of the background left of the program picture (240, 240, 720,
@@ -231,14 +231,14 @@ void PanelXvfbTest::programPictureShowsVersion()
     const QRect title(at(panel, 1080, 120), at(panel, 1080 + 3345, 120 + 1005));
     const QPoint background = at(panel, 60, 600);
     const auto titleNow = [&title](const QString &name) { return screenshot(name).copy(title); };
-    movePointer(background);
+    moveTo(background);
     const QImage plain = titleNow("fotoreel-title.png");
     // Onto the picture in small moves.
     for (int x = 120; x <= 600; x += 60)
-        movePointer(at(panel, x, 600));
+        moveTo(at(panel, x, 600));
     const QImage version = titleNow("fotoreel-title-version.png");
     for (int x = 540; x >= 60; x -= 60)
-        movePointer(at(panel, x, 600));
+        moveTo(at(panel, x, 600));
     const QImage back = titleNow("fotoreel-title-back.png");
     QVERIFY2(version != plain, "the title did not change on the program picture");
     QVERIFY2(back == plain, "the title did not come back on the background");
