@@ -175,14 +175,13 @@ void StartTest::relativeFolderOpens()
     QVERIFY(!window.isEmpty());
     QThread::msleep(800);
     const QRect panel = windowGeometry(window);
-    const auto at = [&panel](int x, int y) { return panel.topLeft() + QPoint(x / 15, y / 15); };
     const QImage shot = screenshot("fotoreel-relative-folder.png");
     // The preview shows the first picture of pics: red, not the default folder's green.
-    const QColor preview = shot.pixelColor(at(4800 + 1747, 360 + 1387));
+    const QColor preview = shot.pixelColor(atTwips(panel, 4800 + 1747, 360 + 1387));
     QVERIFY2(preview.red() > 180 && preview.green() < 80, qPrintable(preview.name()));
 
     // Quitting leaves the folder, made absolute, in the clipboard's command line.
-    const QPoint quit = at(7800 + 247, 3360 + 247);
+    const QPoint quit = atTwips(panel, 7800 + 247, 3360 + 247);
     clickAt(quit);
     QVERIFY(program.waitForFinished(5000));
     // The clipboard's holder process may take a moment to own the clipboard.

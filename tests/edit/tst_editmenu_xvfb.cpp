@@ -104,7 +104,7 @@ void EditMenuXvfbTest::lockAndSubtitle()
     xdotool({"type", "--delay", "20", "Am Meer"});
     QThread::msleep(200);
     (void)screenshot("fotoreel-edit-dialog.png"); // kept to look at
-    clickAt(dialog.topLeft() + QPoint((4560 + 247) / 15, (1320 + 247) / 15));
+    clickAt(atTwips(dialog, 4560 + 247, 1320 + 247));
     QVERIFY2(waitForWindowGone("Untertitel"), "the dialog stayed open");
 
     // The tooltip of the thumbnail now holds the subtitle: resting the pointer on it shows a

@@ -124,8 +124,8 @@ QString openOverviewFromPanel(QRect *panel)
         return {};
     if (panel)
         *panel = geometry;
-    // CTRL: twips 4320, 3240, 255 square, at 15 twips a pixel.
-    clickAt(geometry.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
+    // CTRL: twips 4320, 3240, 255 square.
+    clickAt(atTwips(geometry, 4320 + 127, 3240 + 127));
     return waitForWindow("Übersicht", isScreenSize);
 }
 
@@ -171,6 +171,11 @@ QImage waitForCells(const QString &name, std::span<const QColor> colours, const 
 {
     return waitForScreen(
         name, [&](const QImage &shot) { return showsInCells(shot, colours, order); }, ms, 200);
+}
+
+QPoint atTwips(const QRect &window, int x, int y)
+{
+    return window.topLeft() + QPoint(x / 15, y / 15);
 }
 
 QPoint pointerPosition()

@@ -87,6 +87,10 @@ inline constexpr QPoint InFourCells[] = {QPoint(380, 170), QPoint(1340, 170), QP
 [[nodiscard]] QImage waitForCells(const QString &name, std::span<const QColor> colours,
                                   const QList<int> &order, int ms = 10000);
 
+// A point given in twips of `window` (15 twips a pixel at 96 dpi), on the screen; each
+// coordinate is rounded down to the pixel.
+[[nodiscard]] QPoint atTwips(const QRect &window, int x, int y);
+
 // Where the pointer is, and moving it to `at` (waiting until it is there; a move to where it
 // is already does nothing).
 [[nodiscard]] QPoint pointerPosition();
