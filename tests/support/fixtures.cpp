@@ -34,6 +34,23 @@ bool nearColour(const QColor &a, const QColor &b, int tolerance)
            std::abs(a.blue() - b.blue()) < tolerance;
 }
 
+int lockLinePoints(const QImage &image, const QRect &box)
+{
+    const QRect area = box.isNull() ? image.rect() : box;
+    int count = 0;
+    for (int i = 1; i < 20; ++i) {
+        const int x = area.left() + area.width() * i / 20;
+        const int y = area.bottom() - (area.height() - 1) * i / 20;
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+            for (int dx = -2; dx <= 2 && !found; ++dx)
+                found = image.valid(x + dx, y + dy) &&
+                        nearColour(image.pixelColor(x + dx, y + dy), QColor(255, 255, 0), 60);
+        count += found ? 1 : 0;
+    }
+    return count;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
