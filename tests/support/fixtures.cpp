@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "platform/files.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -17,15 +19,23 @@ bool writeTestJpeg(const QString &path, QSize size, const QColor &color)
     return image.save(path, "JPG", 95);
 }
 
-QString makeColourFolder(const QString &home, std::span<const QColor> colours)
+QString makeJpegFolder(const QString &folder, const QList<std::pair<QString, QColor>> &files,
+                       QSize size)
 {
-    const QString folder = home + "/Bilder";
     if (!QDir().mkpath(folder))
         return {};
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        if (!writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]))
+    for (const auto &[file, colour] : files)
+        if (!writeTestJpeg(joinPath(folder, file), size, colour))
             return {};
     return folder;
+}
+
+QString makeColourFolder(const QString &home, std::span<const QColor> colours)
+{
+    QList<std::pair<QString, QColor>> files;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        files.append({QString("%1.jpg").arg(i), colours[i]});
+    return makeJpegFolder(home + "/Bilder", files, QSize(400, 300));
 }
 
 bool nearColour(const QColor &a, const QColor &b, int tolerance)

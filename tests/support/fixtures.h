@@ -5,14 +5,20 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <span>
+#include <utility>
 
 // Writes a JPEG of `size` filled with `color` (quality 95); returns false on failure.
 [[nodiscard]] bool writeTestJpeg(const QString &path, QSize size, const QColor &color);
+// Makes the folder `folder` with a JPEG of `size` for each file, filled with its colour; the
+// folder's path, or "" on failure.
+[[nodiscard]] QString makeJpegFolder(const QString &folder,
+                                     const QList<std::pair<QString, QColor>> &files, QSize size);
 // Makes the folder "Bilder" in `home` with a 400 x 300 JPEG of each colour, named 0.jpg, 1.jpg
 // and so on; the folder's path, or "" on failure.
 [[nodiscard]] QString makeColourFolder(const QString &home, std::span<const QColor> colours);
