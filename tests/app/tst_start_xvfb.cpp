@@ -36,20 +36,6 @@ private:
 
 namespace {
 
-// The show's window: with R=1 the panel shows first and the show then covers the screen with a
-// window of its own, so keys must go to the full-screen one.
-QString waitForShowWindow()
-{
-    return waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
-}
-
-// Sends a key to the program's visible window. The window is looked up anew each time: going
-// full screen gives the program a new native window.
-void sendKey(const QString &key)
-{
-    xdotool({"windowfocus", "--sync", waitForWindow("^Fotoreel$"), "key", key});
-}
-
 // Command lines of the running processes that contain `text`, with their pids.
 QList<QPair<int, QString>> processesWith(const QString &text)
 {
@@ -189,14 +175,13 @@ void StartTest::relativeFolderOpens()
     QVERIFY(!window.isEmpty());
     QThread::msleep(800);
     const QRect panel = windowGeometry(window);
-    const auto at = [&panel](int x, int y) { return panel.topLeft() + QPoint(x / 15, y / 15); };
     const QImage shot = screenshot("fotoreel-relative-folder.png");
     // The preview shows the first picture of pics: red, not the default folder's green.
-    const QColor preview = shot.pixelColor(at(4800 + 1747, 360 + 1387));
+    const QColor preview = shot.pixelColor(atTwips(panel, 4800 + 1747, 360 + 1387));
     QVERIFY2(preview.red() > 180 && preview.green() < 80, qPrintable(preview.name()));
 
     // Quitting leaves the folder, made absolute, in the clipboard's command line.
-    const QPoint quit = at(7800 + 247, 3360 + 247);
+    const QPoint quit = atTwips(panel, 7800 + 247, 3360 + 247);
     clickAt(quit);
     QVERIFY(program.waitForFinished(5000));
     // The clipboard's holder process may take a moment to own the clipboard.

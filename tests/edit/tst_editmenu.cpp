@@ -30,18 +30,6 @@ bool listedInHidden(const QString &folder, const QString &name)
     return QString::fromUtf8(file.readAll()).split('\n').contains(name);
 }
 
-// Pixels near yellow along the thumbnail's rising diagonal.
-int yellowOnDiagonal(const QImage &image)
-{
-    int count = 0;
-    for (int i = 1; i < 20; ++i) {
-        const int x = image.width() * i / 20;
-        const int y = image.height() - 1 - (image.height() - 1) * i / 20;
-        count += countColour(image, QRect(x - 2, y - 2, 5, 5), QColor(255, 255, 0), 60) > 0;
-    }
-    return count;
-}
-
 } // namespace
 
 class EditMenuTest : public QObject
@@ -131,15 +119,15 @@ void EditMenuTest::lockAndFreeWithEitherButton()
     QVERIFY(fixture().open(folder));
     Form3 &edit = Form3::instance();
     Form2 &overview = Form2::instance();
-    QCOMPARE(yellowOnDiagonal(overview.Pic[1]->Image()), 0);
+    QCOMPARE(lockLinePoints(overview.Pic[1]->Image()), 0);
 
     QVERIFY(fixture().popUp(1));
     QVERIFY(edit.Msperr->isEnabled() && !edit.Mfrei->isEnabled());
     QVERIFY(fixture().choose(edit.Msperr, button));
     QVERIFY(listedInHidden(folder, "b.jpg"));
     QVERIFY(isHidden(folder + "/b.jpg"));
-    QVERIFY(yellowOnDiagonal(overview.Pic[1]->Image()) >= 17);
-    QCOMPARE(yellowOnDiagonal(overview.Pic[0]->Image()), 0);
+    QVERIFY(lockLinePoints(overview.Pic[1]->Image()) >= 17);
+    QCOMPARE(lockLinePoints(overview.Pic[0]->Image()), 0);
     QVERIFY(!edit.Msperr->isEnabled());
 
     // The next pop-up offers freeing, which takes the line and the entry away.
@@ -148,7 +136,7 @@ void EditMenuTest::lockAndFreeWithEitherButton()
     QVERIFY(fixture().choose(edit.Mfrei, button));
     QVERIFY(!isHidden(folder + "/b.jpg"));
     QVERIFY(!QFile::exists(folder + "/.hidden"));
-    QCOMPARE(yellowOnDiagonal(overview.Pic[1]->Image()), 0);
+    QCOMPARE(lockLinePoints(overview.Pic[1]->Image()), 0);
     QVERIFY(nearColour(overview.Pic[1]->Image().pixelColor(overview.Pic[1]->Image().width() / 2,
                                                            overview.Pic[1]->Image().height() / 2),
                        Qt::blue));
@@ -165,13 +153,13 @@ void EditMenuTest::freeSavesIntoTheCache()
     QVERIFY(QDir().mkpath(folder + "/Mini"));
     QVERIFY(fixture().open(folder));
     Form2 &overview = Form2::instance();
-    QVERIFY(yellowOnDiagonal(overview.Pic[0]->Image()) >= 17);
+    QVERIFY(lockLinePoints(overview.Pic[0]->Image()) >= 17);
     QVERIFY(fixture().popUp(0));
     QVERIFY(fixture().choose(Form3::instance().Mfrei));
     const QImage saved(folder + "/Mini/a.bmp");
     QVERIFY(!saved.isNull());
     QCOMPARE(saved.size(), overview.cellDevicePixels());
-    QCOMPARE(yellowOnDiagonal(saved), 0);
+    QCOMPARE(lockLinePoints(saved), 0);
     QVERIFY(nearColour(saved.pixelColor(saved.width() / 2, saved.height() / 2), Qt::green));
     // Only the freed picture's bitmap: the cache was not in use.
     QCOMPARE(QDir(folder + "/Mini").entryList(QDir::Files), QStringList{"a.bmp"});
@@ -191,7 +179,7 @@ void EditMenuTest::lockOfANameHiddenCannotHold()
     QVERIFY(dialogs.requests()[0].prompt.startsWith("Das Bild kann nicht gesperrt werden:"));
     QVERIFY(!isHidden(Pictures[index].FilePath));
     QVERIFY(!QFile::exists(folder + "/.hidden"));
-    QCOMPARE(yellowOnDiagonal(Form2::instance().Pic[index]->Image()), 0);
+    QCOMPARE(lockLinePoints(Form2::instance().Pic[index]->Image()), 0);
     QVERIFY(edit.Msperr->isEnabled());
     fixture().close();
 }

@@ -15,26 +15,6 @@
 #include <QTest>
 #include <QThread>
 
-namespace {
-
-// Points along the rising diagonal of `cell` that show yellow.
-int yellowOnDiagonal(const QImage &shot, const QRect &cell)
-{
-    int count = 0;
-    for (int i = 1; i < 20; ++i) {
-        const int x = cell.left() + cell.width() * i / 20;
-        const int y = cell.bottom() - cell.height() * i / 20;
-        bool found = false;
-        for (int dx = -2; dx <= 2 && !found; ++dx)
-            for (int dy = -2; dy <= 2 && !found; ++dy)
-                found = nearColour(shot.pixelColor(x + dx, y + dy), QColor(255, 255, 0), 60);
-        count += found;
-    }
-    return count;
-}
-
-} // namespace
-
 class EditMenuXvfbTest : public QObject
 {
     Q_OBJECT
@@ -67,7 +47,7 @@ void EditMenuXvfbTest::lockAndSubtitle()
             return nearColour(image.pixelColor(cells[3].center()), colours[3], 50);
         },
         10000, 200);
-    QCOMPARE(yellowOnDiagonal(shot, cells[1]), 0);
+    QCOMPARE(lockLinePoints(shot, cells[1]), 0);
 
     // A right click on the second thumbnail, then a click on "Bild sperren".
     const QPoint pressed(1200, 150);
@@ -79,8 +59,8 @@ void EditMenuXvfbTest::lockAndSubtitle()
     clickAt(pressed + menu->actionGeometry(Form3::instance().Msperr).center());
     shot = waitForScreen(
         "fotoreel-edit-locked.png",
-        [&](const QImage &image) { return yellowOnDiagonal(image, cells[1]) >= 17; }, 5000, 200);
-    QVERIFY2(yellowOnDiagonal(shot, cells[1]) >= 17, "no yellow line over the thumbnail");
+        [&](const QImage &image) { return lockLinePoints(image, cells[1]) >= 17; }, 5000, 200);
+    QVERIFY2(lockLinePoints(shot, cells[1]) >= 17, "no yellow line over the thumbnail");
     QFile hidden(folder + "/.hidden");
     QVERIFY(hidden.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(hidden.readAll()).trimmed(), QString("1.jpg"));
@@ -104,7 +84,7 @@ void EditMenuXvfbTest::lockAndSubtitle()
     xdotool({"type", "--delay", "20", "Am Meer"});
     QThread::msleep(200);
     (void)screenshot("fotoreel-edit-dialog.png"); // kept to look at
-    clickAt(dialog.topLeft() + QPoint((4560 + 247) / 15, (1320 + 247) / 15));
+    clickAt(atTwips(dialog, 4560 + 247, 1320 + 247));
     QVERIFY2(waitForWindowGone("Untertitel"), "the dialog stayed open");
 
     // The tooltip of the thumbnail now holds the subtitle: resting the pointer on it shows a

@@ -47,26 +47,11 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
 
-    // 2 × 2 cells of 960 × 540; points above and left of the centres stay clear of tooltips.
-    const QPoint inCell[] = {QPoint(380, 170), QPoint(1340, 170), QPoint(380, 710),
-                             QPoint(1340, 710)};
+    // The centres of the 2 × 2 cells of 960 × 540.
     const QPoint centre[] = {QPoint(480, 270), QPoint(1440, 270), QPoint(480, 810),
                              QPoint(1440, 810)};
-    const auto shows = [&](const QImage &shot, const QList<int> &order) {
-        for (int k = 0; k < 4; ++k)
-            if (!nearColour(shot.pixelColor(inCell[k]), colours[order[k]], 50))
-                return false;
-        return true;
-    };
     const auto waitToShow = [&](const QList<int> &order, const QString &name) {
-        QImage shot;
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            QThread::msleep(200);
-            shot = screenshot(name);
-        } while (clock.elapsed() < 10000 && !shows(shot, order));
-        return shows(shot, order);
+        return showsInCells(waitForCells(name, colours, order), colours, order);
     };
     QVERIFY2(waitToShow({0, 1, 2, 3}, "fotoreel-save-overview.png"), "no thumbnails");
 
@@ -77,7 +62,7 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     QVERIFY2(waitToShow({1, 0, 2, 3}, "fotoreel-save-reordered.png"), "the second drop failed");
 
     // A right click on the first thumbnail, then a click on "Änderungen speichern".
-    const QPoint pressed = inCell[0];
+    const QPoint pressed = InFourCells[0];
     clickAt(pressed, 3);
     QThread::msleep(400);
     edit.applyMenuPlan(thumbnailMenuPlan({folder + "/1.jpg", "Grün", false, true}));

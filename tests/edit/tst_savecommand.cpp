@@ -20,12 +20,6 @@ namespace {
 
 const QColor Colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
 
-QColor middleOf(const PictureBox *box)
-{
-    const QImage image = box->Image();
-    return image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
 QColor fileColour(const QString &path)
 {
     const QImage image(path);
@@ -136,7 +130,8 @@ void SaveCommandTest::deletionsMoveThumbnailsUp()
         const QColor colour = Colours[n + 2];
         QVERIFY2(nearColour(fileColour(folder + QString("/Rom00%1.jpg").arg(n + 1)), colour),
                  qPrintable(QString::number(n)));
-        QVERIFY2(nearColour(middleOf(overview.Pic[n]), colour), qPrintable(QString::number(n)));
+        QVERIFY2(nearColour(colourAt(overview.Pic[n]->Image(), 0.5, 0.5), colour),
+                 qPrintable(QString::number(n)));
         QVERIFY(overview.Pic[n]->isVisible());
         QCOMPARE(Pictures[n].FilePath, folder + QString("/Rom00%1.jpg").arg(n + 1));
     }
@@ -341,7 +336,7 @@ void SaveCommandTest::interruptedSaveIsFinishedOnOpening()
     QCOMPARE(PictureCount, 5);
     for (int n = 0; n < 5; ++n) {
         QCOMPARE(QFileInfo(Pictures[n].FilePath).fileName(), QString("Rom00%1.jpg").arg(n + 1));
-        QVERIFY(nearColour(middleOf(Form2::instance().Pic[n]), Colours[4 - n]));
+        QVERIFY(nearColour(colourAt(Form2::instance().Pic[n]->Image(), 0.5, 0.5), Colours[4 - n]));
     }
 }
 

@@ -14,11 +14,6 @@ namespace {
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
 
-QColor middleOf(const QImage &image)
-{
-    return image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
 // The share of the points on the diagonal from the lower left to the upper right corner that
 // are yellow, as the lock line draws them (a video's frame may hold yellow of its own).
 double yellowOnDiagonal(const QImage &image)
@@ -115,7 +110,7 @@ void ThumbFilesTest::savesTwentyAndTheNextBuildDrawsThem()
         QVERIFY(writeTestJpeg(folder + "/" + name, QSize(40, 30), Qt::black));
     QVERIFY(m_fixture->open(folder));
     for (int i = 0; i < 20; ++i)
-        QVERIFY2(nearColour(middleOf(overview.Pic[i]->Image()), files[i].second),
+        QVERIFY2(nearColour(colourAt(overview.Pic[i]->Image(), 0.5, 0.5), files[i].second),
                  qPrintable(files[i].first));
     QVERIFY(edit.Mmin->isChecked() && !edit.Mmin->isEnabled());
 }
@@ -143,7 +138,7 @@ void ThumbFilesTest::lockedPictureAndVideo()
         QVERIFY2(yellowOnDiagonal(overview.Pic[i]->Image()) > 0.9, qPrintable(name));
     }
     const QImage picture(folder + "/Mini/b.bmp");
-    QVERIFY(nearColour(middleOf(picture), Qt::blue));
+    QVERIFY(nearColour(colourAt(picture, 0.5, 0.5), Qt::blue));
     // The video's bitmap: its frame and the red mark in the corner.
     const QImage video(folder + "/Mini/c.bmp");
     const QRect corner(0, 0, video.width() / 3, video.height() / 3);
@@ -167,7 +162,7 @@ void ThumbFilesTest::bitmapReplacesALinkInItsPlace()
     QCOMPARE(entries(outside), QStringList());
     const QFileInfo b(folder + "/Mini/b.bmp");
     QVERIFY(b.isFile() && !b.isSymLink());
-    QVERIFY(nearColour(middleOf(QImage(b.filePath())), Qt::red));
+    QVERIFY(nearColour(colourAt(QImage(b.filePath()), 0.5, 0.5), Qt::red));
 }
 
 void ThumbFilesTest::unwritableBitmapsReportedOnce()

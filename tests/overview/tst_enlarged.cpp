@@ -22,7 +22,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -71,50 +70,33 @@ private slots:
     void escClosesThePlayingVideo();
 
 private:
-    QString makeFolder(const QString &name);
     [[nodiscard]] static QStringList sentSince(const MciRecorder &mci, qsizetype from)
     {
         return mci.commands().mid(from);
     }
     void doubleClick(int index);
 
-    QTemporaryDir m_appDir;
-    QTemporaryDir m_root;
-    std::optional<ProcessRecorder> m_process;
-    std::optional<MciRecorder> m_mci;
-    int m_folders = 0;
+    std::optional<OverviewFixture> m_fixture;
 };
 
 void EnlargedTest::initTestCase()
 {
-    setWaitScale(0.001);
-    setDateLocale(QLocale(QLocale::German, QLocale::Germany));
+    m_fixture.emplace();
     setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    mciSetAudioOutput("null");
-    AppDir = m_appDir.path() + "/";
-    SetName = "Set1";
 }
 
 void EnlargedTest::init()
 {
-    m_process.emplace();
-    m_mci.emplace();
+    m_fixture->process.emplace();
+    m_fixture->mci.emplace();
 }
 
 void EnlargedTest::cleanup()
 {
-    Form2 &overview = Form2::instance();
-    if (overview.isVisible() && overview.BuildDone == 1)
-        overview.backToPanel();
-    Form3::instance().Mform->hide();
-    m_mci.reset();
-    m_process.reset();
+    m_fixture->close();
+    m_fixture->mci.reset();
+    m_fixture->process.reset();
     setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-}
-
-QString EnlargedTest::makeFolder(const QString &name)
-{
-    return makePictureFolder(m_root.filePath(QString("%1-%2").arg(++m_folders).arg(name)), {});
 }
 
 void EnlargedTest::doubleClick(int index)
@@ -237,7 +219,7 @@ void EnlargedTest::informationRound()
 
 void EnlargedTest::pictureView()
 {
-    const QString folder = makeFolder("pictures");
+    const QString folder = m_fixture->makeFolder({});
     // Wider than Pic3 (400 x 400 on the 800 x 800 offscreen screen), taller, and a picture
     // stored lying on its side with an EXIF orientation that turns it upright.
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(300, 100), Qt::red));
@@ -246,7 +228,7 @@ void EnlargedTest::pictureView()
     lying.fill(Qt::blue);
     QVERIFY(writeJpegWithOrientation(folder + "/c.jpg", lying, 6));
     QVERIFY(writeTestJpeg(folder + "/d.jpg", QSize(400, 380), Qt::yellow));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     const QSize window = overview.size();
 
@@ -311,17 +293,17 @@ void EnlargedTest::pictureView()
     QVERIFY(nearColour(colourAt(wide, 0.5, 0.7), DarkBlue, 8));
 
     // A double click on another thumbnail while the view is open does nothing.
-    const qsizetype sent = m_mci->commands().size();
+    const qsizetype sent = m_fixture->mci->commands().size();
     doubleClick(1);
     QCOMPARE(CurrentPicture, 0);
-    QCOMPARE(sentSince(*m_mci, sent), QStringList());
+    QCOMPARE(sentSince(*m_fixture->mci, sent), QStringList());
     QVERIFY(nearColour(colourAt(overview.Pic3->Image(), 0.5, 0.5), Qt::red));
 
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
     QVERIFY(!overview.enlargedShown());
     QVERIFY(!overview.Command[0]->isVisible());
     QVERIFY(!overview.Command[5]->isVisible());
-    QCOMPARE(sentSince(*m_mci, sent), QStringList({"stop VIDEO", "close VIDEO"}));
+    QCOMPARE(sentSince(*m_fixture->mci, sent), QStringList({"stop VIDEO", "close VIDEO"}));
     for (int i = 0; i < 4; ++i)
         QVERIFY(overview.Pic[i]->isEnabled());
 
@@ -373,10 +355,10 @@ void EnlargedTest::pictureFieldAndClicks()
     QFETCH(bool, plainTip);
     QFETCH(QString, field);
     QFETCH(QStringList, clicks);
-    const QString folder = makeFolder("field");
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/Rom001.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeTestJpeg(folder + "/Rom002.jpg", QSize(40, 30), Qt::green));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     const QString path = Pictures[1].FilePath;
     Pictures[1].Settings = settings;
@@ -407,10 +389,10 @@ void EnlargedTest::pictureFieldAndClicks()
 
 void EnlargedTest::undecodablePicture()
 {
-    const QString folder = makeFolder("undecodable");
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeBytes(folder + "/a.jpg", "not a picture"));
     QVERIFY(writeTestJpeg(folder + "/b.jpg", QSize(40, 30), Qt::green));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     Pictures[0].Settings = "Urlaub";
     overview.setPlainTip(0);
@@ -426,15 +408,15 @@ void EnlargedTest::undecodablePicture()
 
 void EnlargedTest::playerCommands()
 {
-    const QString folder = makeFolder("player");
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
-    m_mci->setReply("where VIDEO source", "0 0 320 240");
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    m_fixture->mci->setReply("where VIDEO source", "0 0 320 240");
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
-    m_mci->setReply("status VIDEO length", "95400");
+    m_fixture->mci->setReply("status VIDEO length", "95400");
     InfoMode = 2;
-    m_mci->clear();
+    m_fixture->mci->clear();
     doubleClick(1);
     const int pic3 = overview.Pic3->hWnd();
     const QSize size = overview.Pic3->size();
@@ -450,7 +432,7 @@ void EnlargedTest::playerCommands()
         "play VIDEO",
     };
     // The thumbnail's drop on itself of the double click's first press sends nothing.
-    QCOMPARE(m_mci->commands(), opening);
+    QCOMPARE(m_fixture->mci->commands(), opening);
     QCOMPARE(VideoLength, QString("95"));
     QCOMPARE(InfoMode, 2); // a video leaves it as it was
     QVERIFY(overview.Timer1->Enabled());
@@ -472,21 +454,21 @@ void EnlargedTest::playerCommands()
         {3, {"play VIDEO"}},
     };
     for (const auto &click : clicks) {
-        m_mci->clear();
+        m_fixture->mci->clear();
         overview.Command[0]->clearFocus();
         QTest::mouseClick(overview.Command[click.button], Qt::LeftButton);
-        QCOMPARE(m_mci->commands(), click.sent);
+        QCOMPARE(m_fixture->mci->commands(), click.sent);
         QCOMPARE(overview.focusWidget(), overview.Command[0]);
     }
     // The bar's background does nothing.
-    m_mci->clear();
+    m_fixture->mci->clear();
     QTest::mouseClick(overview.Command[4], Qt::LeftButton);
-    QCOMPARE(m_mci->commands(), QStringList());
+    QCOMPARE(m_fixture->mci->commands(), QStringList());
 
     // The field's clicks go round; the round from the name back to the subtitle stops the
     // position display for good.
     Pictures[1].Settings = "Ferien*P05";
-    m_mci->setReply("status VIDEO position", "12300");
+    m_fixture->mci->setReply("status VIDEO position", "12300");
     QTest::mouseClick(overview.Command[5], Qt::LeftButton); // 3: the name
     QCOMPARE(overview.Command[5]->text(), QString("b"));
     overview.Timer1->fire();
@@ -496,9 +478,9 @@ void EnlargedTest::playerCommands()
     QCOMPARE(overview.Command[5]->text(), QString("Ferien"));
     QVERIFY(!overview.Timer1->Enabled());
 
-    m_mci->clear();
+    m_fixture->mci->clear();
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
-    QCOMPARE(m_mci->commands(), QStringList({"stop VIDEO", "close VIDEO"}));
+    QCOMPARE(m_fixture->mci->commands(), QStringList({"stop VIDEO", "close VIDEO"}));
     QVERIFY(!overview.enlargedShown());
     QVERIFY(!overview.Ton->isVisible());
     QVERIFY(!overview.Timer1->Enabled());
@@ -526,13 +508,13 @@ void EnlargedTest::positionDisplay()
     QFETCH(QString, length);
     QFETCH(QString, field);
     setNumberLocale(locale);
-    const QString folder = makeFolder("position");
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
-    m_mci->setReply("status VIDEO length", length);
-    m_mci->setReply("status VIDEO position", "12300");
+    m_fixture->mci->setReply("status VIDEO length", length);
+    m_fixture->mci->setReply("status VIDEO position", "12300");
     doubleClick(1);
     // The display comes with the timer's own ticks.
     QTRY_COMPARE(overview.Command[5]->text(), field);
@@ -540,51 +522,51 @@ void EnlargedTest::positionDisplay()
 
 void EnlargedTest::tonKeepsItsState()
 {
-    const QString folder = makeFolder("ton");
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     QCheckBox *ton = overview.Ton;
     doubleClick(1);
     const QImage off = ton->grab().toImage();
 
-    m_mci->clear();
+    m_fixture->mci->clear();
     QTest::mouseClick(ton, Qt::LeftButton);
     QVERIFY(ton->isChecked());
-    QCOMPARE(m_mci->commands(), QStringList({"set VIDEO audio all on"}));
+    QCOMPARE(m_fixture->mci->commands(), QStringList({"set VIDEO audio all on"}));
     QCOMPARE(ton->toolTip(), QString("Ton aus"));
     QCOMPARE(overview.focusWidget(), overview.Command[0]);
     QVERIFY(ton->grab().toImage() != off);
 
     // The next video starts with its sound on.
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
-    m_mci->clear();
+    m_fixture->mci->clear();
     doubleClick(1);
     QVERIFY(ton->isChecked());
-    QCOMPARE(m_mci->commands().mid(m_mci->commands().indexOf("play VIDEO")),
+    QCOMPARE(m_fixture->mci->commands().mid(m_fixture->mci->commands().indexOf("play VIDEO")),
              QStringList({"play VIDEO", "set VIDEO audio all on"}));
 
-    m_mci->clear();
+    m_fixture->mci->clear();
     QTest::mouseClick(ton, Qt::LeftButton);
     QVERIFY(!ton->isChecked());
-    QCOMPARE(m_mci->commands(), QStringList({"set VIDEO audio all off"}));
+    QCOMPARE(m_fixture->mci->commands(), QStringList({"set VIDEO audio all off"}));
     QCOMPARE(ton->toolTip(), QString("Ton ein"));
     QCOMPARE(ton->grab().toImage(), off);
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
-    m_mci->clear();
+    m_fixture->mci->clear();
     doubleClick(1);
-    QVERIFY(!m_mci->commands().contains("set VIDEO audio all on"));
+    QVERIFY(!m_fixture->mci->commands().contains("set VIDEO audio all on"));
 }
 
 void EnlargedTest::realVideo()
 {
-    m_mci.reset(); // real media
-    const QString folder = makeFolder("realvideo");
+    m_fixture->mci.reset(); // real media
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     // 4:3 in the square Pic3: fitted with bars above and below.
     QVERIFY(makeTestVideo(folder + "/b.mpg", 3.0, QSize(320, 240), true));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     mciClearLog();
     doubleClick(1);
@@ -632,11 +614,11 @@ void EnlargedTest::realVideo()
 
 void EnlargedTest::videoThatCannotBeOpened()
 {
-    m_mci.reset();
-    const QString folder = makeFolder("badvideo");
+    m_fixture->mci.reset();
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(writeBytes(folder + "/b.mpg", "not a video"));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     doubleClick(1);
     QVERIFY(overview.enlargedShown());
@@ -653,11 +635,11 @@ void EnlargedTest::videoThatCannotBeOpened()
 
 void EnlargedTest::escClosesThePlayingVideo()
 {
-    m_mci.reset();
-    const QString folder = makeFolder("esc");
+    m_fixture->mci.reset();
+    const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
     QVERIFY(makeTestVideo(folder + "/b.mpg", 3.0));
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     doubleClick(1);
     QVERIFY(mciDeviceState("VIDEO").open);
@@ -668,7 +650,7 @@ void EnlargedTest::escClosesThePlayingVideo()
     QVERIFY(!overview.Timer1->Enabled());
 
     // The next opening starts without a view.
-    QVERIFY(openOverviewFrom(panelOn(folder)));
+    QVERIFY(m_fixture->open(folder));
     QVERIFY(!overview.enlargedShown());
     QVERIFY(overview.Pic[0]->isEnabled() && overview.Pic[1]->isEnabled());
 }

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -77,50 +76,30 @@ private slots:
 
 private:
     [[nodiscard]] bool openOverview(Form1 &panel);
-    QString makeFolder(const QString &name, const QList<std::pair<QString, QColor>> &files,
-                       QSize size = QSize(40, 30));
 
-    QTemporaryDir m_appDir;
-    QTemporaryDir m_root;
-    std::optional<ProcessRecorder> m_process;
-    std::optional<MciRecorder> m_mci;
-    int m_folders = 0;
+    std::optional<OverviewFixture> m_fixture;
 };
 
 void OverviewTest::initTestCase()
 {
-    setWaitScale(0.001);
-    setDateLocale(QLocale(QLocale::German, QLocale::Germany));
-    mciSetAudioOutput("null");
-    AppDir = m_appDir.path() + "/";
-    SetName = "Set1";
+    m_fixture.emplace();
 }
 
 void OverviewTest::init()
 {
-    m_process.emplace();
-    m_mci.emplace();
+    m_fixture->process.emplace();
+    m_fixture->mci.emplace();
 }
 
 void OverviewTest::cleanup()
 {
+    // A build cut short by the test is ended the way the user ends it.
     Form2 &overview = Form2::instance();
-    if (overview.isVisible()) {
-        if (overview.BuildDone == 1)
-            overview.backToPanel();
-        else
-            QTest::keyClick(&overview, Qt::Key_Escape);
-    }
-    Form3::instance().Mform->hide();
-    m_mci.reset();
-    m_process.reset();
-}
-
-QString OverviewTest::makeFolder(const QString &name,
-                                 const QList<std::pair<QString, QColor>> &files, QSize size)
-{
-    return makePictureFolder(m_root.filePath(QString("%1-%2").arg(++m_folders).arg(name)), files,
-                             size);
+    if (overview.isVisible() && overview.BuildDone != 1)
+        QTest::keyClick(&overview, Qt::Key_Escape);
+    m_fixture->close();
+    m_fixture->mci.reset();
+    m_fixture->process.reset();
 }
 
 bool OverviewTest::openOverview(Form1 &panel)
@@ -130,11 +109,11 @@ bool OverviewTest::openOverview(Form1 &panel)
 
 void OverviewTest::gridOfThumbnails()
 {
-    const QString folder = makeFolder("grid", {{"1.jpg", Qt::red},
-                                               {"2.jpg", Qt::green},
-                                               {"3.jpg", Qt::blue},
-                                               {"4.jpg", Qt::yellow},
-                                               {"5.jpg", Qt::cyan}});
+    const QString folder = m_fixture->makeFolder({{"1.jpg", Qt::red},
+                                                  {"2.jpg", Qt::green},
+                                                  {"3.jpg", Qt::blue},
+                                                  {"4.jpg", Qt::yellow},
+                                                  {"5.jpg", Qt::cyan}});
     Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
@@ -165,7 +144,7 @@ void OverviewTest::gridOfThumbnails()
 
 void OverviewTest::picturesByTheAspectRule()
 {
-    const QString folder = m_root.filePath("aspect");
+    const QString folder = m_fixture->root.filePath("aspect");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeTestJpeg(folder + "/1-wide.jpg", QSize(300, 100), Qt::red));
     QVERIFY(writeTestJpeg(folder + "/2-tall.jpg", QSize(100, 300), Qt::green));
@@ -195,7 +174,7 @@ void OverviewTest::picturesByTheAspectRule()
 void OverviewTest::cacheFillsItselfOnlyWhenInUse()
 {
     const QString folder =
-        makeFolder("cache", {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+        m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
     // No "Mini", then an empty "Mini": nothing is saved and the cache can be made.
     for (const bool emptyFolder : {false, true}) {
         if (emptyFolder)
@@ -224,7 +203,7 @@ void OverviewTest::cacheFillsItselfOnlyWhenInUse()
 
 void OverviewTest::cachedBitmapAndLockLine()
 {
-    const QString folder = makeFolder("lock", {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
     QVERIFY(QDir().mkpath(folder + "/Mini"));
     QVERIFY(writeBitmap(folder + "/Mini/a.bmp", Qt::blue));
     QVERIFY(setHidden(folder + "/a.jpg", true));
@@ -251,7 +230,7 @@ void OverviewTest::cachedBitmapAndLockLine()
 
 void OverviewTest::unreadableFilesStayEmpty()
 {
-    const QString folder = makeFolder("broken", {{"a.jpg", Qt::red}, {"d.jpg", Qt::green}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"d.jpg", Qt::green}});
     QVERIFY(writeBytes(folder + "/b.jpg", QByteArray("\xff\xd8\xff\xe0 not a picture", 20)));
     QVERIFY(writeTestJpeg(folder + "/c.jpg", QSize(40, 30), Qt::blue));
     QVERIFY(QDir().mkpath(folder + "/Mini"));
@@ -271,8 +250,8 @@ void OverviewTest::unreadableFilesStayEmpty()
 
 void OverviewTest::videoFrameAndMark()
 {
-    m_mci.reset(); // real media
-    const QString folder = makeFolder("video", {{"a.jpg", Qt::green}});
+    m_fixture->mci.reset(); // real media
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::green}});
     QVERIFY(makeTestVideo(folder + "/b.mpg", 1.0));
     // A file that is no video: no frame, only the mark.
     QVERIFY(writeBytes(folder + "/c.mpg", "not a video"));
@@ -295,7 +274,7 @@ void OverviewTest::videoFrameAndMark()
 
 void OverviewTest::cachedVideoIsTheBitmapAlone()
 {
-    const QString folder = makeFolder("cachedvideo", {{"a.jpg", Qt::green}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::green}});
     QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
     QVERIFY(writeBytes(folder + "/c.mpg", "another video"));
     QVERIFY(QDir().mkpath(folder + "/Mini"));
@@ -305,7 +284,7 @@ void OverviewTest::cachedVideoIsTheBitmapAlone()
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     // b from its bitmap alone: no media command, no further mark.
-    QStringList opens = m_mci->commands().filter("open ");
+    QStringList opens = m_fixture->mci->commands().filter("open ");
     QCOMPARE(opens.size(), 1);
     QVERIFY2(opens[0].startsWith(openC) && opens[0].endsWith(" style child"), qPrintable(opens[0]));
     QCOMPARE(opens[0].section(' ', 5, 5).toInt(), overview.Pic5->hWnd());
@@ -316,7 +295,7 @@ void OverviewTest::cachedVideoIsTheBitmapAlone()
 
 void OverviewTest::tooltips()
 {
-    const QString folder = makeFolder("tips", {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
     QVERIFY(writeBytes(folder + "/c.MPG", "video"));
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Urlaub *M=Sommer\r\n"
                                                  "b  *P=5 *E=C\r\n"
@@ -357,11 +336,11 @@ void OverviewTest::dragAndDrop()
     QFETCH(int, target);
     QFETCH(QList<int>, order);
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::cyan};
-    const QString folder = makeFolder("drag", {{"0.jpg", colours[0]},
-                                               {"1.jpg", colours[1]},
-                                               {"2.jpg", colours[2]},
-                                               {"3.jpg", colours[3]},
-                                               {"4.jpg", colours[4]}});
+    const QString folder = m_fixture->makeFolder({{"0.jpg", colours[0]},
+                                                  {"1.jpg", colours[1]},
+                                                  {"2.jpg", colours[2]},
+                                                  {"3.jpg", colours[3]},
+                                                  {"4.jpg", colours[4]}});
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "2 Zwei\r\n"));
     QVERIFY(setHidden(folder + "/0.jpg", true));
     Form1 &panel = panelOn(folder);
@@ -415,7 +394,7 @@ void OverviewTest::dragAndDrop()
 
 void OverviewTest::editMenuOnThumbnail()
 {
-    const QString folder = makeFolder("menu", {{"a.jpg", Qt::red}, {"c.jpg", Qt::blue}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"c.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/b.mpg", "video"));
     QVERIFY(setHidden(folder + "/c.jpg", true));
     Form1 &panel = panelOn(folder);
@@ -454,8 +433,8 @@ void OverviewTest::editMenuOnThumbnail()
 
 void OverviewTest::editMenuInReadOnlyFolder()
 {
-    const QString source = makeFolder("readonly", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
-    const QString mount = m_root.filePath("readonly-view");
+    const QString source = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString mount = m_fixture->root.filePath("readonly-view");
     QVERIFY(QDir().mkpath(mount));
     if (!bindMount(source, mount, true))
         QSKIP("no read-only mount (bindfs, /dev/fuse or root rights missing)");
@@ -484,7 +463,7 @@ void OverviewTest::editMenuInReadOnlyFolder()
 
 void OverviewTest::backgroundMenu()
 {
-    const QString folder = makeFolder("background", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
@@ -504,7 +483,7 @@ void OverviewTest::backgroundMenu()
 
 void OverviewTest::musicPanel()
 {
-    const QString folder = makeFolder("music", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/01 Sonne.mp3", "mp3"));
     QVERIFY(writeBytes(folder + "/99 Regen.mp3", "mp3"));
     Form1 &panel = panelOn(folder);
@@ -532,7 +511,7 @@ void OverviewTest::musicPanel()
 
 void OverviewTest::escDuringAndAfterBuild()
 {
-    const QString folder = makeFolder("esc", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Erst\r\n"));
     Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
@@ -540,7 +519,7 @@ void OverviewTest::escDuringAndAfterBuild()
     QTest::keyClick(&overview, Qt::Key_Escape);
     QVERIFY(panel.isVisible());
     QVERIFY(!overview.isVisible());
-    QVERIFY(!m_process->ended());
+    QVERIFY(!m_fixture->process->ended());
     // The model stays; a new opening reads the metadata file afresh.
     QCOMPARE(Pictures[0].Settings, QString("Erst"));
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Zweit\r\n"));
@@ -549,7 +528,7 @@ void OverviewTest::escDuringAndAfterBuild()
     overview.backToPanel();
 
     // During the build Esc quits.
-    const QString big = makeFolder("escbig", {}, QSize());
+    const QString big = m_fixture->makeFolder({}, QSize());
     for (int i = 0; i < 60; ++i)
         QVERIFY(writeTestJpeg(big + QString("/%1.jpg").arg(i, 3, 10, QChar('0')), QSize(1600, 1200),
                               Qt::gray));
@@ -567,12 +546,12 @@ void OverviewTest::escDuringAndAfterBuild()
     QVERIFY(Form3::instance().Mform->isVisible());
     Form3::instance().Mform->hide();
     QTest::keyClick(&overview, Qt::Key_Escape);
-    QVERIFY(m_process->ended());
+    QVERIFY(m_fixture->process->ended());
 }
 
 void OverviewTest::usersTestFileUntouched()
 {
-    const QString folder = makeFolder("probe", {{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     QVERIFY(writeBytes(folder + "/Test.txt", "the user's own notes"));
     const QStringList before = allNames(folder);
     Form1 &panel = panelOn(folder);
@@ -585,7 +564,7 @@ void OverviewTest::usersTestFileUntouched()
 void OverviewTest::thousandPictures()
 {
     // 1000 files of one small picture each (copies, made quickly) give 32 × 32 cells.
-    const QString folder = makeFolder("thousand", {{"0000.jpg", Qt::darkGreen}});
+    const QString folder = m_fixture->makeFolder({{"0000.jpg", Qt::darkGreen}});
     for (int i = 1; i < 1000; ++i)
         QVERIFY(QFile::copy(folder + "/0000.jpg",
                             folder + QString("/%1.jpg").arg(i, 4, 10, QChar('0'))));

@@ -33,24 +33,9 @@ void OverviewXvfbTest::openDragAndLeave()
     const QString overview = openOverviewFromPanel(&panel);
     QVERIFY2(!overview.isEmpty(), "no overview covering the screen");
 
-    // Four pictures: 2 × 2 cells of 960 × 540; a 4:3 picture stands in the middle of its
-    // 16:9 cell, the window's grey on both sides. Points above and left of the cell centres
-    // stay clear of a tooltip below the pointer.
-    const QPoint inCell[] = {QPoint(380, 170), QPoint(1340, 170), QPoint(380, 710),
-                             QPoint(1340, 710)};
-    const auto shows = [&](const QImage &shot, const QList<int> &order) {
-        for (int k = 0; k < 4; ++k)
-            if (!nearColour(shot.pixelColor(inCell[k]), colours[order[k]], 50))
-                return false;
-        return true;
-    };
-    QImage shot = waitForScreen(
-        "fotoreel-overview.png",
-        [&](const QImage &image) {
-            return shows(image, {0, 1, 2, 3});
-        },
-        10000, 200);
-    QVERIFY2(shows(shot, {0, 1, 2, 3}), "the thumbnails are not in their cells");
+    // Four pictures in 2 × 2 cells, the window's grey on both sides of each.
+    QImage shot = waitForCells("fotoreel-overview.png", colours, {0, 1, 2, 3});
+    QVERIFY2(showsInCells(shot, colours, {0, 1, 2, 3}), "the thumbnails are not in their cells");
     for (const QPoint grey : {QPoint(40, 270), QPoint(920, 270), QPoint(1000, 810)})
         QCOMPARE(shot.pixelColor(grey), QColor(64, 64, 64));
     // The build hid the panel at its end.
@@ -59,13 +44,9 @@ void OverviewXvfbTest::openDragAndLeave()
 
     // Drag the first thumbnail onto the last in small moves.
     dragWithMouse(QPoint(480, 270), QPoint(1440, 810));
-    shot = waitForScreen(
-        "fotoreel-overview-dropped.png",
-        [&](const QImage &image) {
-            return shows(image, {1, 2, 3, 0});
-        },
-        5000, 200);
-    QVERIFY2(shows(shot, {1, 2, 3, 0}), "the drop did not move the first picture to the end");
+    shot = waitForCells("fotoreel-overview-dropped.png", colours, {1, 2, 3, 0}, 5000);
+    QVERIFY2(showsInCells(shot, colours, {1, 2, 3, 0}),
+             "the drop did not move the first picture to the end");
 
     // A tap of the right button on a thumbnail pops the edit menu up at the pointer; Esc
     // closes the menu, not the overview.
@@ -76,9 +57,9 @@ void OverviewXvfbTest::openDragAndLeave()
     xdotool({"key", "Escape"});
     QThread::msleep(300);
     shot = screenshot("fotoreel-overview-nomenu.png");
-    QVERIFY2(shows(shot, {1, 2, 3, 0}), "Esc on the menu left the overview");
+    QVERIFY2(showsInCells(shot, colours, {1, 2, 3, 0}), "Esc on the menu left the overview");
 
-    xdotool({"windowfocus", "--sync", overview, "key", "Escape"});
+    sendKeyTo(overview, "Escape");
     QRect back;
     QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
              "the panel did not come back");

@@ -73,12 +73,6 @@ private:
     int m_watch = -1;
 };
 
-// A point given in twips of the panel (15 twips per pixel at 96 dpi), on the screen.
-QPoint at(const QRect &panel, int x, int y)
-{
-    return panel.topLeft() + QPoint(x / 15, y / 15);
-}
-
 } // namespace
 
 class PanelXvfbTest : public QObject
@@ -111,24 +105,22 @@ void PanelXvfbTest::folderAndFileSurviveShow()
         startProgram(program, FOTOREEL_BINARY, home.path(), {}, {{"FOTOREEL_WAIT_SCALE", "0.2"}}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
+    QVERIFY(!waitForPanel(&panel).isEmpty());
 
     // The first start shows the pictures folder at the top of the folder list; its first
     // subfolder is the second row (rows of 18 pixels).
-    click(at(panel, 240 + 600, 1560 + 30 + 18 * 15 + 135));
+    click(atTwips(panel, 240 + 600, 1560 + 30 + 18 * 15 + 135));
     // The second file of the list (rows of 13 pixels).
-    click(at(panel, 2520 + 600, 1200 + 30 + 13 * 15 + 97));
+    click(atTwips(panel, 2520 + 600, 1200 + 30 + 13 * 15 + 97));
     QImage shot = screenshot("fotoreel-panel.png");
-    QVERIFY2(nearColour(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), colours[1], 50),
+    QVERIFY2(nearColour(shot.pixelColor(atTwips(panel, 4800 + 1747, 360 + 1387)), colours[1], 50),
              "the clicked picture is not in the preview");
 
-    click(at(panel, 4800 + 547, 3600 + 187)); // Run
-    const QString show =
-        waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
+    click(atTwips(panel, 4800 + 547, 3600 + 187)); // Run
+    const QString show = waitForShowWindow();
     QVERIFY(!show.isEmpty());
     QThread::msleep(500);
-    xdotool({"windowfocus", "--sync", show, "key", "Escape"});
+    sendKeyTo(show, "Escape");
     QThread::msleep(1000);
     QRect back;
     QVERIFY2(!waitForWindow("^Fotoreel$", isPanelSize, &back).isEmpty(),
@@ -136,16 +128,16 @@ void PanelXvfbTest::folderAndFileSurviveShow()
     QCOMPARE(back.topLeft(), panel.topLeft());
     QThread::msleep(300);
     shot = screenshot("fotoreel-panel.png");
-    QVERIFY2(nearColour(shot.pixelColor(at(back, 4800 + 1747, 360 + 1387)), colours[1], 50),
+    QVERIFY2(nearColour(shot.pixelColor(atTwips(back, 4800 + 1747, 360 + 1387)), colours[1], 50),
              "the preview does not show the file of the show");
     // The selected row is highlighted, the first is not.
-    const QColor first = shot.pixelColor(at(back, 2520 + 1500, 1200 + 30 + 97));
-    const QColor second = shot.pixelColor(at(back, 2520 + 1500, 1200 + 30 + 13 * 15 + 97));
+    const QColor first = shot.pixelColor(atTwips(back, 2520 + 1500, 1200 + 30 + 97));
+    const QColor second = shot.pixelColor(atTwips(back, 2520 + 1500, 1200 + 30 + 13 * 15 + 97));
     QVERIFY2(first.lightness() > 200 && second.lightness() < 180,
              qPrintable(first.name() + " " + second.name()));
 
     // Quitting leaves the folder in the clipboard's command line.
-    click(at(back, 7800 + 247, 3360 + 247));
+    click(atTwips(back, 7800 + 247, 3360 + 247));
     QVERIFY(program.waitForFinished(5000));
     const QString clip = runTool("xclip", {"-o", "-selection", "clipboard"});
     QVERIFY2(clip.contains(" " + urlaub + " P=5 "), qPrintable(clip));
@@ -183,15 +175,14 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
     QVERIFY(startProgram(program, binary, home.path(), {}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
+    QVERIFY(!waitForPanel(&panel).isEmpty());
     OpenCounter opens(ini);
     QVERIFY(opens.isValid());
     (void)opens.take();
 
     // Set buttons "1" to "4" two by two in the frame; a point on the button's circle.
     const auto setButton = [&panel](int i) {
-        return at(panel, 5985 + 90 + 540 * (i % 2) + 105, 3165 + 240 + 255 * (i / 2) + 127);
+        return atTwips(panel, 5985 + 90 + 540 * (i % 2) + 105, 3165 + 240 + 255 * (i / 2) + 127);
     };
     // First a slow click on "3": its openings of the settings file are those of one load.
     click(setButton(2), 1000);
@@ -203,13 +194,13 @@ void PanelXvfbTest::setButtonClickKeepsSelection()
     QThread::msleep(700);
     QCOMPARE(opens.take(), oneLoad);
     const QImage shot = screenshot(QString("fotoreel-setbutton-%1ms.png").arg(holdMs));
-    QVERIFY2(
-        nearColour(shot.pixelColor(at(panel, 4800 + 1747, 360 + 1387)), QColor(30, 200, 30), 50),
-        "the preview does not show the folder of set 2");
+    QVERIFY2(nearColour(shot.pixelColor(atTwips(panel, 4800 + 1747, 360 + 1387)),
+                        QColor(30, 200, 30), 50),
+             "the preview does not show the folder of set 2");
 
     // Quitting leaves the panel's command line on the clipboard: set 2's folder and pause,
     // and set button "2" selected.
-    click(at(panel, 7800 + 247, 3360 + 247));
+    click(atTwips(panel, 7800 + 247, 3360 + 247));
     QVERIFY(program.waitForFinished(5000));
     const QString clip = runTool("xclip", {"-o", "-selection", "clipboard"});
     QVERIFY2(clip.contains(" " + zwei + " P=9 ") && clip.endsWith(" S=2"), qPrintable(clip));
@@ -223,26 +214,25 @@ void PanelXvfbTest::programPictureShowsVersion()
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     QRect panel;
-    QVERIFY(!waitForWindow("^Fotoreel$", isPanelSize, &panel).isEmpty());
-    QThread::msleep(500);
-    // (xdotool's --sync waits for a move: the pointer must not be at `to` already.)
-    const auto movePointer = [](QPoint to) {
-        xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+    QVERIFY(!waitForPanel(&panel).isEmpty());
+    // Each move is given 100 ms for the title to follow it.
+    const auto moveTo = [](QPoint to) {
+        movePointer(to);
         QThread::msleep(100);
     };
     // The title, and a point of the background left of the program picture (240, 240, 720,
     // 720 twips), at the picture's middle height.
-    const QRect title(at(panel, 1080, 120), at(panel, 1080 + 3345, 120 + 1005));
-    const QPoint background = at(panel, 60, 600);
+    const QRect title(atTwips(panel, 1080, 120), atTwips(panel, 1080 + 3345, 120 + 1005));
+    const QPoint background = atTwips(panel, 60, 600);
     const auto titleNow = [&title](const QString &name) { return screenshot(name).copy(title); };
-    movePointer(background);
+    moveTo(background);
     const QImage plain = titleNow("fotoreel-title.png");
     // Onto the picture in small moves.
     for (int x = 120; x <= 600; x += 60)
-        movePointer(at(panel, x, 600));
+        moveTo(atTwips(panel, x, 600));
     const QImage version = titleNow("fotoreel-title-version.png");
     for (int x = 540; x >= 60; x -= 60)
-        movePointer(at(panel, x, 600));
+        moveTo(atTwips(panel, x, 600));
     const QImage back = titleNow("fotoreel-title-back.png");
     QVERIFY2(version != plain, "the title did not change on the program picture");
     QVERIFY2(back == plain, "the title did not come back on the background");

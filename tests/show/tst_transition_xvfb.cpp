@@ -54,11 +54,6 @@ QImage waitForWholeScreen(const QString &name, const QColor &colour)
         10000, 200);
 }
 
-void sendKey(const QString &key)
-{
-    xdotool({"windowfocus", "--sync", waitForWindow("^Fotoreel$"), "key", key});
-}
-
 } // namespace
 
 void TransitionXvfbTest::effectsEndWithTheWholeNewPicture()
@@ -73,8 +68,7 @@ void TransitionXvfbTest::effectsEndWithTheWholeNewPicture()
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
                          {{"FOTOREEL_WAIT_SCALE", "1"}}));
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    const QString window =
-        waitForWindow("^Fotoreel$", [](QSize size) { return size == QSize(1920, 1080); });
+    const QString window = waitForShowWindow();
     QVERIFY2(!window.isEmpty(), "the show's window did not come");
     QImage shot = waitForWholeScreen("transition-first.png", kColours[0]);
     QCOMPARE(pixelsOtherThan(shot, kColours[0]), 0);

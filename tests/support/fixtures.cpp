@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "platform/files.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -17,21 +19,46 @@ bool writeTestJpeg(const QString &path, QSize size, const QColor &color)
     return image.save(path, "JPG", 95);
 }
 
-QString makeColourFolder(const QString &home, std::span<const QColor> colours)
+QString makeJpegFolder(const QString &folder, const QList<std::pair<QString, QColor>> &files,
+                       QSize size)
 {
-    const QString folder = home + "/Bilder";
     if (!QDir().mkpath(folder))
         return {};
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        if (!writeTestJpeg(folder + QString("/%1.jpg").arg(i), QSize(400, 300), colours[i]))
+    for (const auto &[file, colour] : files)
+        if (!writeTestJpeg(joinPath(folder, file), size, colour))
             return {};
     return folder;
+}
+
+QString makeColourFolder(const QString &home, std::span<const QColor> colours)
+{
+    QList<std::pair<QString, QColor>> files;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        files.append({QString("%1.jpg").arg(i), colours[i]});
+    return makeJpegFolder(home + "/Bilder", files, QSize(400, 300));
 }
 
 bool nearColour(const QColor &a, const QColor &b, int tolerance)
 {
     return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
            std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+int lockLinePoints(const QImage &image, const QRect &box)
+{
+    const QRect area = box.isNull() ? image.rect() : box;
+    int count = 0;
+    for (int i = 1; i < 20; ++i) {
+        const int x = area.left() + area.width() * i / 20;
+        const int y = area.bottom() - (area.height() - 1) * i / 20;
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+            for (int dx = -2; dx <= 2 && !found; ++dx)
+                found = image.valid(x + dx, y + dy) &&
+                        nearColour(image.pixelColor(x + dx, y + dy), QColor(255, 255, 0), 60);
+        count += found ? 1 : 0;
+    }
+    return count;
 }
 
 QByteArray readBytes(const QString &path)

@@ -5,19 +5,29 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <span>
+#include <utility>
 
 // Writes a JPEG of `size` filled with `color` (quality 95); returns false on failure.
 [[nodiscard]] bool writeTestJpeg(const QString &path, QSize size, const QColor &color);
+// Makes the folder `folder` with a JPEG of `size` for each file, filled with its colour; the
+// folder's path, or "" on failure.
+[[nodiscard]] QString makeJpegFolder(const QString &folder,
+                                     const QList<std::pair<QString, QColor>> &files, QSize size);
 // Makes the folder "Bilder" in `home` with a 400 x 300 JPEG of each colour, named 0.jpg, 1.jpg
 // and so on; the folder's path, or "" on failure.
 [[nodiscard]] QString makeColourFolder(const QString &home, std::span<const QColor> colours);
 // Whether each channel of `a` lies within `tolerance` of `b`'s: colours come back from a JPEG,
 // a scaled drawing or a screenshot close, not exact.
 [[nodiscard]] bool nearColour(const QColor &a, const QColor &b, int tolerance = 40);
+// How many of 19 points along the rising diagonal of `box` in `image` (the whole image when no
+// box is given) have yellow within 2 pixels: the lock line over a thumbnail shows on nearly all.
+[[nodiscard]] int lockLinePoints(const QImage &image, const QRect &box = {});
 
 // The whole content of a file; empty when it cannot be read.
 [[nodiscard]] QByteArray readBytes(const QString &path);

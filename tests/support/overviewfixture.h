@@ -22,19 +22,6 @@
 
 #include <optional>
 
-// The folder `folder` made with JPEGs of `size`, one colour each; "" when it cannot be made.
-inline QString makePictureFolder(const QString &folder,
-                                 const QList<std::pair<QString, QColor>> &files,
-                                 QSize size = QSize(40, 30))
-{
-    if (!QDir().mkpath(folder))
-        return {};
-    for (const auto &[file, colour] : files)
-        if (!writeTestJpeg(joinPath(folder, file), size, colour))
-            return {};
-    return folder;
-}
-
 // The panel loaded as after a start on `folder`.
 inline Form1 &panelOn(const QString &folder)
 {
@@ -86,7 +73,7 @@ struct OverviewFixture
     // A folder of JPEGs of `size`, one colour each.
     QString makeFolder(const QList<std::pair<QString, QColor>> &files, QSize size = QSize(40, 30))
     {
-        return makePictureFolder(root.filePath(QString("folder%1").arg(++folders)), files, size);
+        return makeJpegFolder(root.filePath(QString("folder%1").arg(++folders)), files, size);
     }
 
     // The panel on `folder`, then the overview opened with a click on CTRL and built.

@@ -1,5 +1,7 @@
 #include "support/xwindows.h"
 
+#include "support/fixtures.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -35,6 +37,16 @@ void stopProgram(QProcess &program)
 void xdotool(const QStringList &arguments)
 {
     runTool("xdotool", arguments);
+}
+
+void sendKeyTo(const QString &window, const QString &key)
+{
+    xdotool({"windowfocus", "--sync", window, "key", key});
+}
+
+void sendKey(const QString &key)
+{
+    sendKeyTo(waitForWindow("^Fotoreel$"), key);
 }
 
 QStringList visibleWindows(const QString &name)
@@ -87,17 +99,34 @@ bool isPanelSize(QSize size)
     return size.width() < 1000 && size.height() < 600;
 }
 
+bool isScreenSize(QSize size)
+{
+    return size == QSize(1920, 1080);
+}
+
+QString waitForPanel(QRect *geometry)
+{
+    const QString panel = waitForWindow("^Fotoreel$", isPanelSize, geometry);
+    if (!panel.isEmpty())
+        QThread::msleep(500);
+    return panel;
+}
+
+QString waitForShowWindow()
+{
+    return waitForWindow("^Fotoreel$", isScreenSize);
+}
+
 QString openOverviewFromPanel(QRect *panel)
 {
     QRect geometry;
-    if (waitForWindow("^Fotoreel$", isPanelSize, &geometry).isEmpty())
+    if (waitForPanel(&geometry).isEmpty())
         return {};
     if (panel)
         *panel = geometry;
-    QThread::msleep(500);
-    // CTRL: twips 4320, 3240, 255 square, at 15 twips a pixel.
-    clickAt(geometry.topLeft() + QPoint((4320 + 127) / 15, (3240 + 127) / 15));
-    return waitForWindow("Übersicht", [](QSize size) { return size == QSize(1920, 1080); });
+    // CTRL: twips 4320, 3240, 255 square.
+    clickAt(atTwips(geometry, 4320 + 127, 3240 + 127));
+    return waitForWindow("Übersicht", isScreenSize);
 }
 
 bool waitForWindowGone(const QString &name, int ms)
@@ -127,6 +156,26 @@ QImage waitForScreen(const QString &name, const std::function<bool(const QImage 
         shot = screenshot(name);
     } while (clock.elapsed() < ms && !shows(shot));
     return shot;
+}
+
+bool showsInCells(const QImage &shot, std::span<const QColor> colours, const QList<int> &order)
+{
+    for (int k = 0; k < 4; ++k)
+        if (!nearColour(shot.pixelColor(InFourCells[k]), colours[order[k]], 50))
+            return false;
+    return true;
+}
+
+QImage waitForCells(const QString &name, std::span<const QColor> colours, const QList<int> &order,
+                    int ms)
+{
+    return waitForScreen(
+        name, [&](const QImage &shot) { return showsInCells(shot, colours, order); }, ms, 200);
+}
+
+QPoint atTwips(const QRect &window, int x, int y)
+{
+    return window.topLeft() + QPoint(x / 15, y / 15);
 }
 
 QPoint pointerPosition()

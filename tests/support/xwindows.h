@@ -6,6 +6,7 @@
 // Qt keeps a hidden 1 x 1 leader window named after the application, so windows are looked
 // up among the visible ones only.
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 #include <utility>
 
 class QProcess;
@@ -31,6 +33,11 @@ void stopProgram(QProcess &program);
 QString runTool(const QString &program, const QStringList &arguments);
 // xdotool with these arguments ("mousemove", "--sync", x, y, "click", "1", ...).
 void xdotool(const QStringList &arguments);
+// Gives `window` the focus, waiting until it has it, and sends it `key` (an xdotool key name).
+void sendKeyTo(const QString &window, const QString &key);
+// Sends `key` to the program's visible window. The window is looked up anew each time: going
+// full screen gives the program a new native window.
+void sendKey(const QString &key);
 
 // The ids of the visible windows whose name matches the pattern `name`, now.
 [[nodiscard]] QStringList visibleWindows(const QString &name);
@@ -44,6 +51,14 @@ void xdotool(const QStringList &arguments);
                                     QRect *geometry = nullptr);
 // Whether a window of the program with this size is the panel, not a window covering the screen.
 [[nodiscard]] bool isPanelSize(QSize size);
+// Whether a window of this size covers the 1920 x 1080 screen.
+[[nodiscard]] bool isScreenSize(QSize size);
+// The program's panel, waited for as waitForWindow does and then given 500 ms to draw itself;
+// its window id, "" when it did not come. Its geometry goes to `geometry` when given.
+[[nodiscard]] QString waitForPanel(QRect *geometry = nullptr);
+// The show's window: with R=1 the panel shows first and the show then covers the screen with a
+// window of its own, so keys must go to the full-screen one. Waited for as waitForWindow does.
+[[nodiscard]] QString waitForShowWindow();
 // From the program's panel to its overview: waits for the panel, clicks the overview button
 // (CTRL, beside the preview) and waits for the overview to cover the 1920 x 1080 screen. The
 // overview's window id, "" when it did not come; the panel's geometry goes to `panel` when
@@ -58,6 +73,23 @@ void xdotool(const QStringList &arguments);
 [[nodiscard]] QImage waitForScreen(const QString &name,
                                    const std::function<bool(const QImage &)> &shows, int ms = 5000,
                                    int stepMs = 100);
+
+// The overview of four pictures on the 1920 x 1080 screen has 2 x 2 cells of 960 x 540, a 4:3
+// picture in the middle of its 16:9 cell. A point in each cell, above and left of its centre,
+// clear of a tooltip below the pointer.
+inline constexpr QPoint InFourCells[] = {QPoint(380, 170), QPoint(1340, 170), QPoint(380, 710),
+                                         QPoint(1340, 710)};
+// Whether `shot` shows the pictures of `colours` in the four cells in `order`: cell k the colour
+// colours[order[k]].
+[[nodiscard]] bool showsInCells(const QImage &shot, std::span<const QColor> colours,
+                                const QList<int> &order);
+// Screenshots every 200 ms until one showsInCells, for up to `ms`; the last one.
+[[nodiscard]] QImage waitForCells(const QString &name, std::span<const QColor> colours,
+                                  const QList<int> &order, int ms = 10000);
+
+// A point given in twips of `window` (15 twips a pixel at 96 dpi), on the screen; each
+// coordinate is rounded down to the pixel.
+[[nodiscard]] QPoint atTwips(const QRect &window, int x, int y);
 
 // Where the pointer is, and moving it to `at` (waiting until it is there; a move to where it
 // is already does nothing).
