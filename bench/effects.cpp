@@ -36,7 +36,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>

@@ -23,8 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
 
