@@ -10,6 +10,7 @@
 //     the gaps between two updates of the position display.
 // Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
 
+#include "ffmpegmedia.h"
 #include "privatexvfb.h"
 
 #include "app/module1.h"
@@ -25,7 +26,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,16 +41,6 @@
 namespace {
 
 constexpr int PlaySeconds = 10;
-
-bool makeMpeg2(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  QString("testsrc2=size=720x576:rate=25:duration=%1").arg(PlaySeconds + 4), "-c:v",
-                  "mpeg2video", "-b:v", "6M", "-g", "12", "-f", "mpeg", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
 
 // Times the first paint of Pic3 that satisfies a condition, after the paint itself.
 class PaintWatch : public QObject
@@ -231,7 +221,7 @@ int main(int argc, char **argv)
     const QString folder = scratch.filePath("pictures");
     if (!QDir().mkpath(folder) ||
         !QFile::link(QFileInfo(jpeg).absoluteFilePath(), folder + "/a.jpg") ||
-        !makeMpeg2(folder + "/b.mpg")) {
+        !makePalMpeg2(folder + "/b.mpg", PlaySeconds + 4, {}, 60000)) {
         std::fprintf(stderr, "cannot make the folder (ffmpeg needed)\n");
         return 1;
     }

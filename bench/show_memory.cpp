@@ -10,6 +10,7 @@
 // (peak: the highest resident size the kernel saw, VmHWM; end: the last sample). Starts its
 // own X servers; needs Xvfb and ffmpeg.
 
+#include "ffmpegmedia.h"
 #include "privatexvfb.h"
 
 #include <QCoreApplication>
@@ -27,14 +28,7 @@
 namespace {
 
 constexpr int kPictures = 6;
-
-bool ffmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(300000) && process.exitCode() == 0;
-}
+constexpr int kFfmpegMs = 300000;
 
 // A detailed 6000 x 4000 picture as a camera makes it (about 8 MB at quality 90).
 bool writeCameraJpeg(const QString &path, int seed)
@@ -66,13 +60,13 @@ bool makeFolders(const QString &media, const QString &picturesOnly)
             return false;
     }
     const QString video = QDir(media).filePath(QString("%1.mpg").arg(kPictures / 2 + 1));
-    return ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=12", "-f", "lavfi",
-                   "-i", "sine=frequency=440:duration=12", "-c:v", "mpeg2video", "-b:v", "6M", "-g",
-                   "12", "-c:a", "mp2", "-f", "mpeg", video}) &&
-           ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=45", "-c:a", "libmp3lame",
-                   "-b:a", "128k", QDir(media).filePath("Musik1.mp3")}) &&
-           ffmpeg({"-f", "lavfi", "-i", "sine=frequency=262:duration=45", "-c:a", "libmp3lame",
-                   "-b:a", "128k", QDir(media).filePath("Musik2.mp3")});
+    return makePalMpeg2(video, 12, "sine=frequency=440:duration=12", kFfmpegMs) &&
+           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=45", "-c:a", "libmp3lame",
+                      "-b:a", "128k", QDir(media).filePath("Musik1.mp3")},
+                     kFfmpegMs) &&
+           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=262:duration=45", "-c:a", "libmp3lame",
+                      "-b:a", "128k", QDir(media).filePath("Musik2.mp3")},
+                     kFfmpegMs);
 }
 
 // A field of /proc/PID/status in MB, 0 when the process is gone.
