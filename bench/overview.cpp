@@ -11,6 +11,7 @@
 // never written. Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
 
 #include "privatexvfb.h"
+#include "procstatus.h"
 
 #include "app/module1.h"
 #include "overview/form2.h"
@@ -182,13 +183,8 @@ double vipsPerSecond(const QStringList &pictures, QSize cell)
 // fork and exec carries its parent's size at the fork in that figure.
 long peakMegabytes()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
+    const long kb = readProcessMemory().peakKb;
+    return kb < 0 ? -1 : kb / 1024;
 }
 
 int memoryRun(const QString &dir, int count)

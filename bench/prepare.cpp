@@ -9,6 +9,8 @@
 // Every round runs each candidate once, in turn, so that a slow moment of the machine hits
 // them alike; the figures are medians over the rounds, wall time and CPU time of the process.
 
+#include "procstatus.h"
+
 #include "show/picturedecoder.h"
 #include "show/pictureprep.h"
 
@@ -77,18 +79,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // What the screen needs of this picture: the placement size in the stored orientation.
@@ -299,7 +289,7 @@ int show(const QString &folder, int count)
         return 1;
     }
     const QSize box(1920, 1080);
-    const long baseline = statusKb("VmHWM:");
+    const long baseline = readProcessMemory().peakKb;
     PicturePreparer preparer(nullptr);
     // Pic2 and Pic3 of the show: the screen surface and the incoming picture.
     QImage screen(box, QImage::Format_RGB32);
@@ -317,7 +307,7 @@ int show(const QString &folder, int count)
     std::printf("%d pictures of %s (%lld files) for 1920 x 1080 in %.1f s, %d failed\n", count,
                 qPrintable(folder), qlonglong(files.size()), clock.elapsed() / 1e3, failed);
     std::printf("peak RSS: %.1f MB at start (Qt and the program), %.1f MB after the show\n",
-                baseline / 1024.0, statusKb("VmHWM:") / 1024.0);
+                baseline / 1024.0, readProcessMemory().peakKb / 1024.0);
     return failed ? 1 : 0;
 }
 

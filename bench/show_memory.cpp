@@ -12,6 +12,7 @@
 
 #include "ffmpegmedia.h"
 #include "privatexvfb.h"
+#include "procstatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,16 +70,10 @@ bool makeFolders(const QString &media, const QString &picturesOnly)
                      kFfmpegMs);
 }
 
-// A field of /proc/PID/status in MB, 0 when the process is gone.
-double statusMb(qint64 pid, const char *field)
+// A figure of readProcessMemory() in MB; 0 when it was not there (the process is gone).
+double megabytes(long kb)
 {
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
+    return kb < 0 ? 0 : kb / 1024.0;
 }
 
 // One show of the real program on a screen of its own.
@@ -109,8 +104,9 @@ struct Show
     }
     void sample()
     {
-        lastMb = statusMb(program.processId(), "VmRSS:");
-        peakMb = std::max(peakMb, statusMb(program.processId(), "VmHWM:"));
+        const ProcessMemory memory = readProcessMemory(QString::number(program.processId()));
+        lastMb = megabytes(memory.residentKb);
+        peakMb = std::max(peakMb, megabytes(memory.peakKb));
     }
     ~Show()
     {
