@@ -12,6 +12,7 @@
 
 #include "ffmpegmedia.h"
 #include "privatexvfb.h"
+#include "turboreference.h"
 
 #include "app/module1.h"
 #include "overview/form2.h"
@@ -28,10 +29,6 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-#include <turbojpeg.h>
-#endif
 
 #include <algorithm>
 #include <clocale>
@@ -78,28 +75,13 @@ private:
 };
 
 #ifdef FOTOREEL_HAVE_TURBOJPEG
-// The floor: libjpeg-turbo alone, the file read and decoded at `denominator` into a buffer kept
-// between runs, without placing or scaling; ms, or a negative value on failure.
-double turboMs(const QString &path, int denominator)
+// The floor: libjpeg-turbo alone at `denominator`, without placing or scaling; ms, or a
+// negative value on failure.
+double turboMs(TurboReference &turbo, const QString &path, int denominator)
 {
-    static tjhandle handle = tjInitDecompress();
-    static std::vector<unsigned char> buffer;
     QElapsedTimer clock;
     clock.start();
-    QFile file(path);
-    QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    auto *bytes = reinterpret_cast<unsigned char *>(data.data());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle, bytes, data.size(), &width, &height, &subsampling,
-                            &colorspace) != 0)
-        return -1;
-    const tjscalingfactor factor{1, denominator};
-    const int w = TJSCALED(width, factor);
-    const int h = TJSCALED(height, factor);
-    buffer.resize(std::size_t(w) * h * 4);
-    if (tjDecompress2(handle, bytes, data.size(), buffer.data(), w, 0, h, TJPF_BGRX, 0) != 0)
-        return -1;
-    return clock.nsecsElapsed() / 1e6;
+    return turbo.decode(path, denominator) ? clock.nsecsElapsed() / 1e6 : -1;
 }
 #endif
 
@@ -249,13 +231,12 @@ int main(int argc, char **argv)
         PictureHeader header;
         if (readPictureHeader(jpeg, &header)) {
             const QSize box = overview.Pic3->size() * overview.Pic3->devicePixelRatioF();
-            const QSize placed = aspectPlacement(header.uprightSize(), box).rect.size();
-            const QSize needed =
-                header.uprightSize() == header.storedSize ? placed : placed.transposed();
-            const int denominator = dctScaleDenominator(header.storedSize, needed);
+            const int denominator =
+                dctScaleDenominator(header.storedSize, neededStored(header, box));
+            TurboReference turbo;
             std::vector<double> floor;
             for (int run = 0; run < runs; ++run)
-                floor.push_back(turboMs(jpeg, denominator));
+                floor.push_back(turboMs(turbo, jpeg, denominator));
             const Figures limit = figuresOf(floor);
             std::printf("enlarged picture limit (libjpeg-turbo at DCT 1/%d alone) median_ms=%.1f "
                         "ours/limit=%.2f\n",

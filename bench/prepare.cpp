@@ -10,13 +10,14 @@
 // them alike; the figures are medians over the rounds, wall time and CPU time of the process.
 
 #include "procstatus.h"
+#include "turboreference.h"
 
 #include "show/picturedecoder.h"
 #include "show/pictureprep.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -25,10 +26,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-#include <turbojpeg.h>
-#endif
 
 #include <sys/resource.h>
 
@@ -80,57 +77,6 @@ double median(std::vector<double> values)
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
-
-// What the screen needs of this picture: the placement size in the stored orientation.
-QSize neededStored(const PictureHeader &header, QSize box)
-{
-    QSize needed = aspectPlacement(header.uprightSize(), box).rect.size();
-    if (header.transformation.testFlag(QImageIOHandler::TransformationRotate90))
-        needed.transpose();
-    return needed;
-}
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// libjpeg-turbo on its own: read the file, decode at the DCT scale the screen needs into a
-// buffer kept between runs. No placement and no scaling: the practical limit.
-class TurboReference
-{
-public:
-    TurboReference() : m_handle(tjInitDecompress()) {}
-    ~TurboReference() { tjDestroy(m_handle); }
-    TurboReference(const TurboReference &) = delete;
-    TurboReference &operator=(const TurboReference &) = delete;
-
-    bool decode(const QString &path, int denominator)
-    {
-        QByteArray data = readWhole(path);
-        auto *bytes = reinterpret_cast<unsigned char *>(data.data());
-        int width = 0;
-        int height = 0;
-        int subsampling = 0;
-        int colorspace = 0;
-        if (tjDecompressHeader3(m_handle, bytes, data.size(), &width, &height, &subsampling,
-                                &colorspace) != 0)
-            return false;
-        const tjscalingfactor factor{1, denominator};
-        const int scaledWidth = TJSCALED(width, factor);
-        const int scaledHeight = TJSCALED(height, factor);
-        m_buffer.resize(std::size_t(scaledWidth) * scaledHeight * 4);
-        return tjDecompress2(m_handle, bytes, data.size(), m_buffer.data(), scaledWidth, 0,
-                             scaledHeight, TJPF_BGRX, 0) == 0;
-    }
-
-private:
-    tjhandle m_handle;
-    std::vector<unsigned char> m_buffer;
-};
-#endif
 
 bool vipsThumbnail(const QString &vips, const QString &path, QSize box, const QString &out)
 {
