@@ -11,6 +11,7 @@
 // Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
 
 #include "ffmpegmedia.h"
+#include "median.h"
 #include "privatexvfb.h"
 #include "turboreference.h"
 
@@ -113,12 +114,12 @@ struct Figures
     double median = 0, min = 0, max = 0;
 };
 
-Figures figuresOf(std::vector<double> values)
+Figures figuresOf(const std::vector<double> &values)
 {
-    std::sort(values.begin(), values.end());
     if (values.empty())
         return {};
-    return {values[values.size() / 2], values.front(), values.back()};
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return {median(values), *lowest, *highest};
 }
 
 // Double clicks on thumbnail `index` until Pic3 has painted what `accept` wants (told whether

@@ -6,6 +6,7 @@
 // (offscreen by default; QT_QPA_PLATFORM=xcb under xvfb-run for a real X server)
 
 #include "ffmpegmedia.h"
+#include "median.h"
 
 #include "platform/mci.h"
 #include "platform/picturebox.h"
@@ -21,12 +22,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 

@@ -69,6 +69,8 @@ Sample measure(const std::function<bool()> &work, bool *ok)
     return {clock.nsecsElapsed() / 1e6, processCpuMs() + childrenCpuMs() - cpu};
 }
 
+// The median of the rounds; of an even count the mean of the two middle ones (median.h, for the
+// other benchmarks, takes the upper one).
 double median(std::vector<double> values)
 {
     if (values.empty())

@@ -8,6 +8,7 @@
 // Needs an X server; the video is a 720 x 576, 25 fps MPEG-2 file with sound.
 
 #include "ffmpegmedia.h"
+#include "median.h"
 
 #include "app/module1.h"
 #include "panel/form1.h"
@@ -68,12 +69,6 @@ protected:
 private:
     const QElapsedTimer &m_clock;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double perSecond(const std::vector<qint64> &paints, qint64 from, qint64 to)
 {
