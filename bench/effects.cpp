@@ -13,6 +13,7 @@
 //
 // Without DISPLAY the program starts a private Xvfb of 3840 x 2160 and ends it afterwards.
 
+#include "median.h"
 #include "privatexvfb.h"
 
 #include "platform/events.h"
@@ -31,12 +32,10 @@
 #include <QThread>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -289,12 +288,11 @@ int tickDelay()
                 QCoreApplication::processEvents();
                 delays.push_back(clock.nsecsElapsed() / 1e6);
             }
-            std::sort(delays.begin(), delays.end());
             // Within a display frame at 1920 x 1080, within half of one at 3840 x 2160.
             const int goalMs = size.width() > 1920 ? 8 : 16;
             std::printf("tick %c %dx%d first_step_ms=%.1f (median of %zu, goal < %d)\n",
                         effectLetter(effectNo).toLatin1(), size.width(), size.height(),
-                        delays[delays.size() / 2], delays.size(), goalMs);
+                        median(delays), delays.size(), goalMs);
             std::fflush(stdout);
         }
     }

@@ -10,7 +10,10 @@
 //     the gaps between two updates of the position display.
 // Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
 
+#include "ffmpegmedia.h"
+#include "median.h"
 #include "privatexvfb.h"
+#include "turboreference.h"
 
 #include "app/module1.h"
 #include "overview/form2.h"
@@ -25,13 +28,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-#include <turbojpeg.h>
-#endif
 
 #include <algorithm>
 #include <clocale>
@@ -41,16 +39,6 @@
 namespace {
 
 constexpr int PlaySeconds = 10;
-
-bool makeMpeg2(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  QString("testsrc2=size=720x576:rate=25:duration=%1").arg(PlaySeconds + 4), "-c:v",
-                  "mpeg2video", "-b:v", "6M", "-g", "12", "-f", "mpeg", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
 
 // Times the first paint of Pic3 that satisfies a condition, after the paint itself.
 class PaintWatch : public QObject
@@ -88,28 +76,13 @@ private:
 };
 
 #ifdef FOTOREEL_HAVE_TURBOJPEG
-// The floor: libjpeg-turbo alone, the file read and decoded at `denominator` into a buffer kept
-// between runs, without placing or scaling; ms, or a negative value on failure.
-double turboMs(const QString &path, int denominator)
+// The floor: libjpeg-turbo alone at `denominator`, without placing or scaling; ms, or a
+// negative value on failure.
+double turboMs(TurboReference &turbo, const QString &path, int denominator)
 {
-    static tjhandle handle = tjInitDecompress();
-    static std::vector<unsigned char> buffer;
     QElapsedTimer clock;
     clock.start();
-    QFile file(path);
-    QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    auto *bytes = reinterpret_cast<unsigned char *>(data.data());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle, bytes, data.size(), &width, &height, &subsampling,
-                            &colorspace) != 0)
-        return -1;
-    const tjscalingfactor factor{1, denominator};
-    const int w = TJSCALED(width, factor);
-    const int h = TJSCALED(height, factor);
-    buffer.resize(std::size_t(w) * h * 4);
-    if (tjDecompress2(handle, bytes, data.size(), buffer.data(), w, 0, h, TJPF_BGRX, 0) != 0)
-        return -1;
-    return clock.nsecsElapsed() / 1e6;
+    return turbo.decode(path, denominator) ? clock.nsecsElapsed() / 1e6 : -1;
 }
 #endif
 
@@ -141,12 +114,12 @@ struct Figures
     double median = 0, min = 0, max = 0;
 };
 
-Figures figuresOf(std::vector<double> values)
+Figures figuresOf(const std::vector<double> &values)
 {
-    std::sort(values.begin(), values.end());
     if (values.empty())
         return {};
-    return {values[values.size() / 2], values.front(), values.back()};
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return {median(values), *lowest, *highest};
 }
 
 // Double clicks on thumbnail `index` until Pic3 has painted what `accept` wants (told whether
@@ -231,7 +204,7 @@ int main(int argc, char **argv)
     const QString folder = scratch.filePath("pictures");
     if (!QDir().mkpath(folder) ||
         !QFile::link(QFileInfo(jpeg).absoluteFilePath(), folder + "/a.jpg") ||
-        !makeMpeg2(folder + "/b.mpg")) {
+        !makePalMpeg2(folder + "/b.mpg", PlaySeconds + 4, {}, 60000)) {
         std::fprintf(stderr, "cannot make the folder (ffmpeg needed)\n");
         return 1;
     }
@@ -259,13 +232,12 @@ int main(int argc, char **argv)
         PictureHeader header;
         if (readPictureHeader(jpeg, &header)) {
             const QSize box = overview.Pic3->size() * overview.Pic3->devicePixelRatioF();
-            const QSize placed = aspectPlacement(header.uprightSize(), box).rect.size();
-            const QSize needed =
-                header.uprightSize() == header.storedSize ? placed : placed.transposed();
-            const int denominator = dctScaleDenominator(header.storedSize, needed);
+            const int denominator =
+                dctScaleDenominator(header.storedSize, neededStored(header, box));
+            TurboReference turbo;
             std::vector<double> floor;
             for (int run = 0; run < runs; ++run)
-                floor.push_back(turboMs(jpeg, denominator));
+                floor.push_back(turboMs(turbo, jpeg, denominator));
             const Figures limit = figuresOf(floor);
             std::printf("enlarged picture limit (libjpeg-turbo at DCT 1/%d alone) median_ms=%.1f "
                         "ours/limit=%.2f\n",

@@ -5,12 +5,14 @@
 //   cmake --build build --target bench_mci_open && build/bench/mci_open [runs]
 // (offscreen by default; QT_QPA_PLATFORM=xcb under xvfb-run for a real X server)
 
+#include "ffmpegmedia.h"
+#include "median.h"
+
 #include "platform/mci.h"
 #include "platform/picturebox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -20,25 +22,6 @@
 #include <vector>
 
 namespace {
-
-bool makeMpeg2(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel",  "error", "-y",
-                  "-f",           "lavfi",      "-i",    "testsrc2=size=720x576:rate=25:duration=5",
-                  "-f",           "lavfi",      "-i",    "sine=frequency=440:duration=5",
-                  "-c:v",         "mpeg2video", "-b:v",  "6M",
-                  "-g",           "12",         "-c:a",  "mp2",
-                  "-f",           "mpeg",       path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -53,7 +36,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pal.mpg"));
-    if (!dir.isValid() || !makeMpeg2(file)) {
+    if (!dir.isValid() || !makePalMpeg2(file, 5, "sine=frequency=440:duration=5", 60000)) {
         std::fprintf(stderr, "ffmpeg could not make the test video\n");
         return 1;
     }

@@ -6,6 +6,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/mci_play
 // Needs an X server (it measures real presentation); mpv must be installed for the reference.
 
+#include "ffmpegmedia.h"
+
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/picturebox.h"
@@ -29,37 +31,6 @@ namespace {
 
 constexpr int kSeconds = 10;
 constexpr int kSleepSeconds = 2;
-
-bool makeMpeg2(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner",
-                  "-loglevel",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  QStringLiteral("testsrc2=size=720x576:rate=25:duration=%1")
-                      .arg(kSeconds + kSleepSeconds + 3),
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  QStringLiteral("sine=duration=%1").arg(kSeconds + kSleepSeconds + 3),
-                  "-c:v",
-                  "mpeg2video",
-                  "-b:v",
-                  "6M",
-                  "-g",
-                  "12",
-                  "-c:a",
-                  "mp2",
-                  "-f",
-                  "mpeg",
-                  path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
 
 // Runs the event loop for `ms` milliseconds.
 void runEvents(int ms)
@@ -199,7 +170,10 @@ int main(int argc, char *argv[])
     mciSetAudioOutput(QStringLiteral("null"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pal.mpg"));
-    if (!dir.isValid() || !makeMpeg2(file)) {
+    const int videoSeconds = kSeconds + kSleepSeconds + 3;
+    if (!dir.isValid() ||
+        !makePalMpeg2(file, videoSeconds, QStringLiteral("sine=duration=%1").arg(videoSeconds),
+                      60000)) {
         std::fprintf(stderr, "ffmpeg could not make the test video\n");
         return 1;
     }

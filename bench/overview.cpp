@@ -11,6 +11,8 @@
 // never written. Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
 
 #include "privatexvfb.h"
+#include "procstatus.h"
+#include "turboreference.h"
 
 #include "app/module1.h"
 #include "overview/form2.h"
@@ -31,10 +33,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-#include <turbojpeg.h>
-#endif
 
 #include <atomic>
 #include <cstdio>
@@ -117,22 +115,8 @@ double turboPerSecond(const QStringList &pictures)
     clock.start();
     for (const QString &path : pictures) {
         pool.start([&failures, path] {
-            thread_local tjhandle handle = tjInitDecompress();
-            thread_local std::vector<unsigned char> buffer;
-            QFile file(path);
-            QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            auto *bytes = reinterpret_cast<unsigned char *>(data.data());
-            int width = 0, height = 0, subsampling = 0, colorspace = 0;
-            if (tjDecompressHeader3(handle, bytes, data.size(), &width, &height, &subsampling,
-                                    &colorspace) != 0) {
-                ++failures;
-                return;
-            }
-            const tjscalingfactor eighth{1, 8};
-            const int w = TJSCALED(width, eighth);
-            const int h = TJSCALED(height, eighth);
-            buffer.resize(std::size_t(w) * h * 4);
-            if (tjDecompress2(handle, bytes, data.size(), buffer.data(), w, 0, h, TJPF_BGRX, 0))
+            thread_local TurboReference turbo;
+            if (!turbo.decode(path, 8))
                 ++failures;
         });
     }
@@ -182,13 +166,8 @@ double vipsPerSecond(const QStringList &pictures, QSize cell)
 // fork and exec carries its parent's size at the fork in that figure.
 long peakMegabytes()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
+    const long kb = readProcessMemory().peakKb;
+    return kb < 0 ? -1 : kb / 1024;
 }
 
 int memoryRun(const QString &dir, int count)

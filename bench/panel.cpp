@@ -6,6 +6,8 @@
 //   3. opening a folder of 10 000 files until the file list is filled, 5 runs, beside ls.
 // Without an argument the 24-MP picture is made here (noise, quality 90).
 
+#include "median.h"
+
 #include "app/module1.h"
 #include "panel/form1.h"
 #include "platform/events.h"
@@ -30,16 +32,11 @@
 #include <clocale>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-void print(const char *what, const QList<double> &ms, const char *goal)
+void print(const char *what, const std::vector<double> &ms, const char *goal)
 {
     std::printf("%-58s median %7.1f ms  min %7.1f  max %7.1f   (goal %s)\n", what, median(ms),
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
@@ -105,7 +102,7 @@ void benchStart(const QString &folder)
                  panelSize);
     // The panel opens in the middle of the available screen.
     window.moveCenter(screen->availableGeometry().center());
-    QList<double> times;
+    std::vector<double> times;
     for (int run = 0; run < 10; ++run) {
         QProcess program;
         QElapsedTimer clock;
@@ -127,7 +124,7 @@ void benchStart(const QString &folder)
             std::printf("start: the panel was not seen painted\n");
             return;
         }
-        times.append(found);
+        times.push_back(found);
         QThread::msleep(200);
     }
     print("start to panel with list and preview, 1000 pictures", times, "< 500 ms");
@@ -139,7 +136,7 @@ void benchClick(const QString &folder, const QString &big)
     Form1 &form = Form1::instance();
     form.Form_Load();
     DoEvents();
-    QList<double> times;
+    std::vector<double> times;
     for (int run = 0; run < 10; ++run) {
         (void)form.File1->setListIndex(0);
         DoEvents();
@@ -147,19 +144,19 @@ void benchClick(const QString &folder, const QString &big)
         clock.start();
         (void)form.File1->setListIndex(1);
         form.Pic2->repaint();
-        times.append(clock.nsecsElapsed() / 1e6);
+        times.push_back(clock.nsecsElapsed() / 1e6);
         DoEvents();
     }
     print("click on a 24-MP picture to its preview painted", times, "< 100 ms");
     const QString djpeg = QStandardPaths::findExecutable("djpeg");
     if (djpeg.isEmpty())
         return;
-    QList<double> reference;
+    std::vector<double> reference;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer clock;
         clock.start();
         QProcess::execute(djpeg, {"-scale", "1/8", "-outfile", "/dev/null", big});
-        reference.append(clock.nsecsElapsed() / 1e6);
+        reference.push_back(clock.nsecsElapsed() / 1e6);
     }
     print("  reference: djpeg -scale 1/8 of the same file (process)", reference, "-");
 }
@@ -167,7 +164,7 @@ void benchClick(const QString &folder, const QString &big)
 void benchLongList(const QString &folder)
 {
     Form1 &form = Form1::instance();
-    QList<double> times;
+    std::vector<double> times;
     for (int run = 0; run < 5; ++run) {
         (void)form.Dir1->setPath(QDir::tempPath());
         DoEvents();
@@ -175,12 +172,12 @@ void benchLongList(const QString &folder)
         clock.start();
         (void)form.Dir1->setPath(folder);
         form.File1->repaint();
-        times.append(clock.nsecsElapsed() / 1e6);
+        times.push_back(clock.nsecsElapsed() / 1e6);
         DoEvents();
     }
     std::printf("  (%d files listed)\n", form.File1->ListCount());
     print("open a folder of 10 000 files, list filled and painted", times, "< 1000 ms");
-    QList<double> reference;
+    std::vector<double> reference;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer clock;
         clock.start();
@@ -188,7 +185,7 @@ void benchLongList(const QString &folder)
         ls.start("ls", {"-1", folder});
         ls.waitForFinished();
         (void)ls.readAll();
-        reference.append(clock.nsecsElapsed() / 1e6);
+        reference.push_back(clock.nsecsElapsed() / 1e6);
     }
     print("  reference: ls -1 of the same folder (process)", reference, "-");
 }

@@ -9,12 +9,15 @@
 // Every round runs each candidate once, in turn, so that a slow moment of the machine hits
 // them alike; the figures are medians over the rounds, wall time and CPU time of the process.
 
+#include "procstatus.h"
+#include "turboreference.h"
+
 #include "show/picturedecoder.h"
 #include "show/pictureprep.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -23,10 +26,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-#include <turbojpeg.h>
-#endif
 
 #include <sys/resource.h>
 
@@ -70,6 +69,8 @@ Sample measure(const std::function<bool()> &work, bool *ok)
     return {clock.nsecsElapsed() / 1e6, processCpuMs() + childrenCpuMs() - cpu};
 }
 
+// The median of the rounds; of an even count the mean of the two middle ones (median.h, for the
+// other benchmarks, takes the upper one).
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -78,69 +79,6 @@ double median(std::vector<double> values)
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
-
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// What the screen needs of this picture: the placement size in the stored orientation.
-QSize neededStored(const PictureHeader &header, QSize box)
-{
-    QSize needed = aspectPlacement(header.uprightSize(), box).rect.size();
-    if (header.transformation.testFlag(QImageIOHandler::TransformationRotate90))
-        needed.transpose();
-    return needed;
-}
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// libjpeg-turbo on its own: read the file, decode at the DCT scale the screen needs into a
-// buffer kept between runs. No placement and no scaling: the practical limit.
-class TurboReference
-{
-public:
-    TurboReference() : m_handle(tjInitDecompress()) {}
-    ~TurboReference() { tjDestroy(m_handle); }
-    TurboReference(const TurboReference &) = delete;
-    TurboReference &operator=(const TurboReference &) = delete;
-
-    bool decode(const QString &path, int denominator)
-    {
-        QByteArray data = readWhole(path);
-        auto *bytes = reinterpret_cast<unsigned char *>(data.data());
-        int width = 0;
-        int height = 0;
-        int subsampling = 0;
-        int colorspace = 0;
-        if (tjDecompressHeader3(m_handle, bytes, data.size(), &width, &height, &subsampling,
-                                &colorspace) != 0)
-            return false;
-        const tjscalingfactor factor{1, denominator};
-        const int scaledWidth = TJSCALED(width, factor);
-        const int scaledHeight = TJSCALED(height, factor);
-        m_buffer.resize(std::size_t(scaledWidth) * scaledHeight * 4);
-        return tjDecompress2(m_handle, bytes, data.size(), m_buffer.data(), scaledWidth, 0,
-                             scaledHeight, TJPF_BGRX, 0) == 0;
-    }
-
-private:
-    tjhandle m_handle;
-    std::vector<unsigned char> m_buffer;
-};
-#endif
 
 bool vipsThumbnail(const QString &vips, const QString &path, QSize box, const QString &out)
 {
@@ -299,7 +237,7 @@ int show(const QString &folder, int count)
         return 1;
     }
     const QSize box(1920, 1080);
-    const long baseline = statusKb("VmHWM:");
+    const long baseline = readProcessMemory().peakKb;
     PicturePreparer preparer(nullptr);
     // Pic2 and Pic3 of the show: the screen surface and the incoming picture.
     QImage screen(box, QImage::Format_RGB32);
@@ -317,7 +255,7 @@ int show(const QString &folder, int count)
     std::printf("%d pictures of %s (%lld files) for 1920 x 1080 in %.1f s, %d failed\n", count,
                 qPrintable(folder), qlonglong(files.size()), clock.elapsed() / 1e3, failed);
     std::printf("peak RSS: %.1f MB at start (Qt and the program), %.1f MB after the show\n",
-                baseline / 1024.0, statusKb("VmHWM:") / 1024.0);
+                baseline / 1024.0, readProcessMemory().peakKb / 1024.0);
     return failed ? 1 : 0;
 }
 

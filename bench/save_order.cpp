@@ -6,6 +6,8 @@
 // (default 1000 pictures, in a temporary folder under /tmp; give a folder on a memory card to
 // measure that)
 
+#include "median.h"
+
 #include "edit/saveorder.h"
 #include "meta/settingstext.h"
 #include "platform/events.h"
@@ -69,12 +71,6 @@ QByteArray renameLines(const SavePlan &plan)
                      .toUtf8();
     }
     return lines;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

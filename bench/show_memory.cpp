@@ -10,7 +10,9 @@
 // (peak: the highest resident size the kernel saw, VmHWM; end: the last sample). Starts its
 // own X servers; needs Xvfb and ffmpeg.
 
+#include "ffmpegmedia.h"
 #include "privatexvfb.h"
+#include "procstatus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,20 +25,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
 
 constexpr int kPictures = 6;
-
-bool ffmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(300000) && process.exitCode() == 0;
-}
+constexpr int kFfmpegMs = 300000;
 
 // A detailed 6000 x 4000 picture as a camera makes it (about 8 MB at quality 90).
 bool writeCameraJpeg(const QString &path, int seed)
@@ -68,25 +61,19 @@ bool makeFolders(const QString &media, const QString &picturesOnly)
             return false;
     }
     const QString video = QDir(media).filePath(QString("%1.mpg").arg(kPictures / 2 + 1));
-    return ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=12", "-f", "lavfi",
-                   "-i", "sine=frequency=440:duration=12", "-c:v", "mpeg2video", "-b:v", "6M", "-g",
-                   "12", "-c:a", "mp2", "-f", "mpeg", video}) &&
-           ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=45", "-c:a", "libmp3lame",
-                   "-b:a", "128k", QDir(media).filePath("Musik1.mp3")}) &&
-           ffmpeg({"-f", "lavfi", "-i", "sine=frequency=262:duration=45", "-c:a", "libmp3lame",
-                   "-b:a", "128k", QDir(media).filePath("Musik2.mp3")});
+    return makePalMpeg2(video, 12, "sine=frequency=440:duration=12", kFfmpegMs) &&
+           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=45", "-c:a", "libmp3lame",
+                      "-b:a", "128k", QDir(media).filePath("Musik1.mp3")},
+                     kFfmpegMs) &&
+           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=262:duration=45", "-c:a", "libmp3lame",
+                      "-b:a", "128k", QDir(media).filePath("Musik2.mp3")},
+                     kFfmpegMs);
 }
 
-// A field of /proc/PID/status in MB, 0 when the process is gone.
-double statusMb(qint64 pid, const char *field)
+// A figure of readProcessMemory() in MB; 0 when it was not there (the process is gone).
+double megabytes(long kb)
 {
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
+    return kb < 0 ? 0 : kb / 1024.0;
 }
 
 // One show of the real program on a screen of its own.
@@ -117,8 +104,9 @@ struct Show
     }
     void sample()
     {
-        lastMb = statusMb(program.processId(), "VmRSS:");
-        peakMb = std::max(peakMb, statusMb(program.processId(), "VmHWM:"));
+        const ProcessMemory memory = readProcessMemory(QString::number(program.processId()));
+        lastMb = megabytes(memory.residentKb);
+        peakMb = std::max(peakMb, megabytes(memory.peakKb));
     }
     ~Show()
     {

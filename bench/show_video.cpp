@@ -7,6 +7,9 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/show_video [runs]
 // Needs an X server; the video is a 720 x 576, 25 fps MPEG-2 file with sound.
 
+#include "ffmpegmedia.h"
+#include "median.h"
+
 #include "app/module1.h"
 #include "panel/form1.h"
 #include "platform/events.h"
@@ -18,7 +21,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,24 +31,17 @@
 
 namespace {
 
-bool ffmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(120000) && process.exitCode() == 0;
-}
+constexpr int kFfmpegMs = 120000;
 
 bool makeMedia(const QTemporaryDir &dir)
 {
     QImage picture(800, 600, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     return picture.save(dir.filePath("1.jpg")) &&
-           ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=14", "-f", "lavfi",
-                   "-i", "sine=frequency=440:duration=14", "-c:v", "mpeg2video", "-b:v", "6M", "-g",
-                   "12", "-c:a", "mp2", "-f", "mpeg", dir.filePath("2.mpg")}) &&
-           ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=60", "-c:a", "libmp3lame",
-                   "-b:a", "96k", dir.filePath("Musik.mp3")});
+           makePalMpeg2(dir.filePath("2.mpg"), 14, "sine=frequency=440:duration=14", kFfmpegMs) &&
+           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=60", "-c:a", "libmp3lame",
+                      "-b:a", "96k", dir.filePath("Musik.mp3")},
+                     kFfmpegMs);
 }
 
 void runEvents(int ms)
@@ -74,12 +69,6 @@ protected:
 private:
     const QElapsedTimer &m_clock;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double perSecond(const std::vector<qint64> &paints, qint64 from, qint64 to)
 {
