@@ -58,14 +58,12 @@ QString describeError(int error)
         return QStringLiteral("Ungültiger Name.");
     case EIO:
         return QStringLiteral("Lese- oder Schreibfehler auf dem Datenträger.");
+    case ELOOP:
+        return QStringLiteral("Die Datei ist eine symbolische Verknüpfung; durch sie wird "
+                              "nicht geschrieben.");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
-}
-
-FileResult failure(int error)
-{
-    return FileResult{false, error, describeError(error)};
 }
 
 FileResult success()
@@ -204,16 +202,16 @@ FileResult moveByLink(const QByteArray &from, const QByteArray &to)
             return success();
         const int error = errno;
         ::unlink(to.constData());
-        return failure(error);
+        return fileFailure(error);
     }
     const int error = errno;
     if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS)
-        return failure(error);
+        return fileFailure(error);
     struct stat target = {};
     if (::lstat(to.constData(), &target) == 0)
-        return failure(EEXIST);
+        return fileFailure(EEXIST);
     if (::rename(from.constData(), to.constData()) != 0)
-        return failure(errno);
+        return fileFailure(errno);
     return success();
 }
 
@@ -224,7 +222,7 @@ FileResult moveNoReplace(const QByteArray &from, const QByteArray &to)
     const int error = errno;
     if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
         return moveByLink(from, to);
-    return failure(error);
+    return fileFailure(error);
 }
 
 // A name that differs only in case is the same entry on a file system that ignores case, so
@@ -249,7 +247,7 @@ FileResult renameCaseOnly(const QString &from, const QString &to)
             (void)moveNoReplace(middle, source);
         return second;
     }
-    return failure(EEXIST);
+    return fileFailure(EEXIST);
 }
 
 bool isCaseOnlyRenameOfOneFile(const QString &from, const QString &to)
@@ -311,6 +309,11 @@ bool isUserMountPath(const QString &root)
 }
 
 } // namespace
+
+FileResult fileFailure(int error)
+{
+    return FileResult{false, error, describeError(error)};
+}
 
 // ---- lists ------------------------------------------------------------------------------
 
@@ -475,7 +478,7 @@ FileResult setHidden(const QString &path, bool hidden)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return failure(ENOENT);
+        return fileFailure(ENOENT);
     if (startsWithDot(info.fileName())) {
         if (hidden)
             return success();
@@ -524,7 +527,7 @@ FileResult renameFile(const QString &from, const QString &to)
         QDir::cleanPath(QFileInfo(to).absoluteFilePath())) {
         struct stat status = {};
         return ::lstat(QFile::encodeName(from).constData(), &status) == 0 ? success()
-                                                                          : failure(errno);
+                                                                          : fileFailure(errno);
     }
     const bool wasListed = isListedHidden(from);
     const bool targetListed = isListedHidden(to);
@@ -548,7 +551,7 @@ FileResult renameFile(const QString &from, const QString &to)
 FileResult removeFile(const QString &path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0)
-        return failure(errno);
+        return fileFailure(errno);
     // The entry must not hide a later file of the same name. Deleting needed write access to
     // the folder, which is all that rewriting .hidden needs.
     (void)setListedHidden(path, false);
@@ -558,14 +561,14 @@ FileResult removeFile(const QString &path)
 FileResult makeFolder(const QString &path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
-        return failure(errno);
+        return fileFailure(errno);
     return success();
 }
 
 FileResult removeFolder(const QString &path)
 {
     if (::rmdir(QFile::encodeName(path).constData()) != 0)
-        return failure(errno);
+        return fileFailure(errno);
     (void)setListedHidden(path, false);
     return success();
 }

@@ -37,6 +37,10 @@ struct [[nodiscard]] FileResult
     explicit operator bool() const { return ok; }
 };
 
+// The failure of a system call with the error number `error`, with the German description
+// the program shows for it ("Auf dem Datenträger ist kein Platz mehr frei." for ENOSPC, …).
+[[nodiscard]] FileResult fileFailure(int error);
+
 // The file names (no folder) of `folder` that match one of `patterns`, sorted. Patterns are
 // wildcards ("*", "?") separated by ";", e.g. "*.jpg;*.mpg", matched without regard to case;
 // an empty pattern list matches every file. Only regular files and links to them are listed,

@@ -1,0 +1,146 @@
+#include "platform/atomicfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QLatin1String leftoverPrefix(".fotoreel-write-");
+constexpr int leftoverTagLength = 8;
+
+QString leftoverName()
+{
+    return leftoverPrefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(),
+                                                     leftoverTagLength, 16, QLatin1Char('0'));
+}
+
+// The mode an existing `target` keeps, or nothing for a new file; an entry that may not be
+// replaced is an error.
+FileResult checkTarget(const QByteArray &target, std::optional<mode_t> &mode)
+{
+    struct stat status = {};
+    if (::lstat(target.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return FileResult{};
+        return fileFailure(errno);
+    }
+    if (S_ISLNK(status.st_mode))
+        return fileFailure(ELOOP);
+    if (S_ISDIR(status.st_mode))
+        return fileFailure(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return fileFailure(EINVAL);
+    mode = status.st_mode & 07777;
+    return FileResult{};
+}
+
+// Creates a temporary file of our own in `folder`; -1 with `error` set when none can be made.
+int createTemporary(const QString &folder, QByteArray &path, int &error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = QFile::encodeName(joinPath(folder, leftoverName()));
+        const int fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
+// Writes every byte; 0 or the error number.
+int writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        left -= written;
+    }
+    return 0;
+}
+
+// Fills the temporary file and closes it; 0 or the error number.
+int fillTemporary(int fd, const QByteArray &bytes, std::optional<mode_t> mode,
+                  WriteDurability durability)
+{
+    int error = writeAll(fd, bytes);
+    if (error == 0 && mode && ::fchmod(fd, *mode) != 0)
+        error = errno;
+    if (error == 0 && durability == WriteDurability::Synced && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// The rename itself is on the disk only once the folder is: a memory card pulled right
+// after the save must not find the old name pointing nowhere.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot sync a folder (EINVAL); the file itself is synced already.
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
+                               WriteDurability durability)
+{
+    const QString folder = QFileInfo(QDir::cleanPath(path)).absolutePath();
+    const QByteArray target = QFile::encodeName(path);
+    std::optional<mode_t> mode;
+    if (FileResult checked = checkTarget(target, mode); !checked)
+        return checked;
+    QByteArray temporary;
+    int error = 0;
+    const int fd = createTemporary(folder, temporary, error);
+    if (fd < 0)
+        return fileFailure(error);
+    error = fillTemporary(fd, bytes, mode, durability);
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return fileFailure(error);
+    }
+    if (durability == WriteDurability::Synced)
+        syncFolder(folder);
+    return FileResult{};
+}
+
+bool isAtomicWriteLeftover(const QString &name)
+{
+    if (!name.startsWith(leftoverPrefix) ||
+        name.size() != leftoverPrefix.size() + leftoverTagLength)
+        return false;
+    const QStringView tag = QStringView(name).mid(leftoverPrefix.size());
+    return std::all_of(tag.begin(), tag.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}

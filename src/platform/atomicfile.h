@@ -1,0 +1,41 @@
+#pragma once
+
+// Replacing a file whole or not at all.
+//
+// Every file the program writes (the settings file, a folder's metadata file, its ".hidden",
+// the save's journal, the thumbnails) goes through writeFileAtomically(): the new bytes go to
+// a temporary file of our own in the same folder, are written unbuffered and checked, synced
+// to the disk, and only then renamed over the old file; the folder is synced after the rename.
+// So a full disk, a crash or a pulled memory card leaves either the old file or the new one,
+// never a short one, and a failure is reported with its cause instead of being taken for
+// success. On any failure the old file is as it was and the temporary file is gone.
+//
+// A symbolic link is never written through: a path that is a link is refused (ELOOP), since
+// replacing the link's target would change a file outside the folder the user chose. Other
+// entries that are not regular files (a folder, a pipe) are refused too.
+//
+// The temporary files have names of their own (isAtomicWriteLeftover()), so that the one a
+// killed write leaves behind can be told from every file of the user's.
+
+#include "platform/files.h"
+
+#include <QByteArray>
+#include <QString>
+
+enum class WriteDurability
+{
+    // The file and its folder reach the disk before the call returns.
+    Synced,
+    // A cache that can be made again (the thumbnails): renamed into place without waiting for
+    // the disk. A crash may leave the old file, the new one or an unreadable one, never a file
+    // of the user's changed.
+    Cache,
+};
+
+// Writes `bytes` as the whole content of the file `path`, by the rule above. A new file gets
+// the permissions the user's umask gives; an existing one keeps its permissions.
+[[nodiscard]] FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                             WriteDurability durability = WriteDurability::Synced);
+
+// Whether the file name `name` (no folder) is a temporary file of writeFileAtomically().
+[[nodiscard]] bool isAtomicWriteLeftover(const QString &name);
