@@ -162,11 +162,8 @@ void Form3::Mdate_Click()
         "  " + path, formatDateTime(QFileInfo(path).lastModified(), DateStyle::GeneralDate));
     if (answer.isEmpty() || !overview.isCurrent(generation) || currentIndex() != index)
         return;
-    const QString trimmed = answer.trimmed();
-    const qsizetype blank = trimmed.indexOf(u' ');
-    const std::optional<QDate> date = blank < 0 ? std::nullopt : readDate(trimmed.left(blank));
-    const std::optional<QTime> time = blank < 0 ? std::nullopt : readTime(trimmed.mid(blank + 1));
-    if (!date || !time) {
+    const std::optional<QDateTime> value = readDateAndTime(answer);
+    if (!value) {
         MsgBox("„" + answer +
                    "“ ist kein Datum mit Uhrzeit.\rBitte Tag, Monat und Jahr, ein "
                    "Leerzeichen und die Uhrzeit eingeben, zum Beispiel\r" +
@@ -175,9 +172,8 @@ void Form3::Mdate_Click()
                vbExclamation, " Datum ändern");
         return;
     }
-    const QDateTime value(*date, *time);
-    const QString text = formatDateTime(value, DateStyle::ShortDate) + ' ' +
-                         formatDateTime(value, DateStyle::LongTime);
+    const QString text = formatDateTime(*value, DateStyle::ShortDate) + ' ' +
+                         formatDateTime(*value, DateStyle::LongTime);
     if (!SetFileDate(text, text)) {
         MsgBox("Das Datum der Datei lässt sich nicht ändern:\r" + path, vbExclamation,
                " Datum ändern");

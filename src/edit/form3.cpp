@@ -24,6 +24,28 @@ void colour(QWidget *widget, const QColor &background)
     widget->setAutoFillBackground(true);
 }
 
+// Lowers the label's font size in small steps until its caption, wrapped at blanks, fits the
+// label: its size in twips was made for narrower fonts than the ones found here. A caption
+// that fits keeps the window's font.
+void fitCaption(QLabel *label)
+{
+    constexpr qreal Step = 0.25;
+    constexpr qreal Smallest = 6;
+    QFont font = label->font();
+    if (font.pointSizeF() <= 0)
+        return;
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | Qt::TextWordWrap;
+    const auto fits = [&] {
+        return room.contains(QFontMetrics(font).boundingRect(room, flags, label->text()));
+    };
+    if (fits())
+        return;
+    while (!fits() && font.pointSizeF() - Step >= Smallest)
+        font.setPointSizeF(font.pointSizeF() - Step);
+    label->setFont(font);
+}
+
 QLabel *label(QWidget *parent, const QString &caption, const QColor &background, double left,
               double top, double width, double height)
 {
@@ -32,6 +54,7 @@ QLabel *label(QWidget *parent, const QString &caption, const QColor &background,
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     control->setWordWrap(true);
     placeTwips(control, left, top, width, height);
+    fitCaption(control);
     return control;
 }
 

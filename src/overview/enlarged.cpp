@@ -83,11 +83,11 @@ void drawTonImage(QPainter &painter, bool soundOn)
 
 // Paints Ton as a graphical check box: a button in its colour, raised when unchecked, sunken
 // while checked or pressed, with the image of its state in the middle. The box keeps its own
-// behaviour (clicks, keys, tooltip); only its look is replaced.
-class GraphicalCheckBox : public QObject
+// behaviour (clicks on its whole face, keys, tooltip); only its look is replaced.
+class TonLook : public QObject
 {
 public:
-    explicit GraphicalCheckBox(QCheckBox *box) : QObject(box), m_box(box)
+    explicit TonLook(QCheckBox *box) : QObject(box), m_box(box)
     {
         box->installEventFilter(this);
     }
@@ -135,7 +135,7 @@ void Form2::buildEnlargedControls()
         Command.append(button);
     }
     Command[4]->setEnabled(false);
-    new GraphicalCheckBox(Ton);
+    new TonLook(Ton);
     QObject::connect(Ton, &QCheckBox::clicked, this, [this] { Ton_Click(); });
     Timer1->onTick([this] { Timer1_Timer(); });
     // Above Pic3: the bar's background, then the buttons and Ton; the music panel stays on top.

@@ -68,7 +68,7 @@ Form2::~Form2() = default;
 void Form2::buildControls()
 {
     Music = new MusicPanel(this);
-    Ton = new QCheckBox(this);
+    Ton = new GraphicalCheckBox(this);
     placeTwips(Ton, 0, 0, 375, 375);
     Ton->setToolTip("Ton ein");
     Ton->hide();

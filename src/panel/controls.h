@@ -117,6 +117,19 @@ public:
     Frame(const QString &caption, QWidget *parent) : QGroupBox(caption, parent) {}
 };
 
+// A graphical check box, drawn by its owner: the whole face is the button, so a click anywhere
+// on it toggles the box (a plain check box takes clicks only on the style's tick square and
+// its caption).
+class GraphicalCheckBox : public QCheckBox
+{
+    Q_OBJECT
+public:
+    explicit GraphicalCheckBox(QWidget *parent) : QCheckBox(parent) {}
+
+protected:
+    [[nodiscard]] bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 // An image control: a picture that reports clicks.
 class Image : public QLabel
 {

@@ -117,17 +117,23 @@ std::optional<QTime> readTime(const QString &text)
     return std::nullopt;
 }
 
-std::optional<QDateTime> readDateTime(const QString &text)
+std::optional<QDateTime> readDateAndTime(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
-    const std::optional<QDate> date = readDate(blank < 0 ? trimmed : trimmed.left(blank));
-    if (!date)
-        return std::nullopt;
-    if (blank < 0)
+    for (qsizetype blank = trimmed.indexOf(u' '); blank >= 0;
+         blank = trimmed.indexOf(u' ', blank + 1)) {
+        const std::optional<QDate> date = readDate(trimmed.left(blank));
+        if (!date)
+            continue;
+        if (const std::optional<QTime> time = readTime(trimmed.mid(blank + 1)))
+            return QDateTime(*date, *time);
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> readDateTime(const QString &text)
+{
+    if (const std::optional<QDate> date = readDate(text))
         return QDateTime(*date, QTime(0, 0));
-    const std::optional<QTime> time = readTime(trimmed.mid(blank + 1));
-    if (!time)
-        return std::nullopt;
-    return QDateTime(*date, *time);
+    return readDateAndTime(text);
 }

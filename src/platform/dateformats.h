@@ -50,5 +50,9 @@ void resetDateLocale();
 [[nodiscard]] std::optional<QDate> readDate(const QString &text);
 // Reads a time written as H:mm:ss, H:mm or in one of dateLocale()'s time formats.
 [[nodiscard]] std::optional<QTime> readTime(const QString &text);
+// Reads a date, a blank and a time, in local time. The text is split at its first blank where
+// the part before reads as a date and the rest as a time, so a short date with blanks of its
+// own ("18 Dec 2026 23:30:00") reads as well as "24.12.2003 18:30:00".
+[[nodiscard]] std::optional<QDateTime> readDateAndTime(const QString &text);
 // Reads a date, optionally followed by a blank and a time (else midnight), in local time.
 [[nodiscard]] std::optional<QDateTime> readDateTime(const QString &text);

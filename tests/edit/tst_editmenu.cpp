@@ -48,6 +48,8 @@ private slots:
     void deletionMark();
     void fileDate_data();
     void fileDate();
+    void fileDateTakesTheTextsItOffers_data();
+    void fileDateTakesTheTextsItOffers();
     void chooseEditor_data();
     void chooseEditor();
     void runEditorKeepsTheDate();
@@ -322,6 +324,61 @@ void EditMenuTest::fileDate()
     QCOMPARE(overview.Pic[1]->toolTip(), QString("24.12.2003 18:30:00"));
     QCOMPARE(fileDateText(fileTimeToDateTime(fileTimeRecord().lastWrite)),
              QString("24.12.2003 18:30:00"));
+    fixture().close();
+}
+
+void EditMenuTest::fileDateTakesTheTextsItOffers_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    // The C locale's short date holds blanks ("1 May 2020"), the American long time one
+    // ("9:15:42 PM").
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+void EditMenuTest::fileDateTakesTheTextsItOffers()
+{
+    QFETCH(QLocale, locale);
+    setDateLocale(locale);
+    const auto german =
+        qScopeGuard([] { setDateLocale(QLocale(QLocale::German, QLocale::Germany)); });
+    const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString path = folder + "/b.jpg";
+    const QDateTime old(QDate(2020, 5, 1), QTime(21, 15, 42));
+    QVERIFY(setFileTimes(path, old, old));
+    QVERIFY(fixture().open(folder));
+    DialogScript dialogs;
+    const auto changeDate = [&](const QString &answer) {
+        dialogs.answerInput(answer);
+        return fixture().popUp(1) && fixture().choose(Form3::instance().Mdate);
+    };
+
+    // The default text as it is offered, taken unchanged; the present date of the prompt reads
+    // back too.
+    const QString offered = formatDateTime(old, DateStyle::GeneralDate);
+    QVERIFY(changeDate(offered));
+    const DialogRequest asked = dialogs.requests(DialogRequest::Input).value(0);
+    QCOMPARE(asked.defaultText, offered);
+    QVERIFY(dialogs.requests(DialogRequest::Message).isEmpty());
+    FileTimes times = *readFileTimes(path);
+    QCOMPARE(times.lastWriteTime, old);
+    QVERIFY(qAbs(times.lastAccessTime.secsTo(QDateTime::currentDateTime())) < 5);
+    QVERIFY(readDateAndTime(asked.prompt.section('\r', 0, 0)).has_value());
+
+    // The example of the box that refuses a text.
+    QVERIFY(changeDate("gestern"));
+    QCOMPARE(dialogs.requests(DialogRequest::Message).size(), 1);
+    const QString example =
+        promptLines(dialogs.requests(DialogRequest::Message).value(0).prompt).last();
+    QVERIFY(changeDate(example));
+    QCOMPARE(dialogs.requests(DialogRequest::Message).size(), 1);
+    const QDateTime christmas(QDate(2003, 12, 24), QTime(18, 30));
+    times = *readFileTimes(path);
+    QCOMPARE(times.lastWriteTime, christmas);
+    QCOMPARE(Form2::instance().Pic[1]->toolTip(),
+             formatDateTime(christmas, DateStyle::ShortDate) + ' ' +
+                 formatDateTime(christmas, DateStyle::LongTime));
     fixture().close();
 }
 

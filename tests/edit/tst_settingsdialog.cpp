@@ -42,6 +42,7 @@ private slots:
     void placement_data();
     void placement();
     void controls();
+    void captionsShowWhole();
     void opensBesideTheThumbnail_data();
     void opensBesideTheThumbnail();
     void showsTheSettings_data();
@@ -162,6 +163,27 @@ void SettingsDialogTest::controls()
     QCOMPARE(entries(edit.Combo2), effects);
     for (const QComboBox *list : {edit.Combo1, edit.Combo2, edit.Combo3})
         QVERIFY(!list->isEditable());
+}
+
+void SettingsDialogTest::captionsShowWhole()
+{
+    QVERIFY(openFolder(false));
+    Form3 &edit = Form3::instance();
+    QVERIFY(m_fixture.popUp(1));
+    QVERIFY(m_fixture.choose(edit.Munt));
+    edit.grab().save(QDir::temp().filePath("fotoreel-settings-dialog.png"));
+    // Each caption in its label's own font, wrapped at blanks as the label wraps it.
+    for (const QLabel *label : {edit.Label3, edit.Label4, edit.Label1, edit.Label2}) {
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(
+            room, int(label->alignment()) | Qt::TextWordWrap, label->text());
+        QVERIFY2(room.contains(needed), qPrintable(label->text() + QString(": %1 x %2 in %3 x %4")
+                                                                   .arg(needed.width())
+                                                                   .arg(needed.height())
+                                                                   .arg(room.width())
+                                                                   .arg(room.height())));
+    }
+    QTest::mouseClick(edit.CANCEL, Qt::LeftButton);
 }
 
 void SettingsDialogTest::opensBesideTheThumbnail_data()

@@ -532,7 +532,8 @@ void EnlargedTest::tonKeepsItsState()
     const QImage off = ton->grab().toImage();
 
     m_fixture->mci->clear();
-    QTest::mouseClick(ton, Qt::LeftButton);
+    // The whole face is the switch: a tap near its right edge, far from a style's tick square.
+    QTest::mouseClick(ton, Qt::LeftButton, {}, QPoint(ton->width() - 3, ton->height() / 2));
     QVERIFY(ton->isChecked());
     QCOMPARE(m_fixture->mci->commands(), QStringList({"set VIDEO audio all on"}));
     QCOMPARE(ton->toolTip(), QString("Ton aus"));
@@ -548,7 +549,7 @@ void EnlargedTest::tonKeepsItsState()
              QStringList({"play VIDEO", "set VIDEO audio all on"}));
 
     m_fixture->mci->clear();
-    QTest::mouseClick(ton, Qt::LeftButton);
+    QTest::mouseClick(ton, Qt::LeftButton, {}, QPoint(ton->width() - 3, ton->height() - 3));
     QVERIFY(!ton->isChecked());
     QCOMPARE(m_fixture->mci->commands(), QStringList({"set VIDEO audio all off"}));
     QCOMPARE(ton->toolTip(), QString("Ton ein"));

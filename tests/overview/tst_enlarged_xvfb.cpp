@@ -1,6 +1,7 @@
 // The real program on an X server: in the overview a double click on a thumbnail shows the
 // picture enlarged in the middle of the window, "X" closes it; a double click on a video plays
-// it in the view, its frames changing, with the player's buttons, and "X" ends it.
+// it in the view, its frames changing, with the player's buttons; a tap near the right edge of
+// Ton switches the sound on, and "X" ends it.
 
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
@@ -95,6 +96,20 @@ void EnlargedXvfbTest::pictureAndVideo()
             return image.copy(frameArea) != first.copy(frameArea);
         });
     QVERIFY2(later.copy(frameArea) != first.copy(frameArea), "the frames do not change");
+
+    // Ton, 25 x 25 after ">", shows the crossed-out loudspeaker; a tap near its right edge
+    // switches the sound on, and the loudspeaker gets its waves.
+    const QRect ton(685, 810, 25, 25);
+    const QColor crossRed(200, 0, 0);
+    const QColor waveGreen(0, 96, 0);
+    QVERIFY(countColour(later, ton, crossRed) > 5);
+    QCOMPARE(countColour(later, ton, waveGreen), 0);
+    clickAt(QPoint(ton.right() - 2, ton.center().y()));
+    shot = waitForScreen("fotoreel-enlarged-sound-on.png", [&](const QImage &image) {
+        return countColour(image, ton, waveGreen) > 3;
+    });
+    QVERIFY2(countColour(shot, ton, waveGreen) > 3, "Ton did not switch on");
+    QCOMPARE(countColour(shot, ton, crossRed), 0);
 
     // This time a slow click: pressed for 300 ms.
     slowClickAt(QPoint(541, 822), 300);

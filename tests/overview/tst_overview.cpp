@@ -231,7 +231,8 @@ void OverviewTest::cachedBitmapAndLockLine()
 void OverviewTest::unreadableFilesStayEmpty()
 {
     const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"d.jpg", Qt::green}});
-    QVERIFY(writeBytes(folder + "/b.jpg", QByteArray("\xff\xd8\xff\xe0 not a picture", 20)));
+    // A JPEG start marker and an APP0 marker, then text.
+    QVERIFY(writeBytes(folder + "/b.jpg", QByteArray("\xff\xd8\xff\xe0 not a picture")));
     QVERIFY(writeTestJpeg(folder + "/c.jpg", QSize(40, 30), Qt::blue));
     QVERIFY(QDir().mkpath(folder + "/Mini"));
     QVERIFY(writeBytes(folder + "/Mini/c.bmp", "BM but not a bitmap"));

@@ -21,6 +21,7 @@ private slots:
     void formatsFollowSystemLocaleUnlessPinned();
     void readsDates_data();
     void readsDates();
+    void readsFormattedTextBack_data();
     void readsFormattedTextBack();
     void cleanup() { resetDateLocale(); }
 };
@@ -153,15 +154,26 @@ void FileTimesTest::readsDates()
         QCOMPARE(*read, value);
 }
 
+void FileTimesTest::readsFormattedTextBack_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("C") << QLocale::c(); // blanks in the short date: "24 Dec 2003"
+}
+
 void FileTimesTest::readsFormattedTextBack()
 {
+    QFETCH(QLocale, locale);
+    setDateLocale(locale);
     const QDateTime value(QDate(2003, 12, 24), QTime(18, 30, 5));
-    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
-        setDateLocale(locale);
-        QCOMPARE(readDate(formatDateTime(value, DateStyle::ShortDate)), value.date());
-        QCOMPARE(readTime(formatDateTime(value, DateStyle::LongTime)), value.time());
-    }
+    QCOMPARE(readDate(formatDateTime(value, DateStyle::ShortDate)), value.date());
+    QCOMPARE(readTime(formatDateTime(value, DateStyle::LongTime)), value.time());
+    const QString joined = formatDateTime(value, DateStyle::GeneralDate);
+    QCOMPARE(readDateAndTime(joined), value);
+    QCOMPARE(readDateTime(joined), value);
+    QCOMPARE(readDateTime(formatDateTime(value, DateStyle::ShortDate)),
+             QDateTime(value.date(), QTime(0, 0)));
 }
 
 QTEST_GUILESS_MAIN(FileTimesTest)

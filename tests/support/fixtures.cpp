@@ -44,6 +44,15 @@ bool nearColour(const QColor &a, const QColor &b, int tolerance)
            std::abs(a.blue() - b.blue()) < tolerance;
 }
 
+int countColour(const QImage &image, const QRect &area, const QColor &colour, int tolerance)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = std::max(0, area.left()); x <= area.right() && x < image.width(); ++x)
+            count += nearColour(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
 int lockLinePoints(const QImage &image, const QRect &box)
 {
     const QRect area = box.isNull() ? image.rect() : box;

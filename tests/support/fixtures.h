@@ -25,6 +25,9 @@
 // Whether each channel of `a` lies within `tolerance` of `b`'s: colours come back from a JPEG,
 // a scaled drawing or a screenshot close, not exact.
 [[nodiscard]] bool nearColour(const QColor &a, const QColor &b, int tolerance = 40);
+// How many pixels of `image` in `area` are near `colour`.
+[[nodiscard]] int countColour(const QImage &image, const QRect &area, const QColor &colour,
+                              int tolerance = 40);
 // How many of 19 points along the rising diagonal of `box` in `image` (the whole image when no
 // box is given) have yellow within 2 pixels: the lock line over a thumbnail shows on nearly all.
 [[nodiscard]] int lockLinePoints(const QImage &image, const QRect &box = {});

@@ -126,13 +126,3 @@ inline QColor colourAt(const QImage &image, double x, double y)
                             std::min(image.height() - 1, int(y * image.height())));
 }
 
-// How many pixels of `image` in `area` are near `colour`.
-inline int countColour(const QImage &image, const QRect &area, const QColor &colour,
-                       int tolerance = 40)
-{
-    int count = 0;
-    for (int y = std::max(0, area.top()); y <= area.bottom() && y < image.height(); ++y)
-        for (int x = std::max(0, area.left()); x <= area.right() && x < image.width(); ++x)
-            count += nearColour(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
-    return count;
-}
