@@ -135,10 +135,19 @@ void Form3::Mmusi_Click()
 
 void Form3::Mab_Click()
 {
-    Form2 &overview = Form2::instance();
-    overview.Timer1->setEnabled(false);
-    if (Msav->isEnabled() &&
-        MsgBox("Änderungen speichern ?", vbYesNo | vbQuestion, " Bearbeiten beenden") == vbYes)
+    Form2::instance().Timer1->setEnabled(false);
+    endEditing(Msav->isEnabled() && askToSaveChanges(vbYesNo) == vbYes);
+}
+
+int Form3::askToSaveChanges(int buttons)
+{
+    return MsgBox("Änderungen speichern ?", buttons | vbQuestion, " Bearbeiten beenden");
+}
+
+void Form3::endEditing(bool save)
+{
+    Form2::instance().Timer1->setEnabled(false);
+    if (save)
         SaveOrder();
     mciSendString("stop VIDEO");
     mciSendString("close VIDEO");

@@ -118,6 +118,14 @@ public:
     void Mmin_Click();
     void MminL_Click();
     void Mab_Click();
+    // The question before the editing ends with unsaved changes: "Änderungen speichern ?",
+    // title " Bearbeiten beenden", the question icon and `buttons` (vbYesNo from Mab,
+    // vbYesNoCancel from the overview's Esc). The answer.
+    [[nodiscard]] int askToSaveChanges(int buttons);
+    // Ends the editing as Mab does once it has asked: the player's timer off, the save when
+    // `save`, the video closed, then the restart into the panel with " L=" and the selected
+    // file, so the panel lists the names the files have now.
+    void endEditing(bool save);
     void OK_Click();
     void CANCEL_Click();
 

@@ -10,10 +10,12 @@
 #include "meta/metafile.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
+#include "overview/dragmarker.h"
 #include "overview/musicpanel.h"
 #include "overview/thumbnailloader.h"
 #include "panel/controls.h"
 #include "panel/form1.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -81,6 +83,7 @@ void Form2::buildControls()
     Pic.append(newThumbnail());
     Timer1 = new Timer(this, 100);
     Music->raise();
+    m_dragMarker = new DragMarker(this);
 }
 
 PictureBox *Form2::newThumbnail()
@@ -204,7 +207,7 @@ void Form2::unload()
     m_building = false;
     m_drawing = false;
     m_drawQueued = false;
-    m_dragging = false;
+    endDrag();
     BuildDone = 0;
     if (enlargedShown())
         closeEnlarged();
@@ -232,7 +235,30 @@ void Form2::Form_KeyPress(int keyAscii)
         QuitProgram();
         return;
     }
-    backToPanel();
+    // The enlarged view has no key handling of its own: Esc meant for it closes it alone.
+    if (enlargedShown()) {
+        Command_Click(0);
+        return;
+    }
+    leaveWithEsc();
+}
+
+void Form2::leaveWithEsc()
+{
+    Form3 &edit = Form3::instance();
+    if (!edit.Msav->isEnabled()) {
+        backToPanel();
+        return;
+    }
+    const quint64 generation = m_generation;
+    const int answer = edit.askToSaveChanges(vbYesNoCancel);
+    // The box ran events: the overview may have been left meanwhile.
+    if (!isCurrent(generation) || BuildDone != 1 || answer == vbCancel)
+        return;
+    if (answer == vbYes)
+        edit.endEditing(true);
+    else
+        backToPanel();
 }
 
 void Form2::Form_MouseDown(int button, const QPoint &globalPosition)

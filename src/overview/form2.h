@@ -24,11 +24,19 @@
 // is saved for it, and the build goes on.
 //
 // Mouse and keys. A press on a thumbnail (only once BuildDone is 1) makes its picture the
-// CurrentPicture; the left button drags it (a release over a thumbnail drops it there,
-// overview/droporder.h), any other button opens the edit menu of Form3 with the states of
+// CurrentPicture; the left button drags it (a release over another thumbnail drops it there,
+// overview/droporder.h; a release over its own place changes nothing, so a click or a double
+// click keeps the tooltips and leaves nothing to save). Once the pointer has moved, the drag
+// shows a translucent copy of the thumbnail under it and frames the thumbnail it would land
+// on (overview/dragmarker.h). Any other button opens the edit menu of Form3 with the states of
 // edit/menustate.h. A double click opens the enlarged view (ShowEnlarged). The right button on
-// the background opens the edit menu without the entries about one picture. Esc quits the
-// program during the build and goes back to the panel after it.
+// the background opens the edit menu without the entries about one picture.
+//
+// Esc. During the build it quits the program. While the enlarged view is open it closes the
+// view alone. Otherwise it goes back to the panel; with unsaved changes ("Änderungen
+// speichern" enabled) it first asks "Änderungen speichern ?" with Yes, No and Cancel: Yes
+// saves and ends the editing as the edit menu's "Beenden (zurück)" does, No goes back to the
+// panel without saving, and Cancel (also Esc or closing the box) stays in the overview.
 //
 // Re-entrancy. The build lets events run; one of them may unload the window (Esc) or quit.
 // Every step of the build takes the generation() when it starts and stops as soon as it has
@@ -49,6 +57,7 @@
 #include <memory>
 
 class clstt;
+class DragMarker;
 class MusicPanel;
 class ThumbnailLoader;
 struct Thumbnail;
@@ -68,8 +77,8 @@ public:
     // Goes back to the panel: BuildDone 0, the panel shown again as it was, the window
     // unloaded.
     void backToPanel();
-    // The character of a key pressed in the window: Esc (27) quits during the build and goes
-    // back to the panel after it; all other keys are ignored.
+    // The character of a key pressed in the window: Esc (27) as above; all other keys are
+    // ignored.
     void Form_KeyPress(int keyAscii);
     // A mouse button pressed on the window's background (vbButton values).
     void Form_MouseDown(int button, const QPoint &globalPosition);
@@ -137,6 +146,14 @@ private:
     void showMaximisedOnPanelScreen();
     void layOutThumbnails(quint64 generation);
     void unload();
+    // Esc once the build is done and no enlarged view is open: asks about unsaved changes.
+    void leaveWithEsc();
+
+    // overview/thumbpress.cpp
+    // The index of the thumbnail under the global point `global`, -1 over anything else.
+    [[nodiscard]] int thumbnailAt(QPoint global) const;
+    void dragMoved(QPoint global);
+    void endDrag();
 
     // overview/thumbnails.cpp
     void startDrawing();
@@ -158,8 +175,12 @@ private:
     std::map<int, Thumbnail> m_ready;
     ThumbnailLoader *m_loader = nullptr;
     QHash<const QObject *, int> m_indexOf;
-    // A left press on a thumbnail started a drag that its release ends.
+    // A left press on a thumbnail started a drag that its release ends; where it was pressed
+    // (global, and in the thumbnail).
     bool m_dragging = false;
+    QPoint m_dragOrigin;
+    QPoint m_dragGrab;
+    DragMarker *m_dragMarker = nullptr;
 
     // --- Enlarged view and player (overview/enlarged.h, overview/enlarged.cpp) -------
 public:

@@ -2,6 +2,7 @@
 
 #include "app/module1.h"
 #include "edit/dialogicons.h"
+#include "overview/dragmarker.h"
 #include "overview/musictitles.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QMap>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 
@@ -21,6 +23,9 @@ constexpr double OkSize = 495;
 constexpr double CanSize = 255;
 
 constexpr int ActiveRole = Qt::UserRole;
+
+// Half the height of the wedge at the left end of the insertion bar.
+constexpr int WedgeHalf = 6;
 
 void stopListening()
 {
@@ -58,6 +63,52 @@ void MusicListBox::mouseReleaseEvent(QMouseEvent *event)
         onMouseUp(vbButton(event->button()), event->position().toPoint());
 }
 
+void MusicListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    // With a button held the list would mark and unmark every line the pointer passes; during
+    // a drag the marks stay the lines' states, and the insertion bar shows where it goes.
+    if (event->buttons() == Qt::NoButton) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    if (onMouseMove)
+        onMouseMove(event->position().toPoint());
+}
+
+QRect MusicListBox::insertionBarRect(int y) const
+{
+    if (y < 0)
+        return QRect();
+    return QRect(0, y - InsertionBarHeight / 2, viewport()->width(), InsertionBarHeight);
+}
+
+void MusicListBox::setInsertionBar(int y)
+{
+    if (y == m_insertionBar)
+        return;
+    // The wedge reaches a little above and below the bar.
+    viewport()->update(insertionBarRect(m_insertionBar).adjusted(0, -WedgeHalf, 0, WedgeHalf));
+    m_insertionBar = y;
+    viewport()->update(insertionBarRect(m_insertionBar).adjusted(0, -WedgeHalf, 0, WedgeHalf));
+}
+
+void MusicListBox::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    if (m_insertionBar < 0)
+        return;
+    // A bar across the list with a small wedge at its left end, in the drag's accent colour.
+    QPainter painter(viewport());
+    painter.fillRect(insertionBarRect(m_insertionBar), DropMarkColor);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(DropMarkColor);
+    const QPoint wedge[] = {QPoint(0, m_insertionBar - WedgeHalf),
+                            QPoint(WedgeHalf + 2, m_insertionBar),
+                            QPoint(0, m_insertionBar + WedgeHalf)};
+    painter.drawPolygon(wedge, 3);
+}
+
 void MusicListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The list's own double-click handling (activation, editing) is not wanted; the press
@@ -88,6 +139,7 @@ MusicPanel::MusicPanel(QWidget *parent)
     List1->setToolTip("Reihenfolge ändern: Ziehen / Titel sperren: Klick / Anhören: Doppelklick");
     List1->onMouseDown = [this](int, QPoint position) { List1_MouseDown(position); };
     List1->onMouseUp = [this](int, QPoint position) { List1_MouseUp(position); };
+    List1->onMouseMove = [this](QPoint position) { List1_MouseMove(position); };
     List1->onDblClick = [this] { List1_DblClick(); };
 
     colourButton(OK, QColor(0, 255, 0));
@@ -202,8 +254,26 @@ void MusicPanel::List1_MouseDown(QPoint position)
     stopListening();
 }
 
+void MusicPanel::List1_MouseMove(QPoint position)
+{
+    if (DownIndex < 0 || DownIndex >= List1->count()) {
+        List1->setInsertionBar(-1);
+        return;
+    }
+    const int m = releaseLineAt(position);
+    if (m == DownIndex) {
+        List1->setInsertionBar(-1);
+        return;
+    }
+    // The noted line is taken out and put in at m: below line m when it comes from above,
+    // above it when it comes from below.
+    const QRect line = List1->visualItemRect(List1->item(m));
+    List1->setInsertionBar(m > DownIndex ? line.bottom() + 1 : line.top());
+}
+
 void MusicPanel::List1_MouseUp(QPoint position)
 {
+    List1->setInsertionBar(-1);
     Timer2->setEnabled(false);
     Timer2->setEnabled(true);
     if (DownIndex < 0 || DownIndex >= List1->count())

@@ -16,7 +16,9 @@
 // the marks back to the lines' states. A double click on a line plays its title
 // ("setaudio AUDIO volume to 300"); its second release switches the state back, so the state
 // stays. A release below the last line counts as over the last line; a press where there is no
-// line notes nothing. The list takes no keyboard focus: it is worked with the mouse only.
+// line notes nothing. While a noted line is dragged over another, a bar between the lines shows
+// where it will go: below the line under the pointer when that is further down, above it when
+// further up. The list takes no keyboard focus: it is worked with the mouse only.
 //
 // OK renames the folder's MP3 files so that their names carry the order and the states, sets
 // MusicList (one entry per line, then one empty entry) and MusicIndex 0, hides the panel,
@@ -41,9 +43,10 @@
 
 struct MusicLine;
 
-// The list box of the panel: reports presses, releases and double clicks, each with the button
-// (vbButton()) and the position in the list's viewport. A double click arrives as press,
-// release, press, double click, release.
+// The list box of the panel: reports presses, releases, moves with a button held and double
+// clicks, each with the button (vbButton()) and the position in the list's viewport. A double
+// click arrives as press, release, press, double click, release. It draws the insertion bar
+// of a drag at a height of its viewport.
 class MusicListBox : public QListWidget
 {
     Q_OBJECT
@@ -51,12 +54,25 @@ public:
     explicit MusicListBox(QWidget *parent);
     std::function<void(int button, QPoint position)> onMouseDown;
     std::function<void(int button, QPoint position)> onMouseUp;
+    std::function<void(QPoint position)> onMouseMove;
     std::function<void()> onDblClick;
+
+    // The insertion bar centred on the viewport's row `y`; -1 for none.
+    void setInsertionBar(int y);
+    [[nodiscard]] int insertionBar() const { return m_insertionBar; }
+    static constexpr int InsertionBarHeight = 4;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    [[nodiscard]] QRect insertionBarRect(int y) const;
+
+    int m_insertionBar = -1;
 };
 
 class MusicPanel : public QObject
@@ -92,6 +108,8 @@ public:
     // list's viewport.
     void List1_MouseDown(QPoint position);
     void List1_MouseUp(QPoint position);
+    // A move with a button held: the insertion bar where the noted line would go.
+    void List1_MouseMove(QPoint position);
     void List1_DblClick();
     void Timer2_Timer();
     void OK_Click();

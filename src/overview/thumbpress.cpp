@@ -6,6 +6,7 @@
 #include "edit/menustate.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
+#include "overview/dragmarker.h"
 #include "overview/droporder.h"
 #include "overview/form2.h"
 #include "overview/tiptext.h"
@@ -13,6 +14,7 @@
 #include "platform/events.h"
 #include "platform/files.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
@@ -36,18 +38,22 @@ bool Form2::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
         Pic_DblClick(index);
         return true;
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_dragging && (mouse->buttons() & Qt::LeftButton))
+            dragMoved(mouse->globalPosition().toPoint());
+        return true;
+    }
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (!m_dragging || mouse->button() != Qt::LeftButton)
             return true;
-        m_dragging = false;
-        static_cast<QWidget *>(watched)->unsetCursor();
+        endDrag();
         // The drag counts as a drop only over a thumbnail (the box under the pointer, not the
         // box that holds the mouse since the press).
-        QWidget *under = childAt(mapFromGlobal(mouse->globalPosition().toPoint()));
-        const auto target = m_indexOf.constFind(under);
-        if (target != m_indexOf.constEnd())
-            Pic_DragDrop(target.value());
+        const int target = thumbnailAt(mouse->globalPosition().toPoint());
+        if (target >= 0)
+            Pic_DragDrop(target);
         return true;
     }
     default:
@@ -63,6 +69,8 @@ void Form2::Pic_MouseDown(int index, int button, const QPoint &globalPosition)
     if (button == vbButton(Qt::LeftButton)) {
         DragSource = index;
         m_dragging = true;
+        m_dragOrigin = globalPosition;
+        m_dragGrab = Pic[index]->mapFromGlobal(globalPosition);
         Pic[index]->setCursor(Qt::DragMoveCursor);
         return;
     }
@@ -78,6 +86,36 @@ void Form2::Pic_MouseDown(int index, int button, const QPoint &globalPosition)
     edit.PopupMenu(globalPosition);
 }
 
+int Form2::thumbnailAt(QPoint global) const
+{
+    const auto found = m_indexOf.constFind(childAt(mapFromGlobal(global)));
+    return found == m_indexOf.constEnd() ? -1 : found.value();
+}
+
+void Form2::dragMoved(QPoint global)
+{
+    const int source = DragSource;
+    if (source < 0 || source >= PictureCount)
+        return;
+    // A press that has hardly moved is a click: it shows nothing.
+    if (m_dragMarker->isHidden()) {
+        if ((global - m_dragOrigin).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragMarker->begin(Pic[source]->Image(), Pic[source]->size(), m_dragGrab);
+    }
+    const int target = thumbnailAt(global);
+    const bool moves = target >= 0 && target < PictureCount && target != source;
+    m_dragMarker->follow(mapFromGlobal(global), moves ? Pic[target]->geometry() : QRect());
+}
+
+void Form2::endDrag()
+{
+    if (m_dragging && DragSource >= 0 && DragSource < Pic.size())
+        Pic[DragSource]->unsetCursor();
+    m_dragging = false;
+    m_dragMarker->end();
+}
+
 void Form2::setPlainTip(int index)
 {
     PictureBox *box = Pic[index];
@@ -90,7 +128,10 @@ void Form2::setPlainTip(int index)
 void Form2::Pic_DragDrop(int target)
 {
     const int source = DragSource;
-    if (source < 0 || source >= PictureCount || target < 0 || target >= PictureCount)
+    // A release over its own place (a click, a double click) moves nothing and changes
+    // nothing else either.
+    if (source < 0 || source >= PictureCount || target < 0 || target >= PictureCount ||
+        target == source)
         return;
     const QList<int> order = dropOrder(PictureCount, source, target);
     // Only the places between source and target change; their images and entries are taken

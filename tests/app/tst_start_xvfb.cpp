@@ -36,23 +36,6 @@ private:
 
 namespace {
 
-// Command lines of the running processes that contain `text`, with their pids.
-QList<QPair<int, QString>> processesWith(const QString &text)
-{
-    QList<QPair<int, QString>> found;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool ok = false;
-        const int pid = entry.toInt(&ok);
-        QFile file("/proc/" + entry + "/cmdline");
-        if (!ok || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QString commandLine = QString::fromUtf8(file.readAll()).replace(QChar(0), ' ');
-        if (commandLine.contains(text))
-            found.append({pid, commandLine});
-    }
-    return found;
-}
-
 qint64 cpuTicks(qint64 pid)
 {
     QFile stat(QString("/proc/%1/stat").arg(pid));

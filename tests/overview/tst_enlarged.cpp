@@ -644,11 +644,16 @@ void EnlargedTest::escClosesThePlayingVideo()
     Form2 &overview = Form2::instance();
     doubleClick(1);
     QVERIFY(mciDeviceState("VIDEO").open);
+    // Esc meant for the view closes the view alone; the next one leaves the overview.
     QTest::keyClick(overview.Command[0], Qt::Key_Escape);
-    QVERIFY(!overview.isVisible());
-    QVERIFY(Form1::instance().isVisible());
+    QVERIFY(overview.isVisible());
+    QVERIFY(!overview.enlargedShown());
     QVERIFY(!mciDeviceState("VIDEO").open);
     QVERIFY(!overview.Timer1->Enabled());
+    QVERIFY(overview.Pic[0]->isEnabled() && overview.Pic[1]->isEnabled());
+    QTest::keyClick(&overview, Qt::Key_Escape);
+    QVERIFY(!overview.isVisible());
+    QVERIFY(Form1::instance().isVisible());
 
     // The next opening starts without a view.
     QVERIFY(m_fixture->open(folder));

@@ -5,11 +5,13 @@
 #include "overview/musictitles.h"
 
 #include "app/module1.h"
+#include "overview/dragmarker.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
 #include "support/media_fixtures.h"
+#include "support/overviewfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,8 @@ private slots:
     void fillMarksLockedTitles();
     void drags_data();
     void drags();
+    void dragShowsWhereTheLineGoes_data();
+    void dragShowsWhereTheLineGoes();
     void clickToggles();
     void doubleClickTogglesTwiceAndListens();
     void listeningPlaysTheExactTitle();
@@ -110,15 +114,20 @@ struct PanelFixture
 
     // A touchpad tap: press and release back to back.
     void click(int j) const { QTest::mouseClick(window(), Qt::LeftButton, {}, line(j)); }
-    // A drag in small moves from one line to another.
-    void drag(int from, int to) const
+    // A press on one line and small moves to another, the button still down.
+    void pressAndMove(int from, int to) const
     {
         const QPoint start = line(from);
         const QPoint end = line(to);
         QTest::mousePress(window(), Qt::LeftButton, {}, start);
         for (int step = 1; step <= 8; ++step)
             QTest::mouseMove(window(), start + (end - start) * step / 8);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, end);
+    }
+    // A drag in small moves from one line to another.
+    void drag(int from, int to) const
+    {
+        pressAndMove(from, to);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, line(to));
     }
     // Timer2 re-marks the lines 100 ms after the last mouse up.
     void waitForMarks() const
@@ -345,6 +354,54 @@ void MusicPanelTest::drags()
     f.waitForMarks();
     QTEST(f.marks(), "states");
     QCOMPARE(f.mci.commands(), (QStringList{"stop AUDIO", "close AUDIO"}));
+}
+
+void MusicPanelTest::dragShowsWhereTheLineGoes_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    // The gap the bar marks: 0 above the first line, k between lines k - 1 and k.
+    QTest::addColumn<int>("gap");
+    QTest::newRow("A onto C: below C") << 0 << 2 << 3;
+    QTest::newRow("D onto B: above B") << 3 << 1 << 1;
+    QTest::newRow("A onto D: below the last") << 0 << 3 << 4;
+    QTest::newRow("over itself: none") << 1 << 1 << -1;
+}
+
+void MusicPanelTest::dragShowsWhereTheLineGoes()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, gap);
+    PanelFixture f({"01 A.mp3", "02 B.mp3", "03 C.mp3", "04 D.mp3"});
+    QListWidget *list = f.panel->List1;
+    const QRect inList = QRect(list->viewport()->mapTo(f.host.get(), QPoint()),
+                               list->viewport()->size());
+    const auto marked = [&](const QImage &shot, const QRect &area) {
+        return countColour(shot, area & inList, DropMarkColor, 30);
+    };
+    f.pressAndMove(from, to);
+    // The lines passed keep their marks; the pressed one shows the list's own toggle until
+    // Timer2 marks it again.
+    QString marks = "1111";
+    marks[from] = '0';
+    QCOMPARE(f.marks(), marks);
+    QImage shot = f.host->grab().toImage();
+    shot.save(QDir::temp().filePath(QString("fotoreel-music-middrag-%1.png").arg(from * 10 + to)));
+    if (gap < 0) {
+        QCOMPARE(marked(shot, inList), 0);
+    } else {
+        const QRect above = list->visualItemRect(list->item(std::min(gap, 3)));
+        const int y = list->viewport()->mapTo(f.host.get(), QPoint(0, gap < 4 ? above.top()
+                                                                     : above.bottom() + 1)).y();
+        const QRect band(inList.left(), y - 2, inList.width(), 5);
+        // A bar across the list at the gap, nothing of it elsewhere.
+        QVERIFY2(marked(shot, band) > inList.width() * 2, qPrintable(QString::number(y)));
+        QCOMPARE(marked(shot, inList), marked(shot, band.adjusted(0, -4, 0, 4)));
+    }
+    QTest::mouseRelease(f.window(), Qt::LeftButton, {}, f.line(to));
+    shot = f.host->grab().toImage();
+    QCOMPARE(marked(shot, inList), 0);
 }
 
 void MusicPanelTest::clickToggles()

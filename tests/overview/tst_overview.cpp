@@ -1,15 +1,18 @@
 // The overview window over real folders: the build and its thumbnails, the cache, videos,
 // locked pictures, files that cannot be read, the tooltips, drags and drops made with the
-// mouse, the edit menu on a thumbnail and on the background, and Esc.
+// mouse and what a drag shows, clicks that change nothing, the edit menu on a thumbnail and on
+// the background, and Esc with and without unsaved changes.
 
 #include "app/module1.h"
 #include "edit/form3.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
+#include "overview/dragmarker.h"
 #include "overview/form2.h"
 #include "overview/musicpanel.h"
 #include "panel/form1.h"
 #include "platform/dateformats.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/mci.h"
@@ -46,6 +49,34 @@ QStringList allNames(const QString &folder)
                                   QDir::Name);
 }
 
+// Presses the left button in the middle of thumbnail `source` and moves the mouse in eight
+// small moves to the middle of thumbnail `target`, the button still down; where it ended, in
+// the source's coordinates.
+QPoint pressAndMove(Form2 &overview, int source, int target)
+{
+    PictureBox *from = overview.Pic[source];
+    const QPoint start = from->rect().center();
+    const QPoint end = from->mapFromGlobal(
+        overview.Pic[target]->mapToGlobal(overview.Pic[target]->rect().center()));
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(from, start + (end - start) * step / 8);
+    return end;
+}
+
+// A drag in small moves from thumbnail `source`, released over thumbnail `target`.
+void dragThumbnail(Form2 &overview, int source, int target)
+{
+    const QPoint end = pressAndMove(overview, source, target);
+    QTest::mouseRelease(overview.Pic[source], Qt::LeftButton, {}, end);
+}
+
+// How many pixels of the window show the colour that marks a drop's place.
+int dropMarkPixels(const QImage &shot, const QRect &area)
+{
+    return countColour(shot, area, DropMarkColor, 30);
+}
+
 } // namespace
 
 class OverviewTest : public QObject
@@ -66,6 +97,10 @@ private slots:
     void tooltips();
     void dragAndDrop_data();
     void dragAndDrop();
+    void dragShowsCopyAndTarget();
+    void clickAndDoubleClickChangeNothing();
+    void escAsksBeforeUnsavedWorkIsLost_data();
+    void escAsksBeforeUnsavedWorkIsLost();
     void editMenuOnThumbnail();
     void editMenuInReadOnlyFolder();
     void backgroundMenu();
@@ -328,7 +363,6 @@ void OverviewTest::dragAndDrop_data()
     QTest::addColumn<QList<int>>("order");
     QTest::newRow("0 onto 3") << 0 << 3 << QList<int>{1, 2, 3, 0, 4};
     QTest::newRow("4 onto 1") << 4 << 1 << QList<int>{0, 4, 1, 2, 3};
-    QTest::newRow("a drop on itself") << 2 << 2 << QList<int>{0, 1, 2, 3, 4};
 }
 
 void OverviewTest::dragAndDrop()
@@ -348,15 +382,7 @@ void OverviewTest::dragAndDrop()
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
     QVERIFY(!Form3::instance().Msav->isEnabled());
-    // Press on the source, move in small steps, release over the target.
-    PictureBox *from = overview.Pic[source];
-    const QPoint start = from->rect().center();
-    const QPoint end = from->mapFromGlobal(
-        overview.Pic[target]->mapToGlobal(overview.Pic[target]->rect().center()));
-    QTest::mousePress(from, Qt::LeftButton, {}, start);
-    for (int step = 1; step <= 8; ++step)
-        QTest::mouseMove(from, start + (end - start) * step / 8);
-    QTest::mouseRelease(from, Qt::LeftButton, {}, end);
+    dragThumbnail(overview, source, target);
 
     QCOMPARE(CurrentPicture, source);
     for (int k = 0; k < 5; ++k) {
@@ -381,7 +407,7 @@ void OverviewTest::dragAndDrop()
     QVERIFY(Form3::instance().Msav->isEnabled());
     // A release over the background is no drop.
     Form3::instance().Msav->setEnabled(false);
-    QTest::mousePress(overview.Pic[0], Qt::LeftButton, {}, start);
+    QTest::mousePress(overview.Pic[0], Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(overview.Pic[0], Qt::LeftButton, {},
                         overview.Pic[0]->mapFromGlobal(overview.mapToGlobal(
                             QPoint(overview.width() - 2, overview.height() - 2))));
@@ -391,6 +417,160 @@ void OverviewTest::dragAndDrop()
     QVERIFY(openOverview(panel));
     for (int k = 0; k < 5; ++k)
         QVERIFY(nearColour(colourAt(overview.Pic[k], 0.5, 0.2), colours[k]));
+}
+
+void OverviewTest::dragShowsCopyAndTarget()
+{
+    // Four pictures of one colour each fill 2 × 2 cells.
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta};
+    const QString folder = m_fixture->makeFolder(
+        {{"0.jpg", colours[0]}, {"1.jpg", colours[1]}, {"2.jpg", colours[2]}, {"3.jpg", colours[3]}});
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    const QRect target = overview.Pic[3]->geometry();
+    const int frame = DragMarker::FrameWidth;
+    const QRegion band = QRegion(target) - QRegion(target.adjusted(frame, frame, -frame, -frame));
+
+    // Still over its own place: the copy follows, no place is framed.
+    PictureBox *from = overview.Pic[0];
+    QTest::mousePress(from, Qt::LeftButton, {}, from->rect().center());
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(from, from->rect().center() + QPoint(10 * step, 5 * step));
+    QImage shot = overview.grab().toImage();
+    QCOMPARE(dropMarkPixels(shot, shot.rect()), 0);
+
+    // Over the last thumbnail: its frame, and a small translucent copy under the pointer.
+    const QPoint end = from->mapFromGlobal(overview.Pic[3]->mapToGlobal(
+        overview.Pic[3]->rect().center()));
+    const QPoint start = from->rect().center() + QPoint(40, 20);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(from, start + (end - start) * step / 8);
+    shot = overview.grab().toImage();
+    shot.save(QDir::temp().filePath("fotoreel-overview-middrag.png"));
+    int framed = 0;
+    for (const QRect &rect : band)
+        framed += dropMarkPixels(shot, rect);
+    int bandArea = 0;
+    for (const QRect &rect : band)
+        bandArea += rect.width() * rect.height();
+    QVERIFY2(framed > bandArea * 9 / 10, qPrintable(QString("%1 of %2").arg(framed).arg(bandArea)));
+    QCOMPARE(dropMarkPixels(shot, shot.rect()), framed);
+    const QPoint pointer = target.center();
+    // Red at 65 % over magenta.
+    QVERIFY2(nearColour(shot.pixelColor(pointer), QColor(255, 0, 89), 20),
+             qPrintable(shot.pixelColor(pointer).name()));
+    const QSize copy = DragMarker::MaxCopySize;
+    QVERIFY(nearColour(shot.pixelColor(pointer + QPoint(copy.width() / 2 + 10, 0)), Qt::magenta));
+
+    // The release drops it there and takes the marks away.
+    QTest::mouseRelease(from, Qt::LeftButton, {}, end);
+    shot = overview.grab().toImage();
+    QCOMPARE(dropMarkPixels(shot, shot.rect()), 0);
+    QVERIFY(nearColour(shot.pixelColor(pointer), Qt::red));
+    QCOMPARE(Pictures[3].FilePath, folder + "/0.jpg");
+}
+
+void OverviewTest::clickAndDoubleClickChangeNothing()
+{
+    const QString folder = m_fixture->makeFolder(
+        {{"a.jpg", Qt::red}, {"b.jpg", Qt::green}, {"c.jpg", Qt::blue}});
+    QVERIFY(writeBytes(folder + "/Fotoreel.txt", "b Zwei\r\n"));
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    Form3 &edit = Form3::instance();
+    const auto unchanged = [&] {
+        QCOMPARE(overview.Tips->ToolCount(), 3);
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY(!overview.Tips->ToolText(overview.Pic[k]).isEmpty());
+            QCOMPARE(Pictures[k].FilePath, folder + "/" + QChar('a' + k) + ".jpg");
+        }
+        QVERIFY(!edit.Msav->isEnabled());
+        const QImage shot = overview.grab().toImage();
+        QCOMPARE(dropMarkPixels(shot, shot.rect()), 0);
+    };
+    // A tap: press and release back to back.
+    QTest::mouseClick(overview.Pic[1], Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(CurrentPicture, 1);
+    unchanged();
+    QTest::mouseDClick(overview.Pic[2], Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(overview.enlargedShown());
+    unchanged();
+
+    // Esc closes the view alone; then, with nothing to save, it leaves without a question.
+    DialogScript dialogs;
+    QTest::keyClick(&overview, Qt::Key_Escape);
+    QVERIFY(!overview.enlargedShown());
+    QVERIFY(overview.isVisible());
+    QTest::keyClick(&overview, Qt::Key_Escape);
+    QVERIFY(panel.isVisible());
+    QVERIFY(!overview.isVisible());
+    QVERIFY(dialogs.requests().isEmpty());
+}
+
+void OverviewTest::escAsksBeforeUnsavedWorkIsLost_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("cancel") << int(vbCancel);
+    QTest::newRow("no") << int(vbNo);
+    QTest::newRow("yes") << int(vbYes);
+}
+
+void OverviewTest::escAsksBeforeUnsavedWorkIsLost()
+{
+    QFETCH(int, answer);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    const QString folder = m_fixture->makeFolder(
+        {{"0.jpg", colours[0]}, {"1.jpg", colours[1]}, {"2.jpg", colours[2]}});
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    dragThumbnail(overview, 0, 2);
+    const QList<int> order{1, 2, 0};
+    QVERIFY(Form3::instance().Msav->isEnabled());
+
+    DialogScript dialogs;
+    dialogs.answerMessage(answer);
+    dialogs.answerInput("Rom");
+    m_fixture->process->clear();
+    QTest::keyClick(&overview, Qt::Key_Escape);
+    const QList<DialogRequest> asked = dialogs.requests(DialogRequest::Message);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].prompt, QString("Änderungen speichern ?"));
+    QCOMPARE(asked[0].title, QString(" Bearbeiten beenden"));
+    QCOMPARE(asked[0].buttons, int(vbYesNoCancel | vbQuestion));
+
+    const QStringList before{"0.jpg", "1.jpg", "2.jpg"};
+    switch (answer) {
+    case vbCancel:
+        // Still in the overview, the new order kept and still to be saved.
+        QVERIFY(overview.isVisible() && !panel.isVisible());
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(Pictures[k].FilePath, folder + QString("/%1.jpg").arg(order[k]));
+        QVERIFY(Form3::instance().Msav->isEnabled());
+        QCOMPARE(allNames(folder), before);
+        QVERIFY(m_fixture->process->starts().isEmpty());
+        break;
+    case vbNo:
+        QVERIFY(!overview.isVisible() && panel.isVisible());
+        QCOMPARE(allNames(folder), before);
+        QVERIFY(m_fixture->process->starts().isEmpty());
+        QVERIFY(!m_fixture->process->ended());
+        break;
+    default:
+        // Saved in the new order, then the restart into the panel as "Beenden (zurück)" does.
+        for (int k = 0; k < 3; ++k) {
+            const QString saved = folder + QString("/Rom%1.jpg").arg(k + 1, 3, 10, QChar('0'));
+            QVERIFY(nearColour(colourAt(QImage(saved), 0.5, 0.5), colours[order[k]]));
+        }
+        QCOMPARE(m_fixture->process->starts().size(), 1);
+        QVERIFY(m_fixture->process->starts()[0].startsWith(folder));
+        QVERIFY(m_fixture->process->starts()[0].contains(" L="));
+        QVERIFY(m_fixture->process->ended());
+        Form3::instance().Msav->setEnabled(false);
+        break;
+    }
 }
 
 void OverviewTest::editMenuOnThumbnail()

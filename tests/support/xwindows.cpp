@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -13,6 +14,22 @@ QString runTool(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QList<QPair<int, QString>> processesWith(const QString &text)
+{
+    QList<QPair<int, QString>> found;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        QFile file("/proc/" + entry + "/cmdline");
+        if (!ok || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QString commandLine = QString::fromUtf8(file.readAll()).replace(QChar(0), ' ');
+        if (commandLine.contains(text))
+            found.append({pid, commandLine});
+    }
+    return found;
 }
 
 bool startProgram(QProcess &program, const QString &binary, const QString &home,

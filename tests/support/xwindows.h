@@ -7,6 +7,8 @@
 // up among the visible ones only.
 
 #include <QColor>
+#include <QList>
+#include <QPair>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -28,6 +30,9 @@ class QProcess;
                                 const QList<std::pair<QString, QString>> &extra = {});
 // Ends a program started for a test: killed, then waited for up to 5 s.
 void stopProgram(QProcess &program);
+// Command lines of the running processes that contain `text`, with their pids: a program the
+// test's program started of its own, such as a restart.
+[[nodiscard]] QList<QPair<int, QString>> processesWith(const QString &text);
 
 // Runs a program, waits up to 10 s and gives its standard output without blanks at the ends.
 QString runTool(const QString &program, const QStringList &arguments);
