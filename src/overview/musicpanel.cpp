@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace {
 
@@ -72,8 +73,20 @@ void MusicListBox::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     event->accept();
+    scrollTowards(event->position().toPoint().y());
     if (onMouseMove)
         onMouseMove(event->position().toPoint());
+}
+
+void MusicListBox::scrollTowards(int y)
+{
+    // Above or below the list a drag scrolls it by a line a move, so that a title can be taken
+    // to a place out of view.
+    QScrollBar *bar = verticalScrollBar();
+    if (y < 0)
+        bar->setValue(bar->value() - bar->singleStep());
+    else if (y >= viewport()->height())
+        bar->setValue(bar->value() + bar->singleStep());
 }
 
 QRect MusicListBox::insertionBarRect(int y) const

@@ -18,7 +18,7 @@
 // stays. A release below the last line counts as over the last line; a press where there is no
 // line notes nothing. While a noted line is dragged over another, a bar between the lines shows
 // where it will go: below the line under the pointer when that is further down, above it when
-// further up. The list takes no keyboard focus: it is worked with the mouse only.
+// further up; above or below the list the drag scrolls it. The list takes no keyboard focus: it is worked with the mouse only.
 //
 // OK renames the folder's MP3 files so that their names carry the order and the states, sets
 // MusicList (one entry per line, then one empty entry) and MusicIndex 0, hides the panel,
@@ -71,6 +71,7 @@ protected:
 
 private:
     [[nodiscard]] QRect insertionBarRect(int y) const;
+    void scrollTowards(int y);
 
     int m_insertionBar = -1;
 };

@@ -43,6 +43,7 @@ private slots:
     void drags();
     void dragShowsWhereTheLineGoes_data();
     void dragShowsWhereTheLineGoes();
+    void dragBelowTheListScrollsIt();
     void clickToggles();
     void doubleClickTogglesTwiceAndListens();
     void listeningPlaysTheExactTitle();
@@ -402,6 +403,28 @@ void MusicPanelTest::dragShowsWhereTheLineGoes()
     QTest::mouseRelease(f.window(), Qt::LeftButton, {}, f.line(to));
     shot = f.host->grab().toImage();
     QCOMPARE(marked(shot, inList), 0);
+}
+
+void MusicPanelTest::dragBelowTheListScrollsIt()
+{
+    QStringList files;
+    for (int j = 1; j <= 60; ++j)
+        files.append(QString("%1 T%1.mp3").arg(j, 2, 10, QChar('0')));
+    PanelFixture f(files);
+    QListWidget *list = f.panel->List1;
+    const int lastInView = list->indexAt(QPoint(1, list->viewport()->height() - 1)).row();
+    QVERIFY2(lastInView > 0 && lastInView < 59, "the list must show only part of the titles");
+    const QPoint start = f.line(0);
+    const QPoint below = list->viewport()->mapTo(f.host.get(),
+                                                 QPoint(start.x(), list->viewport()->height() + 4));
+    QTest::mousePress(f.window(), Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(f.window(), start + (below - start) * step / 8);
+    for (int move = 0; move < 10; ++move)
+        QTest::mouseMove(f.window(), below + QPoint(move % 2, 0));
+    QTest::mouseRelease(f.window(), Qt::LeftButton, {}, below);
+    // The title lands on the last line in view, which the drag scrolled past the first view.
+    QVERIFY(f.titles().indexOf("T01") > lastInView);
 }
 
 void MusicPanelTest::clickToggles()
