@@ -196,10 +196,9 @@ void Form3::SaveOrder()
 
 bool finishInterruptedSave(const QString &folder)
 {
-    if (!hasSaveJournal(folder))
-        return false;
+    const bool journal = hasSaveJournal(folder);
     const QString report = recoverInterruptedSave(folder);
     if (!report.isEmpty())
         MsgBox(report, vbInformation | vbOKOnly, " Änderungen speichern");
-    return true;
+    return journal;
 }

@@ -1,5 +1,6 @@
 #include "edit/saveorder.h"
 
+#include "edit/thumbfiles.h"
 #include "meta/settingstext.h"
 #include "overview/thumbgrid.h"
 
@@ -121,11 +122,8 @@ DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int co
             report(removed, path);
             continue;
         }
-        const QString thumbnail = thumbnailCacheFile(path);
-        if (!entryExists(thumbnail))
-            continue;
-        if (const FileResult removed = removeFile(thumbnail); !removed)
-            report(removed, thumbnail);
+        if (const FileResult removed = removeThumbnailFile(path); !removed)
+            report(removed, thumbnailCacheFile(path));
     }
     return outcome;
 }
