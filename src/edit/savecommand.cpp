@@ -163,6 +163,8 @@ void Form3::SaveOrder()
     if (!deletion.removed.isEmpty())
         Form1::instance().File1->Refresh();
     showSaveErrors(deletion.errors);
+    if (const QString report = deletion.deletedReport(); !report.isEmpty())
+        MsgBox(report, vbExclamation | vbOKOnly, " Änderungen speichern");
     if (!overviewStays || !overview.isCurrent(generation))
         return;
 

@@ -77,18 +77,24 @@ struct DeletionOutcome
     QList<PictureEntry> kept;
     // The indices of the marked entries in the list as it was, ascending.
     QList<int> removed;
-    // How many marked pictures went to the trash and how many were deleted outright.
+    // How many marked pictures went to the trash; the paths of those deleted outright, as no
+    // trash could be had for them, and why not (for the first of them).
     int trashed = 0;
-    int deleted = 0;
+    QStringList deleted;
+    QString noTrashReason;
     // One per picture that could not be removed; it stays in the folder under its name.
     QList<SaveError> errors;
+
+    // The save's report of the pictures deleted outright (lines separated by "\r"); "" when
+    // every removed picture went to the trash.
+    [[nodiscard]] QString deletedReport() const;
 };
 
 // Removes every marked picture of the first `count` entries: into the desktop's trash
-// (QFile::moveToTrash) where there is one, so that a mistaken mark can be undone, else it is
-// deleted; a lock (Hidden) is cleared first. The picture's thumbnail is deleted. The entry
-// leaves the list whether or not its file could be removed. `metaLineCount` is MetaLineCount,
-// for the error box.
+// (platform/trash.h), so that a mistaken mark can be undone; deleted outright only where no
+// trash can be had. A lock (Hidden) is cleared first. The picture's thumbnail is deleted. The
+// entry leaves the list whether or not its file could be removed. `metaLineCount` is
+// MetaLineCount, for the error box.
 [[nodiscard]] DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int count,
                                                    int metaLineCount);
 

@@ -39,6 +39,7 @@ private slots:
     void samePrefixAgainMovesEveryFileTwice();
     void deletesMarkedPictures();
     void allMarkedDeletesMetaFile();
+    void deletedOutrightWhereThereIsNoTrash();
     void userTemporaryNameIsLeftAlone();
     void finalNameThatExistsKeepsTemporaryName();
     void failingRenameKeepsTheRealName();
@@ -382,7 +383,8 @@ void SaveOrderTest::deletesMarkedPictures()
     QVERIFY(deleted.errors.isEmpty());
     QCOMPARE(deleted.removed, (QList<int>{1, 3}));
     QCOMPARE(deleted.trashed, 2);
-    QCOMPARE(deleted.deleted, 0);
+    QCOMPARE(deleted.deleted, QStringList());
+    QCOMPARE(deleted.deletedReport(), QString());
     QCOMPARE(deleted.kept.size(), 3);
     QCOMPARE(deleted.kept[1].FilePath, m_folder + "/c.jpg");
     // Into the trash, where a mistaken mark can be undone; the lock and the thumbnail are gone.
@@ -410,13 +412,15 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
     const QList<PictureEntry> entries = makePictureFolder(
         m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", QString(DeletionMark)}});
     QVERIFY(writeMetaLines(m_folder, {"a Strand"}).ok());
-    // Where there is no trash, the pictures are deleted.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data/none")));
+    // A desktop without a trash yet gets one: the pictures are in it, not lost.
+    const QString data = m_root.filePath("fresh/share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     const DeletionOutcome deleted = deleteMarkedPictures(entries, 2, 1);
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data")));
     QVERIFY(deleted.kept.isEmpty());
-    QCOMPARE(deleted.deleted, 2);
-    QVERIFY(!QFileInfo::exists("files") && !QFileInfo::exists("info"));
+    QCOMPARE(deleted.trashed, 2);
+    QCOMPARE(readBytes(data + "/Trash/files/a.jpg"), pictureBytes("a.jpg"));
+    QCOMPARE(readBytes(data + "/Trash/files/b.jpg"), pictureBytes("b.jpg"));
     const SaveOutcome outcome = save(m_folder, deleted.kept, "Rom");
     QVERIFY(outcome.errors.isEmpty());
     QVERIFY(!outcome.metaLines);
@@ -427,6 +431,27 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
     QVERIFY(writeMetaLines(m_folder, {"c Strand"}).ok());
     QVERIFY(save(m_folder, plain, "Rom").errors.isEmpty());
     QCOMPARE(folderContents(m_folder).keys(), (QStringList{"Mini/Rom001.bmp", "Rom001.jpg"}));
+}
+
+// Only where no trash can be had is a marked picture deleted outright, and the save says so.
+void SaveOrderTest::deletedOutrightWhereThereIsNoTrash()
+{
+    const QList<PictureEntry> entries = makePictureFolder(
+        m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", ""}, {"c.jpg", QString(DeletionMark)}});
+    QVERIFY(writeBytes(m_root.filePath("a-file"), "not a folder"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("a-file/share")));
+    const DeletionOutcome deleted = deleteMarkedPictures(entries, 3, 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data")));
+    QVERIFY(deleted.errors.isEmpty());
+    QCOMPARE(deleted.trashed, 0);
+    QCOMPARE(deleted.deleted, (QStringList{m_folder + "/a.jpg", m_folder + "/c.jpg"}));
+    QCOMPARE(folderContents(m_folder).keys(), (QStringList{"Mini/b.bmp", "b.jpg"}));
+    const QStringList report = deleted.deletedReport().split('\r');
+    QCOMPARE(report.mid(0, 3), (QStringList{"Für diese 2 Bilder gibt es keinen Papierkorb; sie "
+                                            "wurden endgültig gelöscht:",
+                                            m_folder + "/a.jpg", m_folder + "/c.jpg"}));
+    QVERIFY2(report.last().contains(m_root.filePath("a-file/share/Trash")),
+             qPrintable(report.last()));
 }
 
 void SaveOrderTest::userTemporaryNameIsLeftAlone()
