@@ -117,6 +117,12 @@ QString waitForShowWindow()
     return waitForWindow("^Fotoreel$", isScreenSize);
 }
 
+void clickOverviewButton(const QRect &panel)
+{
+    // CTRL: twips 4320, 3240, 255 square.
+    clickAt(atTwips(panel, 4320 + 127, 3240 + 127));
+}
+
 QString openOverviewFromPanel(QRect *panel)
 {
     QRect geometry;
@@ -124,8 +130,7 @@ QString openOverviewFromPanel(QRect *panel)
         return {};
     if (panel)
         *panel = geometry;
-    // CTRL: twips 4320, 3240, 255 square.
-    clickAt(atTwips(geometry, 4320 + 127, 3240 + 127));
+    clickOverviewButton(geometry);
     return waitForWindow("Übersicht", isScreenSize);
 }
 
