@@ -4,10 +4,10 @@
 #include "app/settingsfile.h"
 #include "edit/filedates.h"
 #include "edit/form3.h"
+#include "edit/thumbfiles.h"
 #include "meta/pictures.h"
 #include "meta/settingstext.h"
 #include "overview/form2.h"
-#include "overview/thumbgrid.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
@@ -62,9 +62,7 @@ void Form3::Mauf_Click()
     // The date the user sees is the last-write time; the editor's save must not change it.
     (void)GetFileDate();
     const QString kept = fileDateText(fileTimeToDateTime(fileTimeRecord().lastWrite));
-    const QString thumbnail = thumbnailCacheFile(path);
-    if (QFileInfo::exists(thumbnail))
-        (void)removeFile(thumbnail);
+    (void)removeThumbnailFile(path);
     overview.Pic[index]->setPicture(QImage());
     overview.hide();
     DoEvents();

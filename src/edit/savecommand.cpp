@@ -163,6 +163,8 @@ void Form3::SaveOrder()
     if (!deletion.removed.isEmpty())
         Form1::instance().File1->Refresh();
     showSaveErrors(deletion.errors);
+    if (const QString report = deletion.deletedReport(); !report.isEmpty())
+        MsgBox(report, vbExclamation | vbOKOnly, " Änderungen speichern");
     if (!overviewStays || !overview.isCurrent(generation))
         return;
 
@@ -196,10 +198,9 @@ void Form3::SaveOrder()
 
 bool finishInterruptedSave(const QString &folder)
 {
-    if (!hasSaveJournal(folder))
-        return false;
+    const bool journal = hasSaveJournal(folder);
     const QString report = recoverInterruptedSave(folder);
     if (!report.isEmpty())
         MsgBox(report, vbInformation | vbOKOnly, " Änderungen speichern");
-    return true;
+    return journal;
 }

@@ -6,7 +6,8 @@
 #include <QString>
 
 // Finishes the interrupted save whose journal `folder` holds (recoverInterruptedSave, see
-// edit/saveorder.h) and says in a message box what was done. Does nothing and returns false
-// when the folder holds no journal; true when it held one, whatever came of it (the folder's
-// names may have changed, so its lists must be read again).
+// edit/saveorder.h) and says in a message box what was done. Without a journal it only
+// removes the temporary files of the program's killed writes, and returns false; true when it
+// held one, whatever came of it (the folder's names may have changed, so its lists must be
+// read again).
 bool finishInterruptedSave(const QString &folder);

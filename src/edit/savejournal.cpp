@@ -1,5 +1,9 @@
 #include "edit/savejournal.h"
 
+#include "meta/metafile.h"
+#include "meta/settingstext.h"
+#include "overview/thumbgrid.h"
+#include "platform/atomicfile.h"
 #include "platform/textfile.h"
 
 #include <QJsonArray>
@@ -51,6 +55,37 @@ bool isPlainName(const QString &name)
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+// The program's own files in the picture folder: the lock list, the metadata file, the
+// thumbnail cache, the journal itself and the temporary files of its writes. No picture of a
+// journal may have one of these names, or the recovery would move a picture over one of them
+// or take one of them for a picture. Memory cards ignore case, and so does the comparison.
+bool isProgramFileName(const QString &name)
+{
+    const QString folded = name.toCaseFolded();
+    for (const QLatin1String own : {QLatin1String(".hidden"), MetaFileName,
+                                    QLatin1String(ThumbnailFolderName), SaveJournalName}) {
+        if (folded == QString(own).toCaseFolded())
+            return true;
+    }
+    return isAtomicWriteLeftover(folded);
+}
+
+bool isPictureName(const QString &name)
+{
+    return isPlainName(name) && !isProgramFileName(name);
+}
+
+// The thumbnails of a journal are the ones a save plans: the old one named after the old
+// picture, the temporary one a visible ".tmp" file. Any other name could make the recovery
+// rename or delete some other file of "Mini".
+bool hasPlannedThumbnails(const SaveRename &names)
+{
+    const QString &temporary = names.temporaryThumbnail;
+    return names.oldThumbnail == FileTitle(names.oldName) + QStringLiteral(".bmp") &&
+           isPlainName(temporary) && !temporary.startsWith(QLatin1Char('.')) &&
+           temporary.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive);
+}
+
 std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
 {
     JournalEntry entry;
@@ -62,11 +97,12 @@ std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
     names.temporaryThumbnail = object.value("temporaryThumbnail").toString();
     names.settings = object.value("settings").toString();
     names.locked = object.value("locked").toBool();
-    for (const QString *name : {&names.oldName, &names.temporaryName, &names.finalName,
-                                &names.oldThumbnail, &names.temporaryThumbnail}) {
-        if (!isPlainName(*name))
+    for (const QString *name : {&names.oldName, &names.temporaryName, &names.finalName}) {
+        if (!isPictureName(*name))
             return std::nullopt;
     }
+    if (!hasPlannedThumbnails(names))
+        return std::nullopt;
     const std::optional<int> place = indexOfName(placeNames, object.value("place").toString());
     if (!place)
         return std::nullopt;

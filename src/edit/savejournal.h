@@ -61,6 +61,10 @@ struct SaveJournal
 
 // Writes the journal atomically. On failure the old journal, if any, is as it was.
 [[nodiscard]] FileResult writeSaveJournal(const QString &folder, const SaveJournal &journal);
-// The folder's journal; none when it is missing or cannot be read as one.
+// The folder's journal; none when it is missing or cannot be read as one. A journal is refused
+// as a whole when a picture's name in it is not a plain file name of the folder or is one of
+// the program's own files (".hidden", "Fotoreel.txt", "Mini", the journal, the temporary files
+// of writeFileAtomically(); compared without regard to case), or when its thumbnails are not
+// the ones a save plans ("<old base name>.bmp" and a "<name>.tmp").
 [[nodiscard]] std::optional<SaveJournal> readSaveJournal(const QString &folder);
 [[nodiscard]] FileResult removeSaveJournal(const QString &folder);

@@ -1,7 +1,9 @@
 #include "edit/saveorder.h"
 
+#include "edit/thumbfiles.h"
 #include "meta/settingstext.h"
 #include "overview/thumbgrid.h"
+#include "platform/trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,26 +36,6 @@ QString numberedFileName(const QString &base, int attempt, const QString &extens
 {
     const QString stem = attempt == 0 ? base : base + QLatin1Char('_') + QString::number(attempt);
     return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
-}
-
-// Qt 6.4 moves a file into "files" of the working folder when it finds no trash folder for it
-// (it warns "Unable to establish trash directory") and hands out that relative path. Such a
-// file is put back: it counts as not trashed.
-bool moveToDesktopTrash(const QString &path)
-{
-    QString inTrash;
-    if (!QFile::moveToTrash(path, &inTrash))
-        return false;
-    if (QFileInfo(inTrash).isAbsolute())
-        return true;
-    const QDir working = QDir::current();
-    if (!renameFile(working.absoluteFilePath(inTrash), path))
-        return true;
-    (void)QFile::remove(working.absoluteFilePath(
-        QStringLiteral("info/%1.trashinfo").arg(QFileInfo(inTrash).fileName())));
-    (void)working.rmdir(QStringLiteral("files"));
-    (void)working.rmdir(QStringLiteral("info"));
-    return false;
 }
 
 SaveError prefixError(int number, const QString &description, int metaLineCount, int count)
@@ -110,24 +92,43 @@ DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int co
         const bool locked = isHidden(path);
         if (locked)
             (void)setHidden(path, false);
-        if (moveToDesktopTrash(path)) {
-            ++outcome.trashed;
-        } else if (const FileResult removed = removeFile(path)) {
-            ++outcome.deleted;
-        } else {
+        const TrashResult trashed = moveToTrash(path);
+        FileResult gone = trashed.failure;
+        if (trashed.outcome == TrashResult::NoTrash)
+            gone = removeFile(path);
+        if (!gone) {
             // The picture stays, and so does its lock.
             if (locked)
                 (void)setHidden(path, true);
-            report(removed, path);
+            report(gone, path);
             continue;
         }
-        const QString thumbnail = thumbnailCacheFile(path);
-        if (!entryExists(thumbnail))
-            continue;
-        if (const FileResult removed = removeFile(thumbnail); !removed)
-            report(removed, thumbnail);
+        if (trashed.outcome == TrashResult::Trashed) {
+            ++outcome.trashed;
+        } else {
+            outcome.deleted.append(path);
+            if (outcome.noTrashReason.isEmpty())
+                outcome.noTrashReason = trashed.failure.error;
+        }
+        if (const FileResult removed = removeThumbnailFile(path); !removed)
+            report(removed, thumbnailCacheFile(path));
     }
     return outcome;
+}
+
+QString DeletionOutcome::deletedReport() const
+{
+    if (deleted.isEmpty())
+        return QString();
+    const QString head =
+        deleted.size() == 1
+            ? QStringLiteral("Für dieses Bild gibt es keinen Papierkorb; es wurde endgültig "
+                             "gelöscht:")
+            : QStringLiteral("Für diese %1 Bilder gibt es keinen Papierkorb; sie wurden "
+                             "endgültig gelöscht:")
+                  .arg(deleted.size());
+    return QStringList{head, deleted.join(QLatin1Char('\r')), QString(), noTrashReason}.join(
+        QLatin1Char('\r'));
 }
 
 // ---- the prefix -------------------------------------------------------------------------

@@ -46,7 +46,8 @@
 
 // One message of the save's " Error " box: the system's error number and description, the
 // two file names of the failed step, and the three numbers of the box's last line (the index
-// in the current pass, MetaLineCount and PictureCount at that moment).
+// in the current pass, MetaLineCount and PictureCount at that moment). An error that stops the
+// save says in its description, after the system's text, what the save leaves behind.
 struct SaveError
 {
     int number = 0;
@@ -76,18 +77,24 @@ struct DeletionOutcome
     QList<PictureEntry> kept;
     // The indices of the marked entries in the list as it was, ascending.
     QList<int> removed;
-    // How many marked pictures went to the trash and how many were deleted outright.
+    // How many marked pictures went to the trash; the paths of those deleted outright, as no
+    // trash could be had for them, and why not (for the first of them).
     int trashed = 0;
-    int deleted = 0;
+    QStringList deleted;
+    QString noTrashReason;
     // One per picture that could not be removed; it stays in the folder under its name.
     QList<SaveError> errors;
+
+    // The save's report of the pictures deleted outright (lines separated by "\r"); "" when
+    // every removed picture went to the trash.
+    [[nodiscard]] QString deletedReport() const;
 };
 
 // Removes every marked picture of the first `count` entries: into the desktop's trash
-// (QFile::moveToTrash) where there is one, so that a mistaken mark can be undone, else it is
-// deleted; a lock (Hidden) is cleared first. The picture's thumbnail is deleted. The entry
-// leaves the list whether or not its file could be removed. `metaLineCount` is MetaLineCount,
-// for the error box.
+// (platform/trash.h), so that a mistaken mark can be undone; deleted outright only where no
+// trash can be had. A lock (Hidden) is cleared first. The picture's thumbnail is deleted. The
+// entry leaves the list whether or not its file could be removed. `metaLineCount` is
+// MetaLineCount, for the error box.
 [[nodiscard]] DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int count,
                                                    int metaLineCount);
 
@@ -204,9 +211,15 @@ struct SaveOutcome
 // follows, and the metadata file is written from the journal under the names the pictures
 // have. A picture whose final name cannot be taken now is put back under its old name where
 // that is free, else it keeps its temporary name; what the save had already settled (a
-// picture that kept its old or temporary name) stays. Locks are put right, files half
-// written by the killed save are removed, and the journal goes. Returns a text for the user
-// (lines separated by "\r") that says what was done, with one line per picture that did not
-// get its final name; "" when there is no journal. A journal that cannot be read is left in
-// place, nothing is moved, and the text says so. A recovery cut short is finished by the next.
+// picture that kept its old or temporary name) stays. Locks are put right, and the journal
+// goes. Returns a text for the user (lines separated by "\r") that says what was done, with
+// one line per picture that did not get its final name; "" when there is no journal. A
+// journal that cannot be read (edit/savejournal.h) is left in place, nothing at all is
+// changed, and the text says so. A recovery cut short is finished by the next.
+//
+// The temporary files of the program's own writes that were killed (isAtomicWriteLeftover(),
+// in the folder and in a "Mini" that may be written) are removed once the journal has been
+// read, and also when the folder holds no journal; no other file is ever removed for looking
+// like one. Nothing is written, renamed or deleted in a "Mini" that is a symbolic link
+// (thumbnailCacheWritable(), edit/thumbfiles.h): its bitmaps then keep their names.
 [[nodiscard]] QString recoverInterruptedSave(const QString &folder, const SaveHooks &hooks = {});

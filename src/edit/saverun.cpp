@@ -3,10 +3,12 @@
 
 #include "edit/savejournal.h"
 #include "edit/saveorder.h"
+#include "edit/thumbfiles.h"
 
 #include "meta/metafile.h"
 #include "meta/settingstext.h"
 #include "overview/thumbgrid.h"
+#include "platform/atomicfile.h"
 #include "platform/events.h"
 
 #include <QDir>
@@ -34,8 +36,8 @@ public:
     SaveRun(QString folder, SaveJournal journal, const SaveHooks &hooks, int metaLineCount,
             bool recovering)
         : m_folder(std::move(folder)), m_mini(thumbnailCacheFolder(m_folder)),
-          m_journal(std::move(journal)), m_hooks(hooks), m_metaLineCount(metaLineCount),
-          m_recovering(recovering)
+          m_cacheWritable(thumbnailCacheWritable(m_folder)), m_journal(std::move(journal)),
+          m_hooks(hooks), m_metaLineCount(metaLineCount), m_recovering(recovering)
     {
         const qsizetype count = m_journal.entries.size();
         m_at.fill(JournalPlace::Old, count);
@@ -62,17 +64,26 @@ private:
     [[nodiscard]] QString thumbnail(const QString &name) const { return joinPath(m_mini, name); }
     [[nodiscard]] const SaveRename &names(int i) const { return m_journal.entries[i].names; }
     [[nodiscard]] bool exists(const QString &name) const { return entryExists(path(name)); }
+    // The thumbnail named after the picture file `name`.
+    [[nodiscard]] QString bitmapOf(const QString &name) const
+    {
+        return thumbnail(FileTitle(name) + QStringLiteral(".bmp"));
+    }
 
     FileResult rename(const QString &from, const QString &to);
     void step(const QString &what) const;
     // Writes the journal; a failure stops the save, which is reported.
     [[nodiscard]] bool writeJournal();
+    // What a save that stops now leaves: nothing renamed, or pictures under temporary names
+    // that the next opening of the folder takes on.
+    [[nodiscard]] QString stopNote() const;
     // Writes the journal where it only adds to what the names tell.
     bool recordJournal();
     void settle(int i, JournalPlace place, const QString &name);
     void report(const FileResult &result, const QString &first, const QString &second, int i);
 
     void firstPass();
+    void removeStrangeThumbnails();
     void secondPass();
     void putBack(int i, const FileResult &failure);
     void settleThumbnail(int i);
@@ -81,6 +92,8 @@ private:
 
     QString m_folder;
     QString m_mini;
+    // False for a "Mini" that leads elsewhere: the thumbnails then stay as they are.
+    bool m_cacheWritable = false;
     SaveJournal m_journal;
     const SaveHooks &m_hooks;
     int m_metaLineCount = 0;
@@ -115,9 +128,25 @@ bool SaveRun::writeJournal()
     step(QStringLiteral("journal"));
     if (!written) {
         report(written, saveJournalPath(m_folder), QString(), 0);
+        m_errors.last().description += QStringLiteral("\r\r") + stopNote();
         m_stopped = written.error;
     }
     return written.ok;
+}
+
+QString SaveRun::stopNote() const
+{
+    const auto waiting = std::count(m_at.begin(), m_at.end(), JournalPlace::Temporary);
+    if (waiting == 0)
+        return QStringLiteral("Das Speichern wurde abgebrochen; keine Datei wurde umbenannt.");
+    const int first = int(std::find(m_at.begin(), m_at.end(), JournalPlace::Temporary) -
+                          m_at.begin());
+    return QStringLiteral("Das Speichern wurde abgebrochen: %1 von %2 Dateien tragen noch "
+                          "einen vorläufigen Namen (wie „%3“). Das Speichern wird "
+                          "abgeschlossen, wenn die Übersicht den Ordner wieder öffnet.")
+        .arg(waiting)
+        .arg(m_at.size())
+        .arg(names(first).temporaryName);
 }
 
 bool SaveRun::recordJournal()
@@ -176,6 +205,7 @@ void SaveRun::carryOut(bool pause)
 {
     if (m_journal.step == SaveJournal::Temporary) {
         firstPass();
+        removeStrangeThumbnails();
         m_journal.step = SaveJournal::Final;
         for (int i = 0; i < m_at.size(); ++i) {
             if (m_at[i] == JournalPlace::Missing)
@@ -204,7 +234,7 @@ void SaveRun::firstPass()
         JournalEntry &entry = m_journal.entries[i];
         if (m_at[i] == JournalPlace::Temporary) {
             // Cut short between a picture and its thumbnail.
-            if (!entryExists(thumbnail(n.temporaryThumbnail)) &&
+            if (m_cacheWritable && !entryExists(thumbnail(n.temporaryThumbnail)) &&
                 entryExists(thumbnail(n.oldThumbnail)))
                 (void)rename(thumbnail(n.oldThumbnail), thumbnail(n.temporaryThumbnail));
             continue;
@@ -220,7 +250,7 @@ void SaveRun::firstPass()
             continue;
         }
         settle(i, JournalPlace::Temporary, n.temporaryName);
-        if (entryExists(thumbnail(n.oldThumbnail))) {
+        if (m_cacheWritable && entryExists(thumbnail(n.oldThumbnail))) {
             const FileResult thumb =
                 rename(thumbnail(n.oldThumbnail), thumbnail(n.temporaryThumbnail));
             if (!thumb) {
@@ -229,6 +259,32 @@ void SaveRun::firstPass()
                 // the overview draws the picture anew instead.
                 (void)removeFile(thumbnail(n.oldThumbnail));
             }
+        }
+    }
+}
+
+// After the first pass every picture that moved has its own thumbnail under its temporary
+// thumbnail name, so a bitmap under a name it is about to take (its final one, or its
+// temporary one should it keep that) is a stranger: a bitmap left from elsewhere, which the
+// overview would show for it. Those go, except the bitmap of a picture that stays under its
+// old name. This runs before the journal of the second pass is written, so that a recovery
+// never takes a bitmap that the second pass has put in place for a stranger.
+void SaveRun::removeStrangeThumbnails()
+{
+    if (!m_cacheWritable)
+        return;
+    QSet<QString> staying;
+    for (int i = 0; i < m_at.size(); ++i) {
+        if (m_at[i] == JournalPlace::Old)
+            staying.insert(bitmapOf(m_names[i]).toCaseFolded());
+    }
+    for (int i = 0; i < m_at.size(); ++i) {
+        if (m_at[i] != JournalPlace::Temporary)
+            continue;
+        for (const QString &name : {names(i).finalName, names(i).temporaryName}) {
+            const QString bitmap = bitmapOf(name);
+            if (!staying.contains(bitmap.toCaseFolded()) && entryExists(bitmap))
+                (void)removeFile(bitmap);
         }
     }
 }
@@ -287,16 +343,23 @@ void SaveRun::putBack(int i, const FileResult &failure)
         recordJournal();
 }
 
-// A thumbnail on its way takes the base name of its picture's real name. It is only a copy of
-// what the overview draws, so one that cannot get that name is removed.
+// A thumbnail on its way takes the base name of its picture's real name, in place of any
+// bitmap found there: the picture's own is the one on its way. It is only a copy of what the
+// overview draws, so one that cannot get that name is removed.
 void SaveRun::settleThumbnail(int i)
 {
+    if (!m_cacheWritable)
+        return;
     const QString temporary = thumbnail(names(i).temporaryThumbnail);
     if (!entryExists(temporary))
         return;
-    if (m_at[i] != JournalPlace::Missing &&
-        rename(temporary, thumbnail(FileTitle(m_names[i]) + QStringLiteral(".bmp"))))
-        return;
+    if (m_at[i] != JournalPlace::Missing) {
+        const QString bitmap = bitmapOf(m_names[i]);
+        if (entryExists(bitmap))
+            (void)removeFile(bitmap);
+        if (rename(temporary, bitmap))
+            return;
+    }
     (void)removeFile(temporary);
 }
 
@@ -411,17 +474,21 @@ QString SaveRun::report() const
     return lines.join(QLatin1Char('\r'));
 }
 
-// QSaveFile writes into "<name>.XXXXXX" beside the file and renames that over the file; a
-// save killed while writing leaves it behind.
-void removeWriteLeftovers(const QString &folder, const QStringList &names)
+// The temporary files that killed writes of the program left in the folder and in its
+// cache (writeFileAtomically() gives them names of its own); never any other file, whatever
+// its name looks like.
+void removeWriteLeftovers(const QString &folder)
 {
-    QStringList patterns;
-    for (const QString &name : names)
-        patterns.append(name + QStringLiteral(".??????"));
-    const QStringList leftovers =
-        QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &leftover : leftovers)
-        (void)removeFile(joinPath(folder, leftover));
+    QStringList folders{folder};
+    if (thumbnailCacheWritable(folder))
+        folders.append(thumbnailCacheFolder(folder));
+    for (const QString &where : folders) {
+        for (const QString &name :
+             QDir(where).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (isAtomicWriteLeftover(name))
+                (void)removeFile(joinPath(where, name));
+        }
+    }
 }
 
 SaveJournal journalOf(const SavePlan &plan)
@@ -482,18 +549,25 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
 
 QString recoverInterruptedSave(const QString &folder, const SaveHooks &hooks)
 {
-    removeWriteLeftovers(folder, {SaveJournalName});
-    if (!hasSaveJournal(folder))
+    // A write killed before a save's first journal, or one of the lock list, leaves only its
+    // temporary file: the file it was to replace is as it was.
+    if (!hasSaveJournal(folder)) {
+        removeWriteLeftovers(folder);
         return QString();
-    removeWriteLeftovers(folder, {QStringLiteral(".hidden"), MetaFileName});
+    }
     std::optional<SaveJournal> journal = readSaveJournal(folder);
-    if (!journal || journal->entries.isEmpty()) {
-        if (journal && removeSaveJournal(folder))
-            return QString();
+    if (!journal)
         return QStringLiteral("Im Ordner liegt das Protokoll eines unterbrochenen Speicherns "
                               "(„%1“), das sich nicht lesen lässt. Es bleibt liegen; keine "
                               "Datei wurde verändert.")
             .arg(SaveJournalName);
+    removeWriteLeftovers(folder);
+    if (journal->entries.isEmpty()) {
+        if (const FileResult removed = removeSaveJournal(folder); !removed)
+            return QStringLiteral("Das leere Protokoll eines Speicherns („%1“) lässt sich nicht "
+                                  "entfernen: %2")
+                .arg(SaveJournalName, removed.error);
+        return QString();
     }
     SaveRun run(cleanFolderPath(folder), std::move(*journal), hooks, 0, true);
     run.locate();

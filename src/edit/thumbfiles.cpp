@@ -5,6 +5,7 @@
 
 #include "app/module1.h"
 #include "edit/form3.h"
+#include "edit/saveorder.h"
 #include "meta/pictures.h"
 #include "overview/form2.h"
 #include "overview/thumbgrid.h"
@@ -19,9 +20,32 @@
 
 #include <cerrno>
 #include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+FileResult linkedCacheFailure()
+{
+    return {false, ELOOP,
+            QStringLiteral("„Mini“ ist eine Verknüpfung auf einen anderen Ordner; darin wird "
+                           "nichts geschrieben oder gelöscht.")};
+}
+
+} // namespace
+
+bool thumbnailCacheWritable(const QString &pictureFolder)
+{
+    struct stat status = {};
+    const QByteArray folder = QFile::encodeName(thumbnailCacheFolder(pictureFolder));
+    if (::lstat(folder.constData(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(status.st_mode);
+}
 
 FileResult saveThumbnailFile(const PictureBox &box, const QString &picturePath)
 {
+    if (!thumbnailCacheWritable(QFileInfo(picturePath).path()))
+        return linkedCacheFailure();
     const QString file = thumbnailCacheFile(picturePath);
     const QFileInfo entry(file);
     if (entry.isSymLink()) {
@@ -38,8 +62,18 @@ FileResult saveThumbnailFile(const PictureBox &box, const QString &picturePath)
     return {};
 }
 
+FileResult removeThumbnailFile(const QString &picturePath)
+{
+    const QString file = thumbnailCacheFile(picturePath);
+    if (!thumbnailCacheWritable(QFileInfo(picturePath).path()) || !entryExists(file))
+        return {};
+    return removeFile(file);
+}
+
 FileResult ensureThumbnailFolder(const QString &pictureFolder)
 {
+    if (!thumbnailCacheWritable(pictureFolder))
+        return linkedCacheFailure();
     const QString folder = thumbnailCacheFolder(pictureFolder);
     if (QFileInfo(folder).isDir())
         return {};

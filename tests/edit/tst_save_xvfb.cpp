@@ -1,7 +1,8 @@
 // The real program on an X server: four pictures put into a new order by dragging their
 // thumbnails with the mouse, the order saved through the edit menu with a click and the prefix
 // typed into the prompt; the folder then holds Rom001 to Rom004 in that order, with their
-// subtitles under the new names.
+// subtitles under the new names. And a folder whose save journal cannot be read: opening its
+// overview says so and changes no file, not even the user's files named like write leftovers.
 
 #include "edit/form3.h"
 #include "edit/menustate.h"
@@ -9,6 +10,7 @@
 #include "meta/metafile.h"
 #include "platform/fonts.h"
 #include "support/fixtures.h"
+#include "support/savefolder.h"
 #include "support/xwindows.h"
 
 #include <QDir>
@@ -25,6 +27,7 @@ class SaveXvfbTest : public QObject
     Q_OBJECT
 private slots:
     void reorderAndSaveAsRom();
+    void unreadableJournalKeepsEveryFile();
 };
 
 void SaveXvfbTest::reorderAndSaveAsRom()
@@ -104,6 +107,42 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     // No error box, and the overview still shows the order it saved.
     QVERIFY(visibleWindows("Error").isEmpty());
     QVERIFY2(waitToShow({1, 0, 2, 3}, "fotoreel-save-saved.png"), "the overview changed");
+}
+
+void SaveXvfbTest::unreadableJournalKeepsEveryFile()
+{
+    QTemporaryDir home;
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
+                              QColor(220, 30, 220)};
+    const QString folder = makeColourFolder(home.path(), colours);
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün"}).ok());
+    QVERIFY(writeBytes(folder + "/Fotoreel.txt.backup", "0 Rot, the user's own copy\r\n"));
+    QVERIFY(writeBytes(folder + "/.hidden.orig01", "1.jpg\n"));
+    QVERIFY(writeBytes(folder + "/.Fotoreel-Speichern.json", "{\"format\": \"fotoreel-save-1\""));
+    const QMap<QString, QByteArray> before = folderContents(folder);
+
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
+                         {{"XDG_DATA_HOME", home.filePath(".local/share")}}));
+    const auto stop = qScopeGuard([&program] { stopProgram(program); });
+    QRect panel;
+    QVERIFY(!waitForPanel(&panel).isEmpty());
+    clickOverviewButton(panel);
+    const QString box = waitForWindow("Änderungen speichern$");
+    QVERIFY2(!box.isEmpty(), "no box about the journal");
+    QThread::msleep(300);
+    (void)screenshot("fotoreel-unreadable-journal.png");
+    QCOMPARE(folderContents(folder), before);
+
+    // Once the box is answered the overview opens on the folder as it is.
+    sendKeyTo(box, "Return");
+    QVERIFY2(!waitForWindow("Übersicht", isScreenSize).isEmpty(), "no overview after the box");
+    QVERIFY2(showsInCells(waitForCells("fotoreel-unreadable-journal-overview.png", colours,
+                                       {0, 1, 2, 3}),
+                          colours, {0, 1, 2, 3}),
+             "no thumbnails");
+    QCOMPARE(folderContents(folder), before);
 }
 
 QTEST_MAIN(SaveXvfbTest)

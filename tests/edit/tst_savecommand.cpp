@@ -160,13 +160,16 @@ void SaveCommandTest::deletionsMoveThumbnailsUp()
 void SaveCommandTest::cancelAfterDeletion_data()
 {
     QTest::addColumn<bool>("reordered");
-    QTest::newRow("only a deletion") << false;
-    QTest::newRow("a new order too") << true;
+    QTest::addColumn<bool>("trash");
+    QTest::newRow("only a deletion") << false << true;
+    QTest::newRow("a new order too") << true << true;
+    QTest::newRow("no trash to be had") << false << false;
 }
 
 void SaveCommandTest::cancelAfterDeletion()
 {
     QFETCH(bool, reordered);
+    QFETCH(bool, trash);
     const QString folder = fivePictures();
     QVERIFY(!folder.isEmpty());
     QVERIFY(m_fixture->open(folder));
@@ -177,12 +180,27 @@ void SaveCommandTest::cancelAfterDeletion()
     }
     QVERIFY(mark(1));
     const QByteArray metaFile = readBytes(folder + "/Fotoreel.txt");
+    QVERIFY(writeBytes(m_data.filePath("a-file"), "not a folder"));
+    if (!trash)
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.filePath("a-file/share")));
+    const auto trashBack =
+        qScopeGuard([&] { qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path())); });
 
     DialogScript dialogs;
     dialogs.answerInput(QString());
     QVERIFY(save());
 
     QCOMPARE(dialogs.requests(DialogRequest::Input).size(), 1);
+    // A picture deleted outright is reported before the prompt; one in the trash is not.
+    const QList<DialogRequest> messages = dialogs.requests(DialogRequest::Message);
+    QCOMPARE(messages.size(), trash ? 0 : 1);
+    if (!trash) {
+        QCOMPARE(messages[0].title, QString(" Änderungen speichern"));
+        QCOMPARE(promptLines(messages[0].prompt).mid(0, 2),
+                 (QStringList{"Für dieses Bild gibt es keinen Papierkorb; es wurde endgültig "
+                              "gelöscht:",
+                              folder + "/2.jpg"}));
+    }
     QCOMPARE(pictureNames(folder), QStringList({"1.jpg", "3.jpg", "4.jpg", "5.jpg"}));
     QCOMPARE(readBytes(folder + "/Fotoreel.txt"), metaFile);
     QCOMPARE(PictureCount, 4);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,7 @@ private slots:
     void samePrefixAgainMovesEveryFileTwice();
     void deletesMarkedPictures();
     void allMarkedDeletesMetaFile();
+    void deletedOutrightWhereThereIsNoTrash();
     void userTemporaryNameIsLeftAlone();
     void finalNameThatExistsKeepsTemporaryName();
     void failingRenameKeepsTheRealName();
@@ -45,6 +47,13 @@ private slots:
     void readOnlyFolderMovesNothing();
     void metaFileThatCannotBeWrittenIsKept();
     void refusesWhileAnInterruptedSaveWaits();
+    void removesOnlyLeftoversOfOurWrites_data();
+    void removesOnlyLeftoversOfOurWrites();
+    void refusesJournalNamingOwnFiles_data();
+    void refusesJournalNamingOwnFiles();
+    void strangeThumbnailsGiveWay();
+    void linkedCacheIsOnlyRead();
+    void stoppedSaveSaysHowItEnds();
 
 private:
     QString freshFolder(const QString &name);
@@ -374,7 +383,8 @@ void SaveOrderTest::deletesMarkedPictures()
     QVERIFY(deleted.errors.isEmpty());
     QCOMPARE(deleted.removed, (QList<int>{1, 3}));
     QCOMPARE(deleted.trashed, 2);
-    QCOMPARE(deleted.deleted, 0);
+    QCOMPARE(deleted.deleted, QStringList());
+    QCOMPARE(deleted.deletedReport(), QString());
     QCOMPARE(deleted.kept.size(), 3);
     QCOMPARE(deleted.kept[1].FilePath, m_folder + "/c.jpg");
     // Into the trash, where a mistaken mark can be undone; the lock and the thumbnail are gone.
@@ -402,13 +412,15 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
     const QList<PictureEntry> entries = makePictureFolder(
         m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", QString(DeletionMark)}});
     QVERIFY(writeMetaLines(m_folder, {"a Strand"}).ok());
-    // Where there is no trash, the pictures are deleted.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data/none")));
+    // A desktop without a trash yet gets one: the pictures are in it, not lost.
+    const QString data = m_root.filePath("fresh/share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     const DeletionOutcome deleted = deleteMarkedPictures(entries, 2, 1);
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data")));
     QVERIFY(deleted.kept.isEmpty());
-    QCOMPARE(deleted.deleted, 2);
-    QVERIFY(!QFileInfo::exists("files") && !QFileInfo::exists("info"));
+    QCOMPARE(deleted.trashed, 2);
+    QCOMPARE(readBytes(data + "/Trash/files/a.jpg"), pictureBytes("a.jpg"));
+    QCOMPARE(readBytes(data + "/Trash/files/b.jpg"), pictureBytes("b.jpg"));
     const SaveOutcome outcome = save(m_folder, deleted.kept, "Rom");
     QVERIFY(outcome.errors.isEmpty());
     QVERIFY(!outcome.metaLines);
@@ -419,6 +431,27 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
     QVERIFY(writeMetaLines(m_folder, {"c Strand"}).ok());
     QVERIFY(save(m_folder, plain, "Rom").errors.isEmpty());
     QCOMPARE(folderContents(m_folder).keys(), (QStringList{"Mini/Rom001.bmp", "Rom001.jpg"}));
+}
+
+// Only where no trash can be had is a marked picture deleted outright, and the save says so.
+void SaveOrderTest::deletedOutrightWhereThereIsNoTrash()
+{
+    const QList<PictureEntry> entries = makePictureFolder(
+        m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", ""}, {"c.jpg", QString(DeletionMark)}});
+    QVERIFY(writeBytes(m_root.filePath("a-file"), "not a folder"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("a-file/share")));
+    const DeletionOutcome deleted = deleteMarkedPictures(entries, 3, 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data")));
+    QVERIFY(deleted.errors.isEmpty());
+    QCOMPARE(deleted.trashed, 0);
+    QCOMPARE(deleted.deleted, (QStringList{m_folder + "/a.jpg", m_folder + "/c.jpg"}));
+    QCOMPARE(folderContents(m_folder).keys(), (QStringList{"Mini/b.bmp", "b.jpg"}));
+    const QStringList report = deleted.deletedReport().split('\r');
+    QCOMPARE(report.mid(0, 3), (QStringList{"Für diese 2 Bilder gibt es keinen Papierkorb; sie "
+                                            "wurden endgültig gelöscht:",
+                                            m_folder + "/a.jpg", m_folder + "/c.jpg"}));
+    QVERIFY2(report.last().contains(m_root.filePath("a-file/share/Trash")),
+             qPrintable(report.last()));
 }
 
 void SaveOrderTest::userTemporaryNameIsLeftAlone()
@@ -546,17 +579,241 @@ void SaveOrderTest::metaFileThatCannotBeWrittenIsKept()
     QCOMPARE(folderContents(m_folder).size(), 5);
 }
 
+namespace {
+
+// Files of the user's whose names look like the temporary files of a write, and one that is
+// such a temporary file of ours.
+const QStringList userLookalikes = {"Fotoreel.txt.backup", ".hidden.orig01",
+                                    ".Fotoreel-Speichern.json.a1b2c3",
+                                    ".fotoreel-write-0123ABCD", ".fotoreel-write-0123abc"};
+const QString ourLeftover = ".fotoreel-write-0123abcd";
+
+bool writeLookalikes(const QString &folder)
+{
+    for (const QString &name : userLookalikes) {
+        if (!writeBytes(joinPath(folder, name), "the user's own " + name.toUtf8()))
+            return false;
+    }
+    return writeBytes(joinPath(folder, ourLeftover), "half a metadata file");
+}
+
+// The journal of a save of `entries` in that order that has moved nothing yet.
+SaveJournal journalBeforeFirstRename(const QString &folder, const QList<PictureEntry> &entries)
+{
+    SaveJournal journal;
+    journal.prefix = "Rom";
+    for (const SaveRename &rename :
+         planSave(folder, entries, "Rom", FolderNames::read(folder)).renames)
+        journal.entries.append({rename, JournalPlace::Unsettled});
+    return journal;
+}
+
+} // namespace
+
 void SaveOrderTest::refusesWhileAnInterruptedSaveWaits()
 {
     const QList<PictureEntry> entries = makePictureFolder(m_folder, {{"b.jpg", ""}, {"a.jpg", ""}});
+    QVERIFY(writeLookalikes(m_folder));
     QVERIFY(writeBytes(saveJournalPath(m_folder), "{}"));
     const QMap<QString, QByteArray> before = folderContents(m_folder);
     const SaveOutcome outcome = save(m_folder, entries, "Rom");
     QCOMPARE(errorNumbers(outcome.errors), QStringList{QString::number(EEXIST)});
     QCOMPARE(folderContents(m_folder), before);
-    // A journal that cannot be read is left alone, and so are the files.
-    QVERIFY(recoverInterruptedSave(m_folder).contains(SaveJournalName));
+    // A journal that cannot be read is left alone, and so is every file, even a leftover of
+    // ours: the text says that no file was changed.
+    const QString report = recoverInterruptedSave(m_folder);
+    QVERIFY2(report.contains(SaveJournalName) && report.contains("keine Datei wurde verändert"),
+             qPrintable(report));
     QCOMPARE(folderContents(m_folder), before);
+}
+
+void SaveOrderTest::removesOnlyLeftoversOfOurWrites_data()
+{
+    QTest::addColumn<bool>("journal");
+    QTest::newRow("no journal") << false;
+    QTest::newRow("a journal") << true;
+}
+
+void SaveOrderTest::removesOnlyLeftoversOfOurWrites()
+{
+    QFETCH(bool, journal);
+    const QList<PictureEntry> entries = makePictureFolder(m_folder, {{"b.jpg", ""}, {"a.jpg", ""}});
+    QVERIFY(writeLookalikes(m_folder));
+    QVERIFY(writeBytes(m_folder + "/Mini/.fotoreel-write-89abcdef", "half a bitmap"));
+    if (journal)
+        QVERIFY(writeSaveJournal(m_folder, journalBeforeFirstRename(m_folder, entries)));
+
+    const QString report = recoverInterruptedSave(m_folder);
+    QCOMPARE(report.isEmpty(), !journal);
+    QMap<QString, QByteArray> expected = {{"Mini/a.bmp", thumbnailBytes("a.jpg")},
+                                          {"Mini/b.bmp", thumbnailBytes("b.jpg")},
+                                          {"a.jpg", pictureBytes("a.jpg")},
+                                          {"b.jpg", pictureBytes("b.jpg")}};
+    if (journal)
+        expected = {{"Mini/Rom001.bmp", thumbnailBytes("b.jpg")},
+                    {"Mini/Rom002.bmp", thumbnailBytes("a.jpg")},
+                    {"Rom001.jpg", pictureBytes("b.jpg")},
+                    {"Rom002.jpg", pictureBytes("a.jpg")}};
+    for (const QString &name : userLookalikes)
+        expected.insert(name, "the user's own " + name.toUtf8());
+    QCOMPARE(folderContents(m_folder), expected);
+}
+
+void SaveOrderTest::refusesJournalNamingOwnFiles_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("as planned") << "" << "" << false;
+    QTest::newRow("onto .hidden") << "final" << ".hidden" << true;
+    QTest::newRow("onto the metadata file") << "final" << "Fotoreel.txt" << true;
+    QTest::newRow("through the metadata file") << "temporary" << "FOTOREEL.TXT" << true;
+    QTest::newRow("the cache as a picture") << "old" << "mini" << true;
+    QTest::newRow("onto the journal") << "final" << ".fotoreel-speichern.JSON" << true;
+    QTest::newRow("onto a write of ours") << "temporary" << ".fotoreel-write-0123abcd" << true;
+    QTest::newRow("a write of ours in capitals") << "final" << ".FOTOREEL-WRITE-0123ABCD" << true;
+    QTest::newRow("another picture's thumbnail") << "oldThumbnail" << "victim.bmp" << true;
+    QTest::newRow("a thumbnail out of the cache") << "temporaryThumbnail" << ".." << true;
+    QTest::newRow("a thumbnail named like a file of ours")
+        << "temporaryThumbnail" << ".hidden" << true;
+}
+
+// A journal edited by hand must not rename a picture over the program's own files, nor take
+// one of them for a picture or a thumbnail: it is refused as a whole, and nothing changes.
+void SaveOrderTest::refusesJournalNamingOwnFiles()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"b.jpg", "zwei", true, true}, {"a.jpg", "eins"}});
+    QVERIFY(writeMetaLines(m_folder, {"b zwei", "a eins"}).ok());
+    QVERIFY(writeBytes(m_folder + "/Mini/victim.bmp", "another picture's thumbnail"));
+    SaveJournal journal = journalBeforeFirstRename(m_folder, entries);
+    SaveRename &names = journal.entries[1].names;
+    const QHash<QString, QString *> fields = {{"old", &names.oldName},
+                                             {"temporary", &names.temporaryName},
+                                             {"final", &names.finalName},
+                                             {"oldThumbnail", &names.oldThumbnail},
+                                             {"temporaryThumbnail", &names.temporaryThumbnail}};
+    if (!field.isEmpty())
+        *fields.value(field) = name;
+    if (field == "old")
+        names.oldThumbnail = FileTitle(name) + ".bmp";
+    QVERIFY(writeSaveJournal(m_folder, journal));
+    const QMap<QString, QByteArray> before = folderContents(m_folder);
+
+    const QString report = recoverInterruptedSave(m_folder);
+    if (!refused) {
+        QVERIFY2(report.contains("2 von 2"), qPrintable(report));
+        return;
+    }
+    QVERIFY2(report.contains("nicht lesen"), qPrintable(report));
+    QCOMPARE(folderContents(m_folder), before);
+}
+
+// "Mini" is the program's cache: a bitmap under a name a picture takes that is not that
+// picture's own (left from elsewhere) gives way to the picture's own, or goes when the
+// picture has none; the bitmap of a picture that keeps its name stays.
+void SaveOrderTest::strangeThumbnailsGiveWay()
+{
+    const QList<PictureEntry> entries = makePictureFolder(
+        m_folder, {{"x.jpg", ""}, {"Rom003.jpg", ""}, {"w.jpg", ""}, {"y.jpg", "", false}});
+    QVERIFY(writeBytes(m_folder + "/Mini/Rom001.bmp", "stale"));
+    QVERIFY(writeBytes(m_folder + "/Mini/Rom004.bmp", "stale"));
+    QVERIFY(writeBytes(m_folder + "/Mini/TMP003.bmp", "stale"));
+    // Rom003.jpg cannot move: it keeps its name and its bitmap, and w.jpg, which was to get
+    // that name, keeps its temporary one.
+    SaveHooks hooks;
+    hooks.rename = [&](const QString &from, const QString &to) -> FileResult {
+        if (from.endsWith("/Rom003.jpg"))
+            return FileResult{false, EACCES, "Zugriff verweigert."};
+        return renameFile(from, to);
+    };
+    const SaveOutcome outcome = save(m_folder, entries, "Rom", hooks);
+    QCOMPARE(errorNumbers(outcome.errors),
+             (QStringList{QString::number(EACCES), QString::number(EEXIST)}));
+    QCOMPARE(folderContents(m_folder),
+             (QMap<QString, QByteArray>{{"Rom001.jpg", pictureBytes("x.jpg")},
+                                        {"Rom003.jpg", pictureBytes("Rom003.jpg")},
+                                        {"TMP003.jpg", pictureBytes("w.jpg")},
+                                        {"Rom004.jpg", pictureBytes("y.jpg")},
+                                        {"Mini/Rom001.bmp", thumbnailBytes("x.jpg")},
+                                        {"Mini/Rom003.bmp", thumbnailBytes("Rom003.jpg")},
+                                        {"Mini/TMP003.bmp", thumbnailBytes("w.jpg")}}));
+}
+
+// A "Mini" that links to another folder is read, never written: neither the deletion of a
+// marked picture, nor the save, nor a recovery changes a file there.
+void SaveOrderTest::linkedCacheIsOnlyRead()
+{
+    const QList<PictureEntry> entries = makePictureFolder(
+        m_folder, {{"a.jpg", "", false}, {"b.jpg", "", false}, {"c.jpg", "", false}});
+    const QString outside = freshFolder("linked-cache");
+    for (const QString name : {"a.bmp", "b.bmp", "c.bmp", "Rom001.bmp", "Rom002.bmp",
+                               "Rom001.tmp", "victim.bmp", ".fotoreel-write-0123abcd"})
+        QVERIFY(writeBytes(outside + "/" + name, "outside " + name.toUtf8()));
+    QVERIFY(QFile::link(outside, m_folder + "/Mini"));
+    const QMap<QString, QByteArray> untouched = folderContents(outside);
+
+    const DeletionOutcome deleted =
+        deleteMarkedPictures({{entries[2].FilePath, QString(DeletionMark)}}, 1, 0);
+    QCOMPARE(deleted.trashed, 1);
+    QVERIFY(deleted.errors.isEmpty());
+    QCOMPARE(folderContents(outside), untouched);
+
+    QVERIFY(save(m_folder, {entries[1], entries[0]}, "Rom").errors.isEmpty());
+    QCOMPARE(readBytes(m_folder + "/Rom001.jpg"), pictureBytes("b.jpg"));
+    QCOMPARE(folderContents(outside), untouched);
+
+    // A journal whose thumbnails are the files in the linked folder.
+    const QList<PictureEntry> saved{{m_folder + "/Rom002.jpg", ""}, {m_folder + "/Rom001.jpg", ""}};
+    QVERIFY(writeSaveJournal(m_folder, journalBeforeFirstRename(m_folder, saved)));
+    const QString report = recoverInterruptedSave(m_folder);
+    QVERIFY2(report.contains("2 von 2"), qPrintable(report));
+    QCOMPARE(readBytes(m_folder + "/Rom001.jpg"), pictureBytes("a.jpg"));
+    QCOMPARE(folderContents(outside), untouched);
+}
+
+// A save that stops after its first pass (the card turned read-only) says that pictures wait
+// under temporary names and that the overview finishes it; and the next opening does.
+void SaveOrderTest::stoppedSaveSaysHowItEnds()
+{
+    if (!mountTmpfs(m_folder, "1m"))
+        QSKIP("needs root to mount a tmpfs");
+    const auto unmount = qScopeGuard([&] { unmountTmpfs(m_folder); });
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"a.jpg", "eins"}, {"b.jpg", ""}, {"c.jpg", "drei"}});
+    const SavePlan plan = planSave(m_folder, {entries[2], entries[1], entries[0]}, "Rom",
+                                   FolderNames::read(m_folder));
+    const QString lastStep = plan.renames.last().temporaryThumbnail;
+    SaveHooks hooks;
+    hooks.afterStep = [&](const QString &step) {
+        if (step.endsWith("/" + lastStep))
+            QVERIFY(remountTmpfs(m_folder, true));
+    };
+    const SaveOutcome outcome = applySave(plan, 0, hooks);
+    QVERIFY(remountTmpfs(m_folder, false));
+
+    QCOMPARE(errorNumbers(outcome.errors), QStringList{QString::number(EROFS)});
+    const QString prompt = outcome.errors[0].prompt();
+    QVERIFY2(prompt.contains("3 von 3 Dateien tragen noch einen vorläufigen Namen (wie "
+                             "„TMP001.jpg“)") &&
+                 prompt.contains("wenn die Übersicht den Ordner wieder öffnet"),
+             qPrintable(prompt));
+    QCOMPARE(outcome.pictures[0].FilePath, m_folder + "/TMP001.jpg");
+    QVERIFY(!outcome.complete);
+
+    const QString report = recoverInterruptedSave(m_folder);
+    QVERIFY2(report.contains("3 von 3"), qPrintable(report));
+    QCOMPARE(folderContents(m_folder),
+             (QMap<QString, QByteArray>{{"Rom001.jpg", pictureBytes("c.jpg")},
+                                        {"Rom002.jpg", pictureBytes("b.jpg")},
+                                        {"Rom003.jpg", pictureBytes("a.jpg")},
+                                        {"Mini/Rom001.bmp", thumbnailBytes("c.jpg")},
+                                        {"Mini/Rom002.bmp", thumbnailBytes("b.jpg")},
+                                        {"Mini/Rom003.bmp", thumbnailBytes("a.jpg")},
+                                        {"Fotoreel.txt", "Rom001 drei\r\nRom003 eins\r\n"}}));
 }
 
 QTEST_GUILESS_MAIN(SaveOrderTest)

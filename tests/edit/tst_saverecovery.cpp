@@ -34,7 +34,9 @@ const QList<FixturePicture> samePrefix = {
 };
 const QList<int> newOrder = {4, 0, 5, 1, 3, 2};
 
-// Scattered names with a foreign file under one final name.
+// Scattered names with a foreign file under one final name, and bitmaps in "Mini" left from
+// elsewhere under two final names: one of a picture without a bitmap of its own, one of a
+// picture with one.
 const QList<FixturePicture> blocked = {
     {"IMG_7.JPG", "sieben"},
     {"IMG_3.JPG", "drei", true, true},
@@ -48,13 +50,18 @@ struct Scenario
     QList<int> order;
     QString prefix;
     QMap<QString, QByteArray> foreign; // files the save must leave as they are
+    QStringList stale;                 // bitmaps in "Mini" that belong to no picture
 };
 
 Scenario scenario(const QString &name)
 {
     if (name == "blocked")
-        return {blocked, {3, 1, 2, 0}, "Rom", {{"Rom003.jpg", "foreign picture"}}};
-    return {samePrefix, newOrder, "Rom", {{"TMP001.jpg", "the user's own"}}};
+        return {blocked,
+                {3, 1, 2, 0},
+                "Rom",
+                {{"Rom003.jpg", "foreign picture"}},
+                {"Rom001.bmp", "Rom002.bmp"}};
+    return {samePrefix, newOrder, "Rom", {{"TMP001.jpg", "the user's own"}}, {}};
 }
 
 // Makes the scenario's folder and returns the plan of its save.
@@ -66,6 +73,10 @@ SavePlan prepare(const QString &folder, const Scenario &s)
     const QList<PictureEntry> entries = makePictureFolder(folder, s.pictures);
     for (auto it = s.foreign.begin(); it != s.foreign.end(); ++it) {
         if (!writeBytes(joinPath(folder, it.key()), it.value()))
+            return {};
+    }
+    for (const QString &name : s.stale) {
+        if (!writeBytes(joinPath(folder, "Mini/" + name), "stale bitmap"))
             return {};
     }
     if (!writeBytes(joinPath(folder, "Fotoreel.txt"), "Rom001 alt\r\n"))
@@ -122,8 +133,8 @@ private slots:
 
 private:
     // Every picture once, with its bytes, under one of the names the journal gave it; the
-    // foreign files as they were; settings and thumbnails under the pictures' real names; no
-    // journal and nothing of ours left over.
+    // foreign files as they were; settings and thumbnails under the pictures' real names, each
+    // the picture's own; no journal and nothing of ours left over.
     void verifyFolder(const QString &folder, const SavePlan &plan, const Scenario &s);
 
     QTemporaryDir m_root;
@@ -256,7 +267,7 @@ void SaveRecoveryTest::killedAtRandomMoments()
 {
     QFETCH(bool, blocked);
     // More pictures, so that a kill lands inside renames and writes as well as between them.
-    Scenario s{{}, {}, "Bild", {{"TMP003.jpg", "the user's own"}}};
+    Scenario s{{}, {}, "Bild", {{"TMP003.jpg", "the user's own"}}, {}};
     if (blocked)
         s.foreign.insert("Bild010.jpg", "foreign picture");
     for (int i = 0; i < 60; ++i) {

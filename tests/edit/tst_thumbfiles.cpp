@@ -55,6 +55,7 @@ private slots:
     void unwritableBitmapsReportedOnce();
     void deletesOnlyWhatTheCacheHolds();
     void cacheThatIsALinkLosesOnlyTheLink();
+    void cacheThatIsALinkIsNotFilled();
 
 private:
     [[nodiscard]] bool choose(QAction *action);
@@ -220,6 +221,8 @@ void ThumbFilesTest::deletesOnlyWhatTheCacheHolds()
     QCOMPARE(Form2::instance().Pic[1]->Image(), shown);
 }
 
+// A "Mini" that links to another folder is read, never written: the build, which fills a
+// cache in use, leaves that folder as it was, and "Minibilder löschen" removes only the link.
 void ThumbFilesTest::cacheThatIsALinkLosesOnlyTheLink()
 {
     const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::green}, {"b.jpg", Qt::red}});
@@ -229,6 +232,7 @@ void ThumbFilesTest::cacheThatIsALinkLosesOnlyTheLink()
     QVERIFY(writeBytes(shared + "/other.bmp", "another folder's bitmap"));
     QVERIFY(QFile::link(shared, folder + "/Mini"));
     QVERIFY(m_fixture->open(folder));
+    QCOMPARE(entries(shared), QStringList{"other.bmp"});
     Form3 &edit = Form3::instance();
     QVERIFY(edit.MminL->isEnabled());
     QVERIFY(choose(edit.MminL));
@@ -236,6 +240,28 @@ void ThumbFilesTest::cacheThatIsALinkLosesOnlyTheLink()
     QVERIFY(!QFileInfo::exists(folder + "/Mini") && !QFileInfo(folder + "/Mini").isSymLink());
     QCOMPARE(readBytes(shared + "/other.bmp"), QByteArray("another folder's bitmap"));
     QVERIFY(edit.Mmin->isEnabled() && !edit.MminL->isEnabled());
+}
+
+// "Minibilder speichern" writes nothing into a "Mini" that links elsewhere, and says so once.
+void ThumbFilesTest::cacheThatIsALinkIsNotFilled()
+{
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::green}, {"b.jpg", Qt::red}});
+    QVERIFY(!folder.isEmpty());
+    const QString shared = m_fixture->root.filePath("linked-elsewhere");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(writeBytes(shared + "/notes.txt", "a user's notes"));
+    QVERIFY(QFile::link(shared, folder + "/Mini"));
+    QVERIFY(m_fixture->open(folder));
+    DialogScript dialogs;
+    QVERIFY(choose(Form3::instance().Mmin));
+
+    const QList<DialogRequest> messages = dialogs.requests(DialogRequest::Message);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].prompt.startsWith("2 von 2 ") && messages[0].prompt.contains("Verknüpfung"),
+             qPrintable(messages[0].prompt));
+    QCOMPARE(entries(shared), QStringList{"notes.txt"});
+    QCOMPARE(readBytes(shared + "/notes.txt"), QByteArray("a user's notes"));
+    QVERIFY(QFileInfo(folder + "/Mini").isSymLink());
 }
 
 QTEST_MAIN(ThumbFilesTest)

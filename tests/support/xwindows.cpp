@@ -134,6 +134,12 @@ QString waitForShowWindow()
     return waitForWindow("^Fotoreel$", isScreenSize);
 }
 
+void clickOverviewButton(const QRect &panel)
+{
+    // CTRL: twips 4320, 3240, 255 square.
+    clickAt(atTwips(panel, 4320 + 127, 3240 + 127));
+}
+
 QString openOverviewFromPanel(QRect *panel)
 {
     QRect geometry;
@@ -141,8 +147,7 @@ QString openOverviewFromPanel(QRect *panel)
         return {};
     if (panel)
         *panel = geometry;
-    // CTRL: twips 4320, 3240, 255 square.
-    clickAt(atTwips(geometry, 4320 + 127, 3240 + 127));
+    clickOverviewButton(geometry);
     return waitForWindow("Übersicht", isScreenSize);
 }
 

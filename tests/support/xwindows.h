@@ -64,6 +64,8 @@ void sendKey(const QString &key);
 // The show's window: with R=1 the panel shows first and the show then covers the screen with a
 // window of its own, so keys must go to the full-screen one. Waited for as waitForWindow does.
 [[nodiscard]] QString waitForShowWindow();
+// Clicks the panel's overview button (CTRL, beside the preview) of the panel at `panel`.
+void clickOverviewButton(const QRect &panel);
 // From the program's panel to its overview: waits for the panel, clicks the overview button
 // (CTRL, beside the preview) and waits for the overview to cover the 1920 x 1080 screen. The
 // overview's window id, "" when it did not come; the panel's geometry goes to `panel` when
