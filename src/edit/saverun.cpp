@@ -7,6 +7,7 @@
 #include "meta/metafile.h"
 #include "meta/settingstext.h"
 #include "overview/thumbgrid.h"
+#include "platform/atomicfile.h"
 #include "platform/events.h"
 
 #include <QDir>
@@ -15,18 +16,6 @@
 #include <cerrno>
 
 namespace {
-
-int errorNumberOf(const MetaWriteResult &result)
-{
-    switch (result.error) {
-    case QFileDevice::ResourceError:
-        return ENOSPC;
-    case QFileDevice::PermissionsError:
-        return EACCES;
-    default:
-        return EIO;
-    }
-}
 
 class SaveRun
 {
@@ -309,13 +298,17 @@ void SaveRun::writeMetadata()
             withFiles.append(present[i]);
     }
     const QStringList lines = metaLinesFor(withFiles);
-    const MetaWriteResult written = writeMetaLines(m_folder, lines);
+    const FileResult written = writeMetaLines(m_folder, lines);
     step(QStringLiteral("metadata"));
-    if (!written.ok()) {
-        const SaveRename &last = names(int(m_at.size()) - 1);
-        m_errors.append(SaveError{errorNumberOf(written), written.errorString, path(last.finalName),
-                                  path(last.temporaryName), 0, 0, int(m_at.size())});
-        m_metaFailure = written.errorString;
+    if (!written) {
+        // The file is written whole once the pass has gone through every picture, counting
+        // its lines; a deletion leaves MetaLineCount as it was.
+        const int count = int(m_at.size());
+        const SaveRename &last = names(count - 1);
+        m_errors.append(SaveError{written.errorNumber, written.error, path(last.finalName),
+                                  path(last.temporaryName), count - 1,
+                                  lines.isEmpty() ? m_metaLineCount : int(lines.size()), count});
+        m_metaFailure = written.error;
         // The pictures' settings are kept in the journal until the file can be written.
         m_journal.step = SaveJournal::Metadata;
         for (int i = 0; i < m_at.size(); ++i)
@@ -411,17 +404,15 @@ QString SaveRun::report() const
     return lines.join(QLatin1Char('\r'));
 }
 
-// QSaveFile writes into "<name>.XXXXXX" beside the file and renames that over the file; a
-// save killed while writing leaves it behind.
-void removeWriteLeftovers(const QString &folder, const QStringList &names)
+// A write killed half-way leaves its temporary file behind, under a name of its own
+// (platform/atomicfile.h); nothing else is taken for a leftover.
+void removeWriteLeftovers(const QString &folder)
 {
-    QStringList patterns;
-    for (const QString &name : names)
-        patterns.append(name + QStringLiteral(".??????"));
-    const QStringList leftovers =
-        QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &leftover : leftovers)
-        (void)removeFile(joinPath(folder, leftover));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (isAtomicWriteLeftover(name))
+            (void)removeOwnFile(joinPath(folder, name));
+    }
 }
 
 SaveJournal journalOf(const SavePlan &plan)
@@ -460,8 +451,8 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
     }
     if (plan.renames.isEmpty()) {
         // Every picture was deleted: only the metadata file goes.
-        if (const MetaWriteResult removed = writeMetaLines(plan.folder, {}); !removed.ok())
-            outcome.errors.append(SaveError{errorNumberOf(removed), removed.errorString,
+        if (const FileResult removed = writeMetaLines(plan.folder, {}); !removed)
+            outcome.errors.append(SaveError{removed.errorNumber, removed.error,
                                             metaFilePath(plan.folder), QString(), 0, metaLineCount,
                                             0});
         outcome.complete = outcome.errors.isEmpty();
@@ -482,10 +473,9 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
 
 QString recoverInterruptedSave(const QString &folder, const SaveHooks &hooks)
 {
-    removeWriteLeftovers(folder, {SaveJournalName});
+    removeWriteLeftovers(folder);
     if (!hasSaveJournal(folder))
         return QString();
-    removeWriteLeftovers(folder, {QStringLiteral(".hidden"), MetaFileName});
     std::optional<SaveJournal> journal = readSaveJournal(folder);
     if (!journal || journal->entries.isEmpty()) {
         if (journal && removeSaveJournal(folder))

@@ -7,6 +7,7 @@
 #include "platform/events.h"
 #include "support/fixtures.h"
 #include "support/savefolder.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,8 @@ private slots:
     void vanishedFileIsReported();
     void readOnlyFolderMovesNothing();
     void metaFileThatCannotBeWrittenIsKept();
+    void fullDiskKeepsMetaFile_data();
+    void fullDiskKeepsMetaFile();
     void refusesWhileAnInterruptedSaveWaits();
 
 private:
@@ -297,7 +300,7 @@ void SaveOrderTest::savesTwelvePicturesAsRom()
             {names[i], i % 3 == 0 ? QString("Bild %1 *P=5").arg(i) : QString(), i != 4, i == 6});
     QList<PictureEntry> entries = makePictureFolder(m_folder, pictures);
     QVERIFY(!entries.isEmpty());
-    QVERIFY(writeMetaLines(m_folder, {"IMG_01 alt"}).ok());
+    QVERIFY(writeMetaLines(m_folder, {"IMG_01 alt"}).ok);
     std::reverse(entries.begin(), entries.end());
 
     int renames = 0;
@@ -401,7 +404,7 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
 {
     const QList<PictureEntry> entries = makePictureFolder(
         m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", QString(DeletionMark)}});
-    QVERIFY(writeMetaLines(m_folder, {"a Strand"}).ok());
+    QVERIFY(writeMetaLines(m_folder, {"a Strand"}).ok);
     // Where there is no trash, the pictures are deleted.
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("data/none")));
     const DeletionOutcome deleted = deleteMarkedPictures(entries, 2, 1);
@@ -416,7 +419,7 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
 
     // A save in which no picture has settings deletes the file too.
     const QList<PictureEntry> plain = makePictureFolder(m_folder, {{"c.jpg", ""}});
-    QVERIFY(writeMetaLines(m_folder, {"c Strand"}).ok());
+    QVERIFY(writeMetaLines(m_folder, {"c Strand"}).ok);
     QVERIFY(save(m_folder, plain, "Rom").errors.isEmpty());
     QCOMPARE(folderContents(m_folder).keys(), (QStringList{"Mini/Rom001.bmp", "Rom001.jpg"}));
 }
@@ -532,8 +535,12 @@ void SaveOrderTest::metaFileThatCannotBeWrittenIsKept()
     QVERIFY(QDir(m_folder).mkdir(MetaFileName));
     const SaveOutcome outcome = save(m_folder, entries, "Rom");
     QCOMPARE(outcome.errors.size(), 1);
-    QCOMPARE(outcome.errors[0].firstName, m_folder + "/Rom002.jpg");
-    QCOMPARE(outcome.errors[0].metaLineCount, 0);
+    const SaveError &error = outcome.errors[0];
+    QCOMPARE(error.number, EISDIR);
+    QCOMPARE(error.firstName, m_folder + "/Rom002.jpg");
+    // The pass went through both pictures and wrote the one line.
+    QCOMPARE(QList<int>({error.index, error.metaLineCount, error.pictureCount}),
+             QList<int>({1, 1, 2}));
     QVERIFY(!outcome.metaLines);
     QCOMPARE(readBytes(m_folder + "/Rom001.jpg"), pictureBytes("b.jpg"));
     // The settings wait in the journal; the next opening of the folder writes them.
@@ -544,6 +551,61 @@ void SaveOrderTest::metaFileThatCannotBeWrittenIsKept()
     QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("Rom001 zwei\r\n"));
     QVERIFY(!hasSaveJournal(m_folder));
     QCOMPARE(folderContents(m_folder).size(), 5);
+}
+
+// Columns: the step after which the disk is full ("" before the save starts), and what the
+// error box then shows: the file and the three numbers.
+void SaveOrderTest::fullDiskKeepsMetaFile_data()
+{
+    QTest::addColumn<QString>("fullAfter");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("no room for the journal")
+        << QString() << QString(SaveJournalName) << QList<int>({0, 0, 3});
+    QTest::newRow("full before the metadata file")
+        << QString("Rom003.jpg") << QString("Rom003.jpg") << QList<int>({2, 2, 3});
+}
+
+void SaveOrderTest::fullDiskKeepsMetaFile()
+{
+    QFETCH(QString, fullAfter);
+    QFETCH(QString, firstName);
+    QFETCH(QList<int>, numbers);
+    SmallDisk disk(256);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString folder = disk.filePath("Bilder");
+    QVERIFY(QDir().mkdir(folder));
+    const QList<PictureEntry> entries = makePictureFolder(
+        folder, {{"c.jpg", "Am Meer", false}, {"a.jpg", "", false}, {"b.jpg", "Rom", false}});
+    const QByteArray old = "a Hafen\r\nb Rom\r\n";
+    QVERIFY(writeBytes(metaFilePath(folder), old));
+    if (fullAfter.isEmpty())
+        QVERIFY(disk.leaveFree(0));
+    SaveHooks hooks;
+    hooks.afterStep = [&](const QString &step) {
+        if (!fullAfter.isEmpty() && step.startsWith("rename") && step.endsWith(fullAfter))
+            QVERIFY(disk.leaveFree(0));
+    };
+
+    const SaveOutcome outcome = save(folder, entries, "Rom", hooks);
+    QVERIFY(!outcome.errors.isEmpty());
+    const SaveError &error = outcome.errors.first();
+    QCOMPARE(error.number, ENOSPC);
+    QCOMPARE(error.description, QString("Auf dem Datenträger ist kein Platz mehr frei."));
+    QCOMPARE(error.firstName, joinPath(folder, firstName));
+    QCOMPARE(QList<int>({error.index, error.metaLineCount, error.pictureCount}), numbers);
+    QVERIFY(!outcome.complete);
+    QCOMPARE(readBytes(metaFilePath(folder)), old);
+    const QStringList leftovers = QDir(folder).entryList({".fotoreel-write-*"},
+                                                          QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers, QStringList());
+
+    // Nothing typed is lost: with room again, opening the folder writes the new file.
+    QVERIFY(QFile::remove(disk.filePath(".smalldisk-filler")));
+    (void)recoverInterruptedSave(folder);
+    if (!fullAfter.isEmpty())
+        QCOMPARE(readBytes(metaFilePath(folder)), QByteArray("Rom001 Am Meer\r\nRom003 Rom\r\n"));
 }
 
 void SaveOrderTest::refusesWhileAnInterruptedSaveWaits()
