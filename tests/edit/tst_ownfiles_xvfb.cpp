@@ -49,6 +49,14 @@ bool openOverview(QProcess &program, const QString &home, const QString &folder)
                         colours, {0, 1, 2, 3});
 }
 
+// The four pictures in a folder on a small disk of their own, and a home for the program.
+struct FolderOnSmallDisk
+{
+    SmallDisk disk{2048};
+    QTemporaryDir home;
+    QString folder = disk.isMounted() ? makeColourFolder(disk.path(), colours) : QString();
+};
+
 // A right click on the second thumbnail, then a click on "Bild sperren".
 void lockSecondPicture()
 {
@@ -102,18 +110,17 @@ void OwnFilesXvfbTest::lockWithLinkedHiddenList()
 
 void OwnFilesXvfbTest::lockOnFullDisk()
 {
-    SmallDisk disk(2048);
-    if (!disk.isMounted())
-        QSKIP(qPrintable(disk.reason()));
-    QTemporaryDir home;
-    const QString folder = makeColourFolder(disk.path(), colours);
+    FolderOnSmallDisk on;
+    if (!on.disk.isMounted())
+        QSKIP(qPrintable(on.disk.reason()));
+    const QString &folder = on.folder;
     QVERIFY(!folder.isEmpty());
     QVERIFY(writeBytes(folder + "/.hidden", "Einkauf.txt\n"));
 
     QProcess program;
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
-    QVERIFY2(openOverview(program, home.path(), folder), "no overview");
-    QVERIFY(disk.leaveFree(0));
+    QVERIFY2(openOverview(program, on.home.path(), folder), "no overview");
+    QVERIFY(on.disk.leaveFree(0));
     lockSecondPicture();
     QCOMPARE(messageBox("Bild sperren", "fotoreel-ownfiles-full-lock.png"),
              QString("Bild sperren"));
@@ -122,18 +129,17 @@ void OwnFilesXvfbTest::lockOnFullDisk()
 
 void OwnFilesXvfbTest::saveOnDiskThatFills()
 {
-    SmallDisk disk(2048);
-    if (!disk.isMounted())
-        QSKIP(qPrintable(disk.reason()));
-    QTemporaryDir home;
-    const QString folder = makeColourFolder(disk.path(), colours);
+    FolderOnSmallDisk on;
+    if (!on.disk.isMounted())
+        QSKIP(qPrintable(on.disk.reason()));
+    const QString &folder = on.folder;
     QVERIFY(!folder.isEmpty());
     QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün", "2 Blau", "3 Lila"}).ok);
     const QByteArray old = readBytes(metaFilePath(folder));
 
     QProcess program;
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
-    QVERIFY2(openOverview(program, home.path(), folder), "no overview");
+    QVERIFY2(openOverview(program, on.home.path(), folder), "no overview");
     // The first picture dropped onto the last: the order changed, the save is offered.
     dragWithMouse(QPoint(480, 270), QPoint(1440, 810));
     QVERIFY2(showsInCells(waitForCells("fotoreel-ownfiles-dropped.png", colours, {1, 2, 3, 0}),
@@ -161,7 +167,7 @@ void OwnFilesXvfbTest::saveOnDiskThatFills()
     while (clock.elapsed() < 10000 && !readBytes(journal).contains("\"step\": \"final\""))
         QThread::msleep(2);
     QVERIFY2(readBytes(journal).contains("\"step\": \"final\""), "the first pass never ended");
-    QVERIFY(disk.leaveFree(0));
+    QVERIFY(on.disk.leaveFree(0));
 
     QCOMPARE(messageBox("Error", "fotoreel-ownfiles-full-save.png"), QString("Error 28"));
     QCOMPARE(readBytes(metaFilePath(folder)), old);
