@@ -116,6 +116,9 @@ void syncFolder(const QString &folder)
 FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
                                WriteDurability durability)
 {
+    // An empty path names no file; its folder would come out as the root.
+    if (path.isEmpty())
+        return fileFailure(ENOENT);
     const QString folder = QFileInfo(QDir::cleanPath(path)).absolutePath();
     const QByteArray target = QFile::encodeName(path);
     std::optional<mode_t> mode;

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@ private slots:
     void fullDiskKeepsOldFile();
     void readOnlyFileStaysForUser();
     void removesOnlyRegularFiles();
+    void emptyPathWritesNothing();
     void leftoverNames_data();
     void leftoverNames();
 };
@@ -195,6 +198,33 @@ void AtomicFileTest::removesOnlyRegularFiles()
     QVERIFY(removeOwnFile(file).ok);
     QVERIFY(!QFileInfo::exists(file));
     QVERIFY(removeOwnFile(file).ok);
+}
+
+// A settings file that has no place gives an empty path: no temporary file is made for it,
+// not even for a moment, in the working folder or at the root.
+void AtomicFileTest::emptyPathWritesNothing()
+{
+    QTemporaryDir dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    for (const QString &folder : {dir.path(), QString("/")})
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) >= 0);
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const FileResult written = writeFileAtomically(QString(), "x");
+    QVERIFY(QDir::setCurrent(working));
+    QCOMPARE(written.errorNumber, ENOENT);
+    alignas(inotify_event) char events[4096];
+    const ssize_t length = ::read(watch, events, sizeof events);
+    QStringList created;
+    for (ssize_t at = 0; at < length;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+        if (event->len > 0 && isAtomicWriteLeftover(QString::fromLocal8Bit(event->name)))
+            created << event->name;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+    QCOMPARE(created, QStringList());
 }
 
 void AtomicFileTest::leftoverNames_data()
