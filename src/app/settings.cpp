@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
 
 #include <array>
 #include <cmath>
@@ -74,20 +73,15 @@ QString unsavableReason(const QString &drive, const QString &folder)
     return {};
 }
 
-// Why the settings file could not be replaced, found out after the failed write.
-QString writeFailureReason(const QString &file)
+// Why the settings file could not be replaced: the cause, with the folder when that is what
+// cannot be written.
+QString writeFailureReason(const QString &file, const FileResult &cause)
 {
-    const QFileInfo info(file);
-    const QString folder = info.absolutePath();
+    const QString folder = QFileInfo(file).absolutePath();
     const QByteArray folderName = QFile::encodeName(folder);
     if (::access(folderName.constData(), W_OK | X_OK) != 0)
-        return "Der Ordner ist nicht beschreibbar:\r" + folder;
-    if (info.exists() && !info.isWritable())
-        return "Die Einstellungsdatei ist schreibgeschützt:\r" + file;
-    const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() == 0)
-        return "Auf dem Datenträger ist kein Platz frei:\r" + folder;
-    return "Die Einstellungsdatei konnte nicht geschrieben werden:\r" + file;
+        return "Der Ordner ist nicht beschreibbar:\r" + folder + "\r" + cause.error;
+    return "Die Einstellungsdatei konnte nicht geschrieben werden:\r" + file + "\r" + cause.error;
 }
 
 // Writes the set in one replacement of the settings file; "" on success, else why not.
@@ -97,7 +91,8 @@ QString writeSet(const QList<ProfileKey> &keys)
     if (file.isEmpty())
         return "Der Ordner für die Einstellungen kann nicht angelegt werden:\r" +
                QFileInfo(userSettingsFile()).absolutePath();
-    switch (writeProfileStrings(SetName, keys, file)) {
+    const ProfileWriteResult written = writeProfileStrings(SetName, keys, file);
+    switch (written.outcome) {
     case ProfileWrite::Written:
         return {};
     case ProfileWrite::NotStorable:
@@ -107,7 +102,7 @@ QString writeSet(const QList<ProfileKey> &keys)
     case ProfileWrite::NotWritten:
         break;
     }
-    return writeFailureReason(file);
+    return writeFailureReason(file, written.cause);
 }
 
 } // namespace

@@ -108,9 +108,11 @@ void Form3::Mprog_Click()
     if (answer.isEmpty())
         return;
     setEditor(answer);
-    if (!WritePrivateProfileString("Prog", "Name", EditorPath, SettingsFileForWriting()))
-        MsgBox("Das Programm lässt sich nicht in den Einstellungen speichern:\r" +
-                   SettingsFileForWriting(),
+    const QString settings = SettingsFileForWriting();
+    if (const FileResult written = WritePrivateProfileString("Prog", "Name", EditorPath, settings);
+        !written)
+        MsgBox("Das Programm lässt sich nicht in den Einstellungen speichern:\r" + settings +
+                   "\r" + written.error,
                vbExclamation, "  Bearbeiten");
     Mauf_Click();
 }

@@ -9,10 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <array>
-#include <cerrno>
 
 namespace {
 
@@ -110,11 +108,6 @@ std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
     return entry;
 }
 
-FileResult saveFileFailure(const QSaveFile &file, int error)
-{
-    return FileResult{false, error != 0 ? error : EIO, file.errorString()};
-}
-
 } // namespace
 
 QString saveJournalPath(const QString &folder)
@@ -132,18 +125,7 @@ FileResult writeSaveJournal(const QString &folder, const SaveJournal &journal)
                            {"prefix", journal.prefix},
                            {"entries", entries}};
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    QSaveFile file(saveJournalPath(folder));
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return saveFileFailure(file, errno);
-    if (file.write(bytes) != bytes.size()) {
-        const int error = errno;
-        file.cancelWriting();
-        return saveFileFailure(file, error);
-    }
-    if (!file.commit())
-        return saveFileFailure(file, errno);
-    return FileResult{};
+    return writeFileAtomically(saveJournalPath(folder), bytes);
 }
 
 std::optional<SaveJournal> readSaveJournal(const QString &folder)

@@ -59,7 +59,8 @@ struct SaveJournal
 
 [[nodiscard]] QString saveJournalPath(const QString &folder);
 
-// Writes the journal atomically. On failure the old journal, if any, is as it was.
+// Writes the journal atomically (platform/atomicfile.h), never through a link. On failure the
+// old journal, if any, is as it was, and the result gives the cause.
 [[nodiscard]] FileResult writeSaveJournal(const QString &folder, const SaveJournal &journal);
 // The folder's journal; none when it is missing or cannot be read as one. A journal is refused
 // as a whole when a picture's name in it is not a plain file name of the folder or is one of

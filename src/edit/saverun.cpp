@@ -18,18 +18,6 @@
 
 namespace {
 
-int errorNumberOf(const MetaWriteResult &result)
-{
-    switch (result.error) {
-    case QFileDevice::ResourceError:
-        return ENOSPC;
-    case QFileDevice::PermissionsError:
-        return EACCES;
-    default:
-        return EIO;
-    }
-}
-
 class SaveRun
 {
 public:
@@ -372,13 +360,17 @@ void SaveRun::writeMetadata()
             withFiles.append(present[i]);
     }
     const QStringList lines = metaLinesFor(withFiles);
-    const MetaWriteResult written = writeMetaLines(m_folder, lines);
+    const FileResult written = writeMetaLines(m_folder, lines);
     step(QStringLiteral("metadata"));
-    if (!written.ok()) {
-        const SaveRename &last = names(int(m_at.size()) - 1);
-        m_errors.append(SaveError{errorNumberOf(written), written.errorString, path(last.finalName),
-                                  path(last.temporaryName), 0, 0, int(m_at.size())});
-        m_metaFailure = written.errorString;
+    if (!written) {
+        // The file is written whole once the pass has gone through every picture, counting
+        // its lines; a deletion leaves MetaLineCount as it was.
+        const int count = int(m_at.size());
+        const SaveRename &last = names(count - 1);
+        m_errors.append(SaveError{written.errorNumber, written.error, path(last.finalName),
+                                  path(last.temporaryName), count - 1,
+                                  lines.isEmpty() ? m_metaLineCount : int(lines.size()), count});
+        m_metaFailure = written.error;
         // The pictures' settings are kept in the journal until the file can be written.
         m_journal.step = SaveJournal::Metadata;
         for (int i = 0; i < m_at.size(); ++i)
@@ -486,7 +478,7 @@ void removeWriteLeftovers(const QString &folder)
         for (const QString &name :
              QDir(where).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             if (isAtomicWriteLeftover(name))
-                (void)removeFile(joinPath(where, name));
+                (void)removeOwnFile(joinPath(where, name));
         }
     }
 }
@@ -527,8 +519,8 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
     }
     if (plan.renames.isEmpty()) {
         // Every picture was deleted: only the metadata file goes.
-        if (const MetaWriteResult removed = writeMetaLines(plan.folder, {}); !removed.ok())
-            outcome.errors.append(SaveError{errorNumberOf(removed), removed.errorString,
+        if (const FileResult removed = writeMetaLines(plan.folder, {}); !removed)
+            outcome.errors.append(SaveError{removed.errorNumber, removed.error,
                                             metaFilePath(plan.folder), QString(), 0, metaLineCount,
                                             0});
         outcome.complete = outcome.errors.isEmpty();

@@ -9,14 +9,15 @@
 // unchanged, else as UTF-8, so nothing typed is lost. Lines end with CR LF when written;
 // CR LF, LF and CR all end a line when read.
 //
-// Writing never leaves a half-written file: the new content goes to a temporary file in the
-// folder that then replaces the old one, so a full disk or a crash keeps the old file whole.
+// Writing never leaves a half-written file (platform/atomicfile.h): a full disk or a crash keeps
+// the old file whole, and the failure comes with its cause. A file of that name that is a
+// symbolic link is neither written through nor deleted.
 //
 // Folders are given as paths with or without a trailing "/".
 
 #include "meta/settingstext.h"
+#include "platform/files.h"
 
-#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -44,22 +45,13 @@ void loadMetaLines(const QString &folder);
 // the picture's Settings.
 [[nodiscard]] QString settingsFromMetaLines(const QString &filePath);
 
-// The outcome of writing the file. On failure error and errorString say why (errorString is
-// the system's description); the old file is still whole.
-struct [[nodiscard]] MetaWriteResult
-{
-    QFileDevice::FileError error = QFileDevice::NoError;
-    QString errorString;
-
-    [[nodiscard]] bool ok() const { return error == QFileDevice::NoError; }
-};
-
 // Makes the folder's file hold exactly these lines (each ended by CR LF). No lines delete
-// the file; a missing file is fine then.
-MetaWriteResult writeMetaLines(const QString &folder, const QStringList &lines);
+// the file; a missing file is fine then. On failure the old file is still whole and the
+// result says why (errorNumber, and the German cause in error).
+[[nodiscard]] FileResult writeMetaLines(const QString &folder, const QStringList &lines);
 
 // The save's write, after the pictures got their new names: writes the lines of
 // composeMetaLines(Pictures, PictureCount, prefix). When they were written, MetaLines and
 // MetaLineCount hold them. When no picture has settings the file is deleted and MetaLines
 // stays as it was; when the write fails MetaLines stays as well, like the file.
-MetaWriteResult writeMetaFile(const QString &folder, const QString &prefix);
+[[nodiscard]] FileResult writeMetaFile(const QString &folder, const QString &prefix);

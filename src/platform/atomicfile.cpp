@@ -38,7 +38,12 @@ FileResult checkTarget(const QByteArray &target, std::optional<mode_t> &mode)
     if (S_ISDIR(status.st_mode))
         return fileFailure(EISDIR);
     if (!S_ISREG(status.st_mode))
-        return fileFailure(EINVAL);
+        return FileResult{false, EINVAL,
+                          QStringLiteral("An dieser Stelle liegt keine gewöhnliche Datei.")};
+    // The rename needs only the folder's permission; a file the user made read-only is still
+    // not replaced.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return fileFailure(errno);
     mode = status.st_mode & 07777;
     return FileResult{};
 }
@@ -111,6 +116,9 @@ void syncFolder(const QString &folder)
 FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
                                WriteDurability durability)
 {
+    // An empty path names no file; its folder would come out as the root.
+    if (path.isEmpty())
+        return fileFailure(ENOENT);
     const QString folder = QFileInfo(QDir::cleanPath(path)).absolutePath();
     const QByteArray target = QFile::encodeName(path);
     std::optional<mode_t> mode;
@@ -130,6 +138,20 @@ FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
     }
     if (durability == WriteDurability::Synced)
         syncFolder(folder);
+    return FileResult{};
+}
+
+FileResult removeOwnFile(const QString &path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    std::optional<mode_t> mode;
+    if (FileResult checked = checkTarget(target, mode); !checked)
+        return checked;
+    if (!mode)
+        return FileResult{};
+    if (::unlink(target.constData()) != 0)
+        return fileFailure(errno);
+    syncFolder(QFileInfo(QDir::cleanPath(path)).absolutePath());
     return FileResult{};
 }
 

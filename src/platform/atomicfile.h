@@ -37,5 +37,10 @@ enum class WriteDurability
 [[nodiscard]] FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
                                              WriteDurability durability = WriteDurability::Synced);
 
+// Deletes the file `path`, one of the program's own files, by the same rule: a link in its
+// place is refused (ELOOP) and stays, as does anything else that is not a regular file; a
+// missing file is no failure. The folder is synced afterwards.
+[[nodiscard]] FileResult removeOwnFile(const QString &path);
+
 // Whether the file name `name` (no folder) is a temporary file of writeFileAtomically().
 [[nodiscard]] bool isAtomicWriteLeftover(const QString &name);

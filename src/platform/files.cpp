@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/atomicfile.h"
 #include "platform/textfile.h"
 
 #include <QCollator>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -130,24 +130,19 @@ bool isListedHidden(const QString &path)
                        [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; });
 }
 
-bool writeHiddenList(const QString &folder, const QList<QByteArray> &lines)
+// .hidden is one of the program's own files: never written or deleted through a link.
+FileResult writeHiddenList(const QString &folder, const QList<QByteArray> &lines)
 {
     const QString path = joinPath(folder, hiddenListName);
     const bool empty = std::all_of(lines.begin(), lines.end(), [](const QByteArray &line) {
         return withoutCarriageReturn(line).isEmpty();
     });
     if (empty)
-        return !QFileInfo::exists(path) || QFile::remove(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray &line : lines) {
-        if (file.write(line + '\n') != line.size() + 1) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    return file.commit();
+        return removeOwnFile(path);
+    QByteArray bytes;
+    for (const QByteArray &line : lines)
+        bytes += line + '\n';
+    return writeFileAtomically(path, bytes);
 }
 
 FileResult lineBreakFailure(const QString &message)
@@ -155,27 +150,31 @@ FileResult lineBreakFailure(const QString &message)
     return FileResult{false, EINVAL, message};
 }
 
-FileResult hiddenListFailure()
+// The cause of a failed write of .hidden, with the list named.
+FileResult hiddenListFailure(const FileResult &cause, const QString &consequence = QString())
 {
-    return FileResult{false, EIO,
-                      QStringLiteral("Die Liste der gesperrten Dateien (.hidden) lässt sich "
-                                     "nicht ändern.")};
+    QString text = QStringLiteral("Die Liste der gesperrten Dateien (.hidden) lässt sich nicht "
+                                  "ändern: ") +
+                   cause.error;
+    if (!consequence.isEmpty())
+        text += QLatin1Char(' ') + consequence;
+    return FileResult{false, cause.errorNumber, text};
 }
 
 // Lists `path` in its folder's .hidden or takes it out, touching no other line.
-bool setListedHidden(const QString &path, bool listed)
+FileResult setListedHidden(const QString &path, bool listed)
 {
     const QString folder = folderOf(path);
     const QByteArray name = QFile::encodeName(nameOf(path));
     // A name with a line break would be read back as other names, here and by file managers,
     // so it is never a line of .hidden.
     if (name.isEmpty() || (listed && hasLineBreak(nameOf(path))))
-        return false;
+        return fileFailure(EINVAL);
     QList<QByteArray> lines = hiddenListLines(folder);
     const auto isName = [&](const QByteArray &line) { return withoutCarriageReturn(line) == name; };
     const bool present = std::any_of(lines.begin(), lines.end(), isName);
     if (present == listed)
-        return true;
+        return success();
     if (listed)
         lines.append(name);
     else
@@ -265,7 +264,7 @@ FileResult moveFile(const QString &from, const QString &to)
 }
 
 // After a rename: the new name is listed exactly when the old one was, the old one no longer.
-bool moveHiddenEntry(const QString &from, const QString &to, bool wasListed)
+FileResult moveHiddenEntry(const QString &from, const QString &to, bool wasListed)
 {
     if (folderOf(from) == folderOf(to)) {
         const QString folder = folderOf(from);
@@ -280,11 +279,12 @@ bool moveHiddenEntry(const QString &from, const QString &to, bool wasListed)
         if (wasListed && !startsWithDot(nameOf(to)))
             lines.append(newName);
         else if (lines.size() == before)
-            return true;
+            return success();
         return writeHiddenList(folder, lines);
     }
-    return setListedHidden(to, wasListed && !startsWithDot(nameOf(to))) &&
-           setListedHidden(from, false);
+    if (FileResult added = setListedHidden(to, wasListed && !startsWithDot(nameOf(to))); !added)
+        return added;
+    return setListedHidden(from, false);
 }
 
 // ---- volumes ----------------------------------------------------------------------------
@@ -489,14 +489,14 @@ FileResult setHidden(const QString &path, bool hidden)
     if (hidden && hasLineBreak(info.fileName()))
         return lineBreakFailure(QStringLiteral("Der Dateiname enthält einen Zeilenumbruch; "
                                                "die Datei lässt sich nicht sperren."));
-    if (!setListedHidden(path, hidden))
-        return hiddenListFailure();
+    if (FileResult changed = setListedHidden(path, hidden); !changed)
+        return hiddenListFailure(changed);
     return success();
 }
 
 bool unlistHidden(const QString &path)
 {
-    return setListedHidden(path, false);
+    return setListedHidden(path, false).ok;
 }
 
 bool isReadOnly(const QString &path)
@@ -539,13 +539,12 @@ FileResult renameFile(const QString &from, const QString &to)
     FileResult moved = moveFile(from, to);
     if (!moved.ok || (!wasListed && !targetListed))
         return moved;
-    if (moveHiddenEntry(from, to, wasListed))
+    const FileResult listed = moveHiddenEntry(from, to, wasListed);
+    if (listed)
         return moved;
     // A locked file must not come out unlocked under its new name: undo the rename.
     (void)moveFile(to, from);
-    return FileResult{false, EIO,
-                      QStringLiteral("Die Liste der gesperrten Dateien (.hidden) lässt sich "
-                                     "nicht ändern; die Datei behält ihren Namen.")};
+    return hiddenListFailure(listed, QStringLiteral("Die Datei behält ihren Namen."));
 }
 
 FileResult removeFile(const QString &path)

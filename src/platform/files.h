@@ -98,7 +98,9 @@ struct Volume
 // "." stays hidden whatever is asked: setHidden(path, false) fails for it. ".hidden" is
 // written atomically and removed when its last name goes. Fails, changing nothing, when the
 // file does not exist, when its name holds a line break (it cannot be one line of the list)
-// or when ".hidden" cannot be written.
+// or when ".hidden" cannot be written; the result then names the list and the cause. A
+// ".hidden" that is a symbolic link is never written or removed (its target may lie outside
+// the folder): locking and freeing in such a folder fail, saying so.
 [[nodiscard]] FileResult setHidden(const QString &path, bool hidden);
 // Takes the name of `path` out of its folder's ".hidden", whether or not such a file exists
 // (a lock left behind by a rename that was cut short). Returns false when ".hidden" cannot be

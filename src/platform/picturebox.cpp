@@ -1,14 +1,15 @@
 #include "platform/picturebox.h"
 
+#include "platform/atomicfile.h"
 #include "platform/handles.h"
 #include "platform/screen.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 
@@ -433,15 +434,13 @@ bool PictureBox::SavePicture(const QString &path, QString *error) const
     const QImage image = Image();
     if (image.isNull())
         return fail(QStringLiteral("Das Bild ist leer."));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (!image.save(&file, "BMP")) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(why);
-    }
-    return file.commit() || fail(file.errorString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+        return fail(QStringLiteral("Das Bild lässt sich nicht als Bitmap umwandeln."));
+    // The thumbnails are a cache that can be drawn again: not worth waiting for the disk.
+    const FileResult written = writeFileAtomically(path, bytes, WriteDurability::Cache);
+    return written.ok || fail(written.error);
 }
 
 void PictureBox::changed(const QRectF &logical)

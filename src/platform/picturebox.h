@@ -112,7 +112,8 @@ public:
     [[nodiscard]] QSize PictureSize() const { return m_pictureSize; }
 
     // Saves the persistent image as a BMP file, whole or not at all (an earlier file of that
-    // name is replaced only by a complete one). On failure `error`, when given, says why.
+    // name is replaced only by a complete one; platform/atomicfile.h, as a cache file). On
+    // failure `error`, when given, gives the cause in German.
     [[nodiscard]] bool SavePicture(const QString &path, QString *error = nullptr) const;
 
     // Draws `picture` scaled (smoothly) into the rectangle given in twips.

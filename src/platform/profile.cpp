@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -133,27 +134,34 @@ QString GetPrivateProfileString(const QString &section, const QString &key,
     return defaultValue.left(maxLength);
 }
 
-bool WritePrivateProfileString(const QString &section, const QString &key, const QString &value,
-                               const QString &iniPath)
+FileResult WritePrivateProfileString(const QString &section, const QString &key,
+                                     const QString &value, const QString &iniPath)
 {
-    return writeProfileStrings(section, {{key, value}}, iniPath) == ProfileWrite::Written;
+    return writeProfileStrings(section, {{key, value}}, iniPath).cause;
 }
 
-ProfileWrite writeProfileStrings(const QString &section, const QList<ProfileKey> &keys,
-                                 const QString &iniPath)
+ProfileWriteResult writeProfileStrings(const QString &section, const QList<ProfileKey> &keys,
+                                       const QString &iniPath)
 {
     const QString sectionName = section.trimmed();
     for (const ProfileKey &key : keys)
         if (!storable(sectionName, key.name.trimmed(), key.value))
-            return ProfileWrite::NotStorable;
+            return {ProfileWrite::NotStorable,
+                    FileResult{false, EINVAL,
+                               QStringLiteral("Ein Name oder Wert lässt sich nicht als eine "
+                                              "Zeile der Einstellungsdatei schreiben.")}};
     QStringList lines;
     if (QFileInfo::exists(iniPath)) {
         std::optional<QStringList> existing = readSystemLines(iniPath);
         if (!existing)
-            return ProfileWrite::NotReadable;
+            return {ProfileWrite::NotReadable,
+                    FileResult{false, EIO,
+                               QStringLiteral("Die Einstellungsdatei ist nicht lesbar.")}};
         lines = std::move(*existing);
     }
     for (const ProfileKey &key : keys)
         setKey(lines, sectionName, key.name.trimmed(), key.value);
-    return writeSystemLines(iniPath, lines) ? ProfileWrite::Written : ProfileWrite::NotWritten;
+    if (FileResult written = writeSystemLines(iniPath, lines); !written)
+        return {ProfileWrite::NotWritten, written};
+    return {};
 }

@@ -18,8 +18,11 @@
 // - A write changes one key: an existing key's line is replaced, a new key goes after the
 //   last key of its section, a new section is added at the end of the file, a missing file
 //   is created. Every other line (sections, keys, comments, blank lines, their order) stays.
-//   The file is replaced atomically (temporary file in the same folder, then a rename), so a
-//   crash never leaves half a settings file.
+//   The file is replaced atomically (platform/atomicfile.h), so a crash or a full disk never
+//   leaves half a settings file; a settings file that is a symbolic link is not written
+//   through.
+
+#include "platform/files.h"
 
 #include <QList>
 #include <QString>
@@ -31,12 +34,12 @@
                                               const QString &defaultValue, int bufferSize,
                                               const QString &iniPath);
 
-// Sets `key` in `section` of the file `iniPath` to `value`. Returns false, and leaves the
-// file as it was, when the file cannot be read or written, or when a name or the value
-// cannot be stored as one INI line: an empty section or key, a line break anywhere, "]" in
-// the section, "=" in the key or a key starting with "[" or ";". (A folder name may hold a
-// line break; written as is, it would add keys of its own to the file.)
-[[nodiscard]] bool WritePrivateProfileString(const QString &section, const QString &key,
+// Sets `key` in `section` of the file `iniPath` to `value`. Fails, and leaves the file as it
+// was, when the file cannot be read or written, or when a name or the value cannot be stored
+// as one INI line: an empty section or key, a line break anywhere, "]" in the section, "=" in
+// the key or a key starting with "[" or ";". (A folder name may hold a line break; written as
+// is, it would add keys of its own to the file.) The result gives the cause in German.
+[[nodiscard]] FileResult WritePrivateProfileString(const QString &section, const QString &key,
                                              const QString &value, const QString &iniPath);
 
 // One key and its value for writeProfileStrings.
@@ -57,8 +60,15 @@ enum class ProfileWrite {
     NotWritten,
 };
 
+struct [[nodiscard]] ProfileWriteResult
+{
+    ProfileWrite outcome = ProfileWrite::Written;
+    // Why it failed; for NotWritten the cause the file system gave.
+    FileResult cause;
+};
+
 // Sets several keys of `section` in one replacement of the file: either every key is written
 // or, on any failure, none. Each key is set as WritePrivateProfileString sets it.
-[[nodiscard]] ProfileWrite writeProfileStrings(const QString &section,
+[[nodiscard]] ProfileWriteResult writeProfileStrings(const QString &section,
                                                const QList<ProfileKey> &keys,
                                                const QString &iniPath);

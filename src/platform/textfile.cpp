@@ -1,7 +1,8 @@
 #include "platform/textfile.h"
 
+#include "platform/atomicfile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -146,17 +147,9 @@ std::optional<QString> readSystemText(const QString &path)
     return withUnixLineEnds(decodeSystemText(*bytes));
 }
 
-bool writeSystemText(const QString &path, const QString &text)
+FileResult writeSystemText(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encodeSystemText(withWindowsLineEnds(text));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, encodeSystemText(withWindowsLineEnds(text)));
 }
 
 std::optional<QStringList> readSystemLines(const QString &path)
@@ -171,7 +164,7 @@ std::optional<QStringList> readSystemLines(const QString &path)
     return text->split(QLatin1Char('\n'));
 }
 
-bool writeSystemLines(const QString &path, const QStringList &lines)
+FileResult writeSystemLines(const QString &path, const QStringList &lines)
 {
     QString text;
     for (const QString &line : lines)

@@ -14,10 +14,11 @@
 // - Line ends: reading accepts CR LF, LF and a lone CR and hands out "\n"; writing puts
 //   CR LF at the end of every line, as the Windows program did.
 //
-// Writing is atomic: the new content goes to a temporary file in the same folder, is flushed
-// to the disk and then renamed over the old file (QSaveFile). A crash or a full disk never
-// leaves a half-written file, and a failed write leaves the old file as it was. An existing
-// file keeps its permissions; a symbolic link is followed and its target replaced.
+// Writing is atomic (writeFileAtomically, platform/atomicfile.h): a crash or a full disk never
+// leaves a half-written file, and a failed write leaves the old file as it was and says why.
+// An existing file keeps its permissions; a symbolic link is refused, never written through.
+
+#include "platform/files.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,11 +55,11 @@
 // a regular file).
 [[nodiscard]] std::optional<QString> readSystemText(const QString &path);
 // Writes `text` atomically by the rule above; every line end in it ("\n", "\r\n" or "\r")
-// is written as CR LF. Returns false when the file could not be written; it is then unchanged.
-[[nodiscard]] bool writeSystemText(const QString &path, const QString &text);
+// is written as CR LF. On failure the file is unchanged and the result gives the cause.
+[[nodiscard]] FileResult writeSystemText(const QString &path, const QString &text);
 
 // The same for a list of lines: reading splits at the line ends (a final line end does not
 // start another, empty line); writing ends every line, the last one included, with CR LF.
 // A line handed to writeSystemLines must not contain a line end.
 [[nodiscard]] std::optional<QStringList> readSystemLines(const QString &path);
-[[nodiscard]] bool writeSystemLines(const QString &path, const QStringList &lines);
+[[nodiscard]] FileResult writeSystemLines(const QString &path, const QStringList &lines);

@@ -296,6 +296,7 @@ void SettingsTest::saveFailureSaysWhy_data()
     QTest::newRow("folder removed since it was opened") << "folder gone" << "nicht vorhanden";
     QTest::newRow("settings file is a folder") << "ini is a folder" << "nicht lesbar";
     QTest::newRow("settings file is a pipe") << "ini is a pipe" << "nicht lesbar";
+    QTest::newRow("settings file links elsewhere") << "ini is a link" << "symbolische Verknüpfung";
 }
 
 void SettingsTest::saveFailureSaysWhy()
@@ -317,6 +318,11 @@ void SettingsTest::saveFailureSaysWhy()
         QVERIFY(QFile::remove(ini()) && QDir().mkpath(ini()));
     if (spoil == "ini is a pipe")
         QVERIFY(QFile::remove(ini()) && ::mkfifo(QFile::encodeName(ini()).constData(), 0600) == 0);
+    if (spoil == "ini is a link") {
+        const QString elsewhere = home.filePath("elsewhere.ini");
+        QVERIFY(QFile::remove(elsewhere) || !QFile::exists(elsewhere));
+        QVERIFY(QFile::rename(ini(), elsewhere) && QFile::link(elsewhere, ini()));
+    }
     // The pipe is not read here either: nothing writes to it.
     const auto content = [this] { return QFileInfo(ini()).isFile() ? readBytes(ini()) : "-"; };
     const QByteArray before = content();

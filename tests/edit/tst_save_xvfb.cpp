@@ -37,7 +37,7 @@ void SaveXvfbTest::reorderAndSaveAsRom()
                               QColor(220, 30, 220)};
     const QString folder = makeColourFolder(home.path(), colours);
     QVERIFY(!folder.isEmpty());
-    QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün", "2 Blau", "3 Lila"}).ok());
+    QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün", "2 Blau", "3 Lila"}).ok);
 
     // The program's menu has the entries of our own Form3 in the same style and fonts, so its
     // entries lie where ours do once ours shows the same ones.
@@ -116,7 +116,7 @@ void SaveXvfbTest::unreadableJournalKeepsEveryFile()
                               QColor(220, 30, 220)};
     const QString folder = makeColourFolder(home.path(), colours);
     QVERIFY(!folder.isEmpty());
-    QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün"}).ok());
+    QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün"}).ok);
     QVERIFY(writeBytes(folder + "/Fotoreel.txt.backup", "0 Rot, the user's own copy\r\n"));
     QVERIFY(writeBytes(folder + "/.hidden.orig01", "1.jpg\n"));
     QVERIFY(writeBytes(folder + "/.Fotoreel-Speichern.json", "{\"format\": \"fotoreel-save-1\""));

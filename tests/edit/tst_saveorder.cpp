@@ -7,6 +7,7 @@
 #include "platform/events.h"
 #include "support/fixtures.h"
 #include "support/savefolder.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,8 @@ private slots:
     void vanishedFileIsReported();
     void readOnlyFolderMovesNothing();
     void metaFileThatCannotBeWrittenIsKept();
+    void fullDiskKeepsMetaFile_data();
+    void fullDiskKeepsMetaFile();
     void refusesWhileAnInterruptedSaveWaits();
     void removesOnlyLeftoversOfOurWrites_data();
     void removesOnlyLeftoversOfOurWrites();
@@ -306,7 +309,7 @@ void SaveOrderTest::savesTwelvePicturesAsRom()
             {names[i], i % 3 == 0 ? QString("Bild %1 *P=5").arg(i) : QString(), i != 4, i == 6});
     QList<PictureEntry> entries = makePictureFolder(m_folder, pictures);
     QVERIFY(!entries.isEmpty());
-    QVERIFY(writeMetaLines(m_folder, {"IMG_01 alt"}).ok());
+    QVERIFY(writeMetaLines(m_folder, {"IMG_01 alt"}).ok);
     std::reverse(entries.begin(), entries.end());
 
     int renames = 0;
@@ -411,7 +414,7 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
 {
     const QList<PictureEntry> entries = makePictureFolder(
         m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", QString(DeletionMark)}});
-    QVERIFY(writeMetaLines(m_folder, {"a Strand"}).ok());
+    QVERIFY(writeMetaLines(m_folder, {"a Strand"}).ok);
     // A desktop without a trash yet gets one: the pictures are in it, not lost.
     const QString data = m_root.filePath("fresh/share");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
@@ -428,7 +431,7 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
 
     // A save in which no picture has settings deletes the file too.
     const QList<PictureEntry> plain = makePictureFolder(m_folder, {{"c.jpg", ""}});
-    QVERIFY(writeMetaLines(m_folder, {"c Strand"}).ok());
+    QVERIFY(writeMetaLines(m_folder, {"c Strand"}).ok);
     QVERIFY(save(m_folder, plain, "Rom").errors.isEmpty());
     QCOMPARE(folderContents(m_folder).keys(), (QStringList{"Mini/Rom001.bmp", "Rom001.jpg"}));
 }
@@ -565,8 +568,12 @@ void SaveOrderTest::metaFileThatCannotBeWrittenIsKept()
     QVERIFY(QDir(m_folder).mkdir(MetaFileName));
     const SaveOutcome outcome = save(m_folder, entries, "Rom");
     QCOMPARE(outcome.errors.size(), 1);
-    QCOMPARE(outcome.errors[0].firstName, m_folder + "/Rom002.jpg");
-    QCOMPARE(outcome.errors[0].metaLineCount, 0);
+    const SaveError &error = outcome.errors[0];
+    QCOMPARE(error.number, EISDIR);
+    QCOMPARE(error.firstName, m_folder + "/Rom002.jpg");
+    // The pass went through both pictures and wrote the one line.
+    QCOMPARE(QList<int>({error.index, error.metaLineCount, error.pictureCount}),
+             QList<int>({1, 1, 2}));
     QVERIFY(!outcome.metaLines);
     QCOMPARE(readBytes(m_folder + "/Rom001.jpg"), pictureBytes("b.jpg"));
     // The settings wait in the journal; the next opening of the folder writes them.
@@ -609,6 +616,63 @@ SaveJournal journalBeforeFirstRename(const QString &folder, const QList<PictureE
 }
 
 } // namespace
+
+// Columns: the step after which the disk is full ("" before the save starts), and what the
+// error box then shows: the file and the three numbers.
+void SaveOrderTest::fullDiskKeepsMetaFile_data()
+{
+    QTest::addColumn<QString>("fullAfter");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("no room for the journal")
+        << QString() << QString(SaveJournalName) << QList<int>({0, 0, 3});
+    QTest::newRow("full before the metadata file")
+        << QString("Rom003.jpg") << QString("Rom003.jpg") << QList<int>({2, 2, 3});
+}
+
+void SaveOrderTest::fullDiskKeepsMetaFile()
+{
+    QFETCH(QString, fullAfter);
+    QFETCH(QString, firstName);
+    QFETCH(QList<int>, numbers);
+    SmallDisk disk(256);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString folder = disk.filePath("Bilder");
+    QVERIFY(QDir().mkdir(folder));
+    const QList<PictureEntry> entries = makePictureFolder(
+        folder, {{"c.jpg", "Am Meer", false}, {"a.jpg", "", false}, {"b.jpg", "Rom", false}});
+    const QByteArray old = "a Hafen\r\nb Rom\r\n";
+    QVERIFY(writeBytes(metaFilePath(folder), old));
+    if (fullAfter.isEmpty())
+        QVERIFY(disk.leaveFree(0));
+    SaveHooks hooks;
+    hooks.afterStep = [&](const QString &step) {
+        if (!fullAfter.isEmpty() && step.startsWith("rename") && step.endsWith(fullAfter))
+            QVERIFY(disk.leaveFree(0));
+    };
+
+    const SaveOutcome outcome = save(folder, entries, "Rom", hooks);
+    QVERIFY(!outcome.errors.isEmpty());
+    const SaveError &error = outcome.errors.first();
+    QCOMPARE(error.number, ENOSPC);
+    // The cause comes first; a save that stops before its second pass says how it ends.
+    QVERIFY2(error.description.startsWith("Auf dem Datenträger ist kein Platz mehr frei."),
+             qPrintable(error.description));
+    QCOMPARE(error.firstName, joinPath(folder, firstName));
+    QCOMPARE(QList<int>({error.index, error.metaLineCount, error.pictureCount}), numbers);
+    QVERIFY(!outcome.complete);
+    QCOMPARE(readBytes(metaFilePath(folder)), old);
+    const QStringList leftovers = QDir(folder).entryList({".fotoreel-write-*"},
+                                                          QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers, QStringList());
+
+    // Nothing typed is lost: with room again, opening the folder writes the new file.
+    QVERIFY(QFile::remove(disk.filePath(".smalldisk-filler")));
+    (void)recoverInterruptedSave(folder);
+    if (!fullAfter.isEmpty())
+        QCOMPARE(readBytes(metaFilePath(folder)), QByteArray("Rom001 Am Meer\r\nRom003 Rom\r\n"));
+}
 
 void SaveOrderTest::refusesWhileAnInterruptedSaveWaits()
 {
@@ -687,7 +751,7 @@ void SaveOrderTest::refusesJournalNamingOwnFiles()
     QFETCH(bool, refused);
     const QList<PictureEntry> entries =
         makePictureFolder(m_folder, {{"b.jpg", "zwei", true, true}, {"a.jpg", "eins"}});
-    QVERIFY(writeMetaLines(m_folder, {"b zwei", "a eins"}).ok());
+    QVERIFY(writeMetaLines(m_folder, {"b zwei", "a eins"}).ok);
     QVERIFY(writeBytes(m_folder + "/Mini/victim.bmp", "another picture's thumbnail"));
     SaveJournal journal = journalBeforeFirstRename(m_folder, entries);
     SaveRename &names = journal.entries[1].names;
@@ -779,21 +843,23 @@ void SaveOrderTest::linkedCacheIsOnlyRead()
 // under temporary names and that the overview finishes it; and the next opening does.
 void SaveOrderTest::stoppedSaveSaysHowItEnds()
 {
-    if (!mountTmpfs(m_folder, "1m"))
-        QSKIP("needs root to mount a tmpfs");
-    const auto unmount = qScopeGuard([&] { unmountTmpfs(m_folder); });
+    SmallDisk disk(1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString folder = disk.filePath("Bilder");
+    QVERIFY(QDir().mkdir(folder));
     const QList<PictureEntry> entries =
-        makePictureFolder(m_folder, {{"a.jpg", "eins"}, {"b.jpg", ""}, {"c.jpg", "drei"}});
-    const SavePlan plan = planSave(m_folder, {entries[2], entries[1], entries[0]}, "Rom",
-                                   FolderNames::read(m_folder));
+        makePictureFolder(folder, {{"a.jpg", "eins"}, {"b.jpg", ""}, {"c.jpg", "drei"}});
+    const SavePlan plan = planSave(folder, {entries[2], entries[1], entries[0]}, "Rom",
+                                   FolderNames::read(folder));
     const QString lastStep = plan.renames.last().temporaryThumbnail;
     SaveHooks hooks;
     hooks.afterStep = [&](const QString &step) {
         if (step.endsWith("/" + lastStep))
-            QVERIFY(remountTmpfs(m_folder, true));
+            QVERIFY(disk.setReadOnly(true));
     };
     const SaveOutcome outcome = applySave(plan, 0, hooks);
-    QVERIFY(remountTmpfs(m_folder, false));
+    QVERIFY(disk.setReadOnly(false));
 
     QCOMPARE(errorNumbers(outcome.errors), QStringList{QString::number(EROFS)});
     const QString prompt = outcome.errors[0].prompt();
@@ -801,12 +867,12 @@ void SaveOrderTest::stoppedSaveSaysHowItEnds()
                              "„TMP001.jpg“)") &&
                  prompt.contains("wenn die Übersicht den Ordner wieder öffnet"),
              qPrintable(prompt));
-    QCOMPARE(outcome.pictures[0].FilePath, m_folder + "/TMP001.jpg");
+    QCOMPARE(outcome.pictures[0].FilePath, folder + "/TMP001.jpg");
     QVERIFY(!outcome.complete);
 
-    const QString report = recoverInterruptedSave(m_folder);
+    const QString report = recoverInterruptedSave(folder);
     QVERIFY2(report.contains("3 von 3"), qPrintable(report));
-    QCOMPARE(folderContents(m_folder),
+    QCOMPARE(folderContents(folder),
              (QMap<QString, QByteArray>{{"Rom001.jpg", pictureBytes("c.jpg")},
                                         {"Rom002.jpg", pictureBytes("b.jpg")},
                                         {"Rom003.jpg", pictureBytes("a.jpg")},

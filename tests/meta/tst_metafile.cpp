@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,7 @@ private slots:
     void saveWithoutSettingsDeletes();
     void writeFailureIsReported();
     void deleteFailureIsReported();
+    void linkIsNeitherWrittenNorDeleted();
     void garbageFile();
 
 private:
@@ -119,7 +121,7 @@ void MetaFileTest::writeEncoding()
 {
     QFETCH(QString, line);
     QFETCH(QByteArray, bytes);
-    QVERIFY(writeMetaLines(folder(), {line, "R002 b"}).ok());
+    QVERIFY(writeMetaLines(folder(), {line, "R002 b"}).ok);
     QCOMPARE(readBytes(file()), bytes + "R002 b\r\n");
     QCOMPARE(readMetaFile(folder()), (QStringList{line, "R002 b"}));
 }
@@ -162,8 +164,8 @@ void MetaFileTest::saveWritesFromPictures()
 {
     QVERIFY(writeBytes(file(), "Alt001 alt\r\n"));
     setPictures({"Eins", "", " *P=5 *E=C", "Grüße *M=<"});
-    const MetaWriteResult result = writeMetaFile(folder() + "/", "Urlaub");
-    QVERIFY2(result.ok(), qPrintable(result.errorString));
+    const FileResult result = writeMetaFile(folder() + "/", "Urlaub");
+    QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(readBytes(file()),
              "Urlaub001 Eins\r\nUrlaub003  *P=5 *E=C\r\nUrlaub004 Gr\xFC\xDF\x65 *M=<\r\n");
     const QStringList written{"Urlaub001 Eins", "Urlaub003  *P=5 *E=C", "Urlaub004 Grüße *M=<"};
@@ -186,26 +188,26 @@ void MetaFileTest::saveWithoutSettingsDeletes()
     MetaLines = QStringList{QString(), "Alt001 alt"};
     MetaLineCount = 1;
     setPictures({"", "XXXXXX", "  "});
-    QVERIFY(writeMetaFile(folder(), "Rom").ok());
+    QVERIFY(writeMetaFile(folder(), "Rom").ok);
     QVERIFY(!QFile::exists(file()));
     QCOMPARE(MetaLineCount, 1);
     QCOMPARE(MetaLines, (QStringList{QString(), "Alt001 alt"}));
     // Without a file there is nothing to delete, and that is no failure.
-    QVERIFY(writeMetaFile(folder(), "Rom").ok());
+    QVERIFY(writeMetaFile(folder(), "Rom").ok);
 }
 
 void MetaFileTest::writeFailureIsReported()
 {
     setPictures({"Eins"});
-    const MetaWriteResult missing = writeMetaFile(folder() + "/fehlt", "Rom");
-    QVERIFY(!missing.ok());
-    QVERIFY(!missing.errorString.isEmpty());
+    const FileResult missing = writeMetaFile(folder() + "/fehlt", "Rom");
+    QVERIFY(!missing.ok);
+    QVERIFY(!missing.error.isEmpty());
     QCOMPARE(MetaLineCount, 0);
     QCOMPARE(MetaLines, QStringList{QString()});
 
     // A directory in the file's place is not replaced.
     QVERIFY(QDir(folder()).mkpath(QString(MetaFileName) + "/inhalt"));
-    QVERIFY(!writeMetaFile(folder(), "Rom").ok());
+    QVERIFY(!writeMetaFile(folder(), "Rom").ok);
     QVERIFY(QFileInfo(file()).isDir());
     QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -214,9 +216,26 @@ void MetaFileTest::deleteFailureIsReported()
 {
     QVERIFY(QDir(folder()).mkpath(QString(MetaFileName) + "/inhalt"));
     setPictures({""});
-    const MetaWriteResult result = writeMetaFile(folder(), "Rom");
-    QVERIFY(!result.ok());
-    QVERIFY(!result.errorString.isEmpty());
+    const FileResult result = writeMetaFile(folder(), "Rom");
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+}
+
+// A "Fotoreel.txt" that links to a file elsewhere: neither a save's write nor its deletion
+// touches the link or the file it names.
+void MetaFileTest::linkIsNeitherWrittenNorDeleted()
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("notes.txt");
+    QVERIFY(writeBytes(target, "meine Notizen\r\n"));
+    QVERIFY(QFile::link(target, file()));
+    for (const QStringList &lines : {QStringList{"Rom001 Meer"}, QStringList{}}) {
+        const FileResult result = writeMetaLines(folder(), lines);
+        QCOMPARE(result.errorNumber, ELOOP);
+        QVERIFY2(result.error.contains("Verknüpfung"), qPrintable(result.error));
+        QCOMPARE(QFileInfo(file()).symLinkTarget(), target);
+        QCOMPARE(readBytes(target), QByteArray("meine Notizen\r\n"));
+    }
 }
 
 void MetaFileTest::garbageFile()

@@ -3,6 +3,7 @@
 
 #include "platform/files.h"
 #include "support/fixtures.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +44,9 @@ private slots:
     void renameWithoutNoReplaceSupport();
     void removeFileCleansHiddenList();
     void folders();
+    void linkedHiddenListIsNeverWritten_data();
+    void linkedHiddenListIsNeverWritten();
+    void fullDiskKeepsHiddenList();
 
 private:
     QTemporaryDir m_dir;
@@ -468,6 +472,64 @@ void FilesTest::folders()
     QVERIFY(removeFolder(folder + "/Mini/"));
     QVERIFY(!QFileInfo::exists(folder + "/Mini"));
     QCOMPARE(readBytes(folder + "/.hidden"), QByteArray("plain\n"));
+}
+
+// The folder's ".hidden" links to a file outside it. Columns: the change asked for.
+void FilesTest::linkedHiddenListIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("lock") << "lock";
+    QTest::newRow("free the last locked name") << "free";
+    QTest::newRow("rename a locked file") << "rename";
+}
+
+void FilesTest::linkedHiddenListIsNeverWritten()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("Bilder") && QDir(dir.path()).mkpath("x"));
+    const QString folder = dir.filePath("Bilder");
+    const QString outside = dir.filePath("x/h.txt");
+    QVERIFY(writeBytes(outside, "a.jpg\n"));
+    QVERIFY(QFile::link("../x/h.txt", folder + "/.hidden"));
+    QVERIFY(writeBytes(folder + "/a.jpg", "a") && writeBytes(folder + "/b.jpg", "b"));
+
+    const FileResult result = change == "lock"   ? setHidden(folder + "/b.jpg", true)
+                              : change == "free" ? setHidden(folder + "/a.jpg", false)
+                                                 : renameFile(folder + "/a.jpg", folder + "/c.jpg");
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorNumber, ELOOP);
+    QVERIFY2(result.error.contains(".hidden") && result.error.contains("symbolische Verknüpfung"),
+             qPrintable(result.error));
+    QCOMPARE(readBytes(outside), QByteArray("a.jpg\n"));
+    QCOMPARE(QFileInfo(folder + "/.hidden").symLinkTarget(), QFileInfo(outside).filePath());
+    QCOMPARE(QDir(dir.filePath("x")).entryList(QDir::Files | QDir::Hidden), QStringList{"h.txt"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"a.jpg", "b.jpg"}));
+}
+
+void FilesTest::fullDiskKeepsHiddenList()
+{
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString a = disk.filePath("a.jpg");
+    const QString b = disk.filePath("b.jpg");
+    QVERIFY(writeBytes(a, "a") && writeBytes(b, "b"));
+    QVERIFY(setHidden(a, true).ok);
+    const QByteArray listed = readBytes(disk.filePath(".hidden"));
+    QVERIFY(disk.leaveFree(0));
+
+    const FileResult locked = setHidden(b, true);
+    QCOMPARE(locked.errorNumber, ENOSPC);
+    QCOMPARE(locked.error, QString("Die Liste der gesperrten Dateien (.hidden) lässt sich nicht "
+                                   "ändern: Auf dem Datenträger ist kein Platz mehr frei."));
+    // A locked file keeps its name when its lock cannot move with it.
+    const FileResult renamed = renameFile(a, disk.filePath("c.jpg"));
+    QCOMPARE(renamed.errorNumber, ENOSPC);
+    QVERIFY2(renamed.error.endsWith("Die Datei behält ihren Namen."), qPrintable(renamed.error));
+    QCOMPARE(readBytes(disk.filePath(".hidden")), listed);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({".hidden", ".smalldisk-filler", "a.jpg", "b.jpg"}));
 }
 
 QTEST_GUILESS_MAIN(FilesTest)

@@ -1,8 +1,10 @@
 #include "platform/fonts.h"
 #include "platform/picturebox.h"
 #include "support/fixtures.h"
+#include "support/smalldisk.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -135,6 +137,7 @@ private slots:
     void printAdvancesAndDrawsInForeColor();
     void lineAndBoxes();
     void savePictureRoundTrip();
+    void savePictureOnFullDiskKeepsOldBitmap();
     void resizingKeepsTheDrawing();
     void videoLayerStaysOutOfTheImage();
     void handles();
@@ -583,6 +586,26 @@ void TestPictureBox::savePictureRoundTrip()
 
     QVERIFY(!box->SavePicture(dir.filePath("no/such/folder/x.bmp")));
     QVERIFY(!QFile::exists(dir.filePath("no/such/folder/x.bmp")));
+}
+
+void TestPictureBox::savePictureOnFullDiskKeepsOldBitmap()
+{
+    SmallDisk disk(128);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    QWidget window;
+    PictureBox *box = makeBox(&window, 48, 36, Qt::white);
+    const QString path = disk.filePath("Rom001.bmp");
+    QVERIFY(box->SavePicture(path));
+    const QByteArray old = readBytes(path);
+    QVERIFY(disk.leaveFree(0));
+    fillPixels(*box, QRect(5, 5, 10, 10), Qt::red);
+    QString error;
+    QVERIFY(!box->SavePicture(path, &error));
+    QCOMPARE(error, QString("Auf dem Datenträger ist kein Platz mehr frei."));
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({".smalldisk-filler", "Rom001.bmp"}));
 }
 
 void TestPictureBox::resizingKeepsTheDrawing()

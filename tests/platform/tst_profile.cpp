@@ -3,6 +3,7 @@
 
 #include "platform/profile.h"
 #include "support/fixtures.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@ private slots:
     void valuesReadBackAsWritten_data();
     void valuesReadBackAsWritten();
     void severalKeysInOneWrite();
+    void settingsFileKeptWhole_data();
+    void settingsFileKeptWhole();
 };
 
 // A hand-edited settings file: comments, blank lines, odd spacing and case, quotes.
@@ -207,16 +210,56 @@ void ProfileTest::severalKeysInOneWrite()
     const QString ini = dir.filePath("Fotoreel.ini");
     QVERIFY(writeBytes(ini, settingsFile));
     // One value that cannot be stored: no key of the set is written.
-    QCOMPARE(writeProfileStrings("Set1", {{"Delay", "9"}, {"Dir", "/a\nb"}, {"Loop", "1"}}, ini),
+    QCOMPARE(writeProfileStrings("Set1", {{"Delay", "9"}, {"Dir", "/a\nb"}, {"Loop", "1"}}, ini)
+                 .outcome,
              ProfileWrite::NotStorable);
     QCOMPARE(readBytes(ini), settingsFile);
-    QCOMPARE(writeProfileStrings("Set9", {{"Delay", "9"}, {"Dir", "/a b "}}, ini),
+    QCOMPARE(writeProfileStrings("Set9", {{"Delay", "9"}, {"Dir", "/a b "}}, ini).outcome,
              ProfileWrite::Written);
     QCOMPARE(GetPrivateProfileString("Set9", "Delay", "", 80, ini), "9");
     QCOMPARE(GetPrivateProfileString("Set9", "Dir", "", 80, ini), "/a b ");
     QVERIFY(readBytes(ini).startsWith(settingsFile));
     QVERIFY(QFile::remove(ini) && QDir(dir.path()).mkdir("Fotoreel.ini"));
-    QCOMPARE(writeProfileStrings("Set1", {{"Delay", "9"}}, ini), ProfileWrite::NotReadable);
+    QCOMPARE(writeProfileStrings("Set1", {{"Delay", "9"}}, ini).outcome, ProfileWrite::NotReadable);
+}
+
+// Columns: what spoils the write, the error number and the cause given.
+void ProfileTest::settingsFileKeptWhole_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("full disk") << "full disk" << ENOSPC
+                               << "Auf dem Datenträger ist kein Platz mehr frei.";
+    QTest::newRow("link to a file elsewhere")
+        << "link" << ELOOP
+        << "Die Datei ist eine symbolische Verknüpfung; durch sie wird nicht geschrieben.";
+}
+
+void ProfileTest::settingsFileKeptWhole()
+{
+    QFETCH(QString, spoil);
+    QFETCH(int, error);
+    QFETCH(QString, cause);
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    QVERIFY(QDir(disk.path()).mkdir("elsewhere"));
+    const QString target = disk.filePath(spoil == "link" ? "elsewhere/settings.ini" : "Fotoreel.ini");
+    QVERIFY(writeBytes(target, settingsFile));
+    const QString ini = disk.filePath("Fotoreel.ini");
+    if (spoil == "link")
+        QVERIFY(QFile::link("elsewhere/settings.ini", ini));
+    else
+        QVERIFY(disk.leaveFree(0));
+
+    const ProfileWriteResult written = writeProfileStrings("Set1", {{"Delay", "9"}}, ini);
+    QCOMPARE(written.outcome, ProfileWrite::NotWritten);
+    QCOMPARE(written.cause.errorNumber, error);
+    QCOMPARE(written.cause.error, cause);
+    QCOMPARE(WritePrivateProfileString("Prog", "Name", "/usr/bin/gimp", ini).error, cause);
+    QCOMPARE(readBytes(target), settingsFile);
+    QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 80, ini), "120");
 }
 
 QTEST_GUILESS_MAIN(ProfileTest)

@@ -4,6 +4,7 @@
 
 #include "platform/trash.h"
 #include "support/fixtures.h"
+#include "support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,11 +115,10 @@ void TrashTest::volumeTrash()
 {
     QFETCH(QString, setUp);
     QFETCH(QString, trash);
-    const QString volume = m_root.filePath("card");
-    QVERIFY(QDir().mkpath(volume));
-    if (!mountTmpfs(volume, "1m"))
-        QSKIP("needs root to mount a tmpfs");
-    const auto unmount = qScopeGuard([&] { unmountTmpfs(volume); });
+    SmallDisk card(1024);
+    if (!card.isMounted())
+        QSKIP(qPrintable(card.reason()));
+    const QString volume = card.path();
     // The home trash lies on another volume.
     const QString data = m_root.filePath("data");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));

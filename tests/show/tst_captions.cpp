@@ -101,7 +101,7 @@ void CaptionsTest::cleanup()
 
 void CaptionsTest::writeMeta(const QStringList &lines)
 {
-    QVERIFY(writeMetaLines(folder, lines).ok());
+    QVERIFY(writeMetaLines(folder, lines).ok);
 }
 
 Form1 &CaptionsTest::showAt(int index, bool byTick, const QString &options, int effectChoice)

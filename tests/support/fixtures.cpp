@@ -137,25 +137,3 @@ void unmountFuse(const QString &mountPoint)
     (void)QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), mountPoint});
 }
 
-bool mountTmpfs(const QString &mountPoint, const QString &size)
-{
-    if (::geteuid() != 0)
-        return false;
-    return QProcess::execute(QStringLiteral("mount"),
-                             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"),
-                              mountPoint}) == 0;
-}
-
-bool remountTmpfs(const QString &mountPoint, bool readOnly)
-{
-    const QString options = readOnly ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw");
-    return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), options, mountPoint}) ==
-           0;
-}
-
-void unmountTmpfs(const QString &mountPoint)
-{
-    if (QProcess::execute(QStringLiteral("umount"), {mountPoint}) != 0)
-        (void)QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint});
-}

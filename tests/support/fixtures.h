@@ -51,9 +51,3 @@
 // test process looking at it) is detached lazily, so no mount outlives the test.
 void unmountFuse(const QString &mountPoint);
 
-// Mounts a tmpfs of `size` (as mount(8) takes it: "1m") on the existing folder `mountPoint`, a
-// volume of its own for a test: a memory card, a disk that fills up. False without root rights
-// or when the mount fails. remountTmpfs() makes it read-only or writable again.
-[[nodiscard]] bool mountTmpfs(const QString &mountPoint, const QString &size);
-[[nodiscard]] bool remountTmpfs(const QString &mountPoint, bool readOnly);
-void unmountTmpfs(const QString &mountPoint);
