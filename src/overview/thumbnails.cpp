@@ -121,8 +121,7 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     bool drawnFromFile = false;
     switch (thumbnail.source) {
     case Thumbnail::Source::Cache:
-        if (!thumbnail.image.isNull())
-            box->PaintPicture(thumbnail.image, 0, 0, box->ScaleWidth(), box->ScaleHeight());
+        box->PaintPicture(thumbnail.image, 0, 0, box->ScaleWidth(), box->ScaleHeight());
         break;
     case Thumbnail::Source::Picture:
         if (!thumbnail.image.isNull()) {

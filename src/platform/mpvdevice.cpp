@@ -449,6 +449,15 @@ void MpvDevice::handleEvent(const mpv_event &event)
         if (m_loaded)
             onVideoReconfig();
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // Events come in order: a restart after our file was loaded is its own. The first one
+        // comes once its first frame has been shown; until then the output still holds the
+        // frame of the file before, or none.
+        if (m_loaded && !m_restarted) {
+            m_restarted = true;
+            m_restartSerial = m_renderer ? m_renderer->latest().serial : 0;
+        }
+        break;
     default:
         break;
     }
@@ -551,9 +560,9 @@ bool MpvDevice::waitForLoad(qint64 entryId, quint64 offeredBefore, QDeadlineTime
     if (!m_hasVideo || !m_renderer)
         return true;
     // The first frame: the source size comes with the video's reconfiguration, the frame
-    // itself from the renderer. A file that loads but shows no frame in time still counts
-    // as open; it may catch up.
-    while (m_sourceSize.isEmpty() && !deadline.hasExpired()) {
+    // itself with the restart of playback, and then from the renderer. A file that loads but
+    // shows no frame in time still counts as open; it may catch up.
+    while ((m_sourceSize.isEmpty() || !m_restarted) && !m_failed && !deadline.hasExpired()) {
         const mpv_event *event = mpv_wait_event(m_handle, double(deadline.remainingTime()) / 1000);
         handleEvent(*event);
     }
@@ -583,7 +592,8 @@ void MpvDevice::close()
     m_parent = nullptr;
     m_path.clear();
     m_entryId = -1;
-    m_started = m_loaded = m_failed = m_hasVideo = false;
+    m_started = m_loaded = m_failed = m_hasVideo = m_restarted = false;
+    m_restartSerial = 0;
     m_lengthMs = 0;
     m_sourceSize = QSize();
     m_windowRect = QRect();
@@ -651,14 +661,16 @@ void MpvDevice::setWindowRect(const QRect &rect)
 
 bool MpvDevice::paintCurrentFrame(PictureBox *box)
 {
-    if (!m_hasVideo || !box)
+    // Before the file's first frame has been shown, the output holds the frame of the file
+    // before it (or none): nothing of that is ever painted.
+    if (!m_hasVideo || !m_restarted || !box)
         return false;
-    // The screenshot is the frame at its own size; the rendered frame (at the window's size)
-    // stands in when libmpv cannot give one.
+    // The screenshot is the frame at its own size; a frame rendered since (at the window's
+    // size) stands in when libmpv cannot give one.
     QImage frame = screenshot(m_handle);
     if (frame.isNull() && m_renderer) {
         const RenderedFrame rendered = m_renderer->latest();
-        if (rendered.generation == m_generation)
+        if (rendered.generation == m_generation && rendered.serial > m_restartSerial)
             frame = rendered.image;
     }
     if (frame.isNull())

@@ -241,11 +241,13 @@ void OverviewTest::unreadableFilesStayEmpty()
     Form2 &overview = Form2::instance();
     QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::red));
     QVERIFY(nearColour(colourAt(overview.Pic[1], 0.5, 0.5), Form2::BackgroundColor, 3));
-    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Form2::BackgroundColor, 3));
+    // A cached bitmap that cannot be read is drawn anew from the picture, and replaced.
+    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Qt::blue));
     QVERIFY(nearColour(colourAt(overview.Pic[3], 0.5, 0.5), Qt::green));
-    // Nothing was saved for the damaged JPEG, and the fake bitmap is left as it was.
+    // Nothing was saved for the damaged JPEG.
     QCOMPARE(allNames(folder + "/Mini"), QStringList({"a.bmp", "c.bmp", "d.bmp", "zz.bmp"}));
-    QCOMPARE(readBytes(folder + "/Mini/c.bmp"), QByteArray("BM but not a bitmap"));
+    const QImage c(folder + "/Mini/c.bmp");
+    QVERIFY(!c.isNull() && nearColour(colourAt(c, 0.5, 0.5), Qt::blue));
 }
 
 void OverviewTest::videoFrameAndMark()
