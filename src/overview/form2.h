@@ -186,4 +186,6 @@ private:
     void closeEnlarged();
     // Counts openings of the view, so that an opening overtaken by a newer one stops.
     quint64 m_viewSerial = 0;
+    // The video in the view states its length (VideoLength may still be "", below a second).
+    bool m_videoLengthKnown = false;
 };

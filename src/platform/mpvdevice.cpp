@@ -635,8 +635,11 @@ void MpvDevice::setVolume(int volume)
 
 qint64 MpvDevice::positionMs()
 {
+    // At the end the position is the length; a file that states no length stands at the time
+    // of its last frame.
     int eof = 0;
-    if (mpv_get_property(m_handle, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof)
+    if (m_lengthMs > 0 && mpv_get_property(m_handle, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 &&
+        eof)
         return m_lengthMs;
     double position = 0;
     if (mpv_get_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0 ||

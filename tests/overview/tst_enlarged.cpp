@@ -66,6 +66,7 @@ private slots:
     void positionDisplay();
     void tonKeepsItsState();
     void realVideo();
+    void videoWithoutLength();
     void videoThatCannotBeOpened();
     void escClosesThePlayingVideo();
 
@@ -139,6 +140,8 @@ void EnlargedTest::lengthText()
     QFETCH(QString, reply);
     QFETCH(QString, length);
     QCOMPARE(videoLengthText(reply), length);
+    // Only a reply without a length above 0 leaves the length unknown.
+    QCOMPARE(videoLengthKnown(reply), !reply.isEmpty());
 }
 
 void EnlargedTest::position_data()
@@ -177,7 +180,6 @@ void EnlargedTest::position()
     QFETCH(QString, position);
     setNumberLocale(locale);
     QCOMPARE(positionText(reply), position);
-    QCOMPARE(positionCaption("12.3", "95"), QString("12.3/95 s"));
 }
 
 void EnlargedTest::informationRound_data()
@@ -500,6 +502,11 @@ void EnlargedTest::positionDisplay_data()
                                    << "12/95 s";
     QTest::newRow("shorter than a second") << english << "800"
                                            << "12.3/ s";
+    // A file that states no length: the position alone.
+    QTest::newRow("length 0") << english << "0"
+                              << "12.3 s";
+    QTest::newRow("no length") << german << ""
+                               << "12 s";
 }
 
 void EnlargedTest::positionDisplay()
@@ -610,6 +617,31 @@ void EnlargedTest::realVideo()
     QVERIFY(!mciDeviceState("VIDEO").open);
     QVERIFY(!overview.Pic3->hasVideoFrame());
     QVERIFY2(mciLoggedErrors().isEmpty(), qPrintable(mciLoggedErrors().join('\n')));
+}
+
+void EnlargedTest::videoWithoutLength()
+{
+    m_fixture->mci.reset();
+    setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString folder = m_fixture->makeFolder({});
+    QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
+    // A bare MPEG-2 stream states no length.
+    QVERIFY(makeColourMpeg2(folder + "/b.mpg", Qt::blue, Mpeg2Form::RawStream, 1.5));
+    QVERIFY(m_fixture->open(folder));
+    Form2 &overview = Form2::instance();
+    doubleClick(1);
+    QVERIFY(mciDeviceState("VIDEO").open);
+    const auto seconds = [&overview] {
+        const QString text = overview.Command[5]->text();
+        bool ok = false;
+        const double value = text.chopped(2).toDouble(&ok);
+        return text.endsWith(" s") && ok ? value : -1.0;
+    };
+    // The position alone while it plays, and the last position once it has ended.
+    QTRY_VERIFY2(seconds() > 0.2, qPrintable(overview.Command[5]->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(mciDeviceState("VIDEO").paused || seconds() > 1.3, 4000);
+    QTest::qWait(400);
+    QVERIFY2(seconds() > 1.3, qPrintable(overview.Command[5]->text()));
 }
 
 void EnlargedTest::videoThatCannotBeOpened()
