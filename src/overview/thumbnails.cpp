@@ -141,9 +141,13 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         (void)saveThumbnailFile(*box, path);
     if (thumbnail.hidden)
         drawLockLine(box);
-    Pictures[i].Settings = settingsFromMetaLines(path);
+    // The tip's markers are read from the text as the file's line holds it: the two characters
+    // of a pause at its end keep the blank that follows them there. Settings has no blanks at
+    // its ends.
+    const QString settingsText = lastSettingsText(MetaLines, FileTitle(path)).value_or(QString());
+    Pictures[i].Settings = settingsText.trimmed();
     Tips->AddTool(box, QString());
-    Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, Pictures[i].Settings));
+    Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, settingsText));
 }
 
 void Form2::drawLockLine(PictureBox *box)

@@ -300,7 +300,7 @@ void OverviewTest::tooltips()
     const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
     QVERIFY(writeBytes(folder + "/c.MPG", "video"));
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Urlaub *M=Sommer\r\n"
-                                                 "b  *P=5 *E=C\r\n"
+                                                 "b  *E=C *P=5 \r\n"
                                                  "c Am Strand\r\n"));
     const QDateTime date(QDate(2003, 12, 24), QTime(18, 30));
     for (const QString name : {"a.jpg", "b.jpg", "c.MPG"}) {
@@ -316,7 +316,8 @@ void OverviewTest::tooltips()
     QCOMPARE(overview.Tips->ToolText(overview.Pic[1]),
              "b" + head + "\rPause:5 s    nächster Effekt:C");
     QCOMPARE(overview.Tips->ToolText(overview.Pic[2]), "c" + head + "\r[Video]");
-    QCOMPARE(Pictures[1].Settings, QString("*P=5 *E=C"));
+    // The pause's two characters come from the line before its blanks are removed.
+    QCOMPARE(Pictures[1].Settings, QString("*E=C *P=5"));
     QCOMPARE(Pictures[2].Settings, QString("Am Strand"));
     QCOMPARE(overview.Tips->MaxTipWidth(), 240);
     QCOMPARE(overview.Tips->DelayTime(clstt::AutoPop), 10000);
