@@ -80,6 +80,9 @@ public:
     void Pic_DblClick(int index);
     // The thumbnail's rich tooltip replaced by the plain one (overview/tiptext.h).
     void setPlainTip(int index);
+    // After the pictures got new names (a save): every thumbnail that still has its rich
+    // tooltip gets it anew from the name, date and Settings its picture has now.
+    void renewRichTips();
 
     // --- One thumbnail drawn anew, for the edit window (overview/thumbnails.cpp) ----------
     // The size of a cell in device pixels: what a picture is decoded for.

@@ -17,6 +17,7 @@
 #include "platform/textfile.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 
@@ -148,6 +149,19 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     Pictures[i].Settings = settingsText.trimmed();
     Tips->AddTool(box, QString());
     Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, settingsText));
+}
+
+void Form2::renewRichTips()
+{
+    if (!Tips)
+        return;
+    for (int i = 0; i < PictureCount && i < Pic.size(); ++i) {
+        if (Tips->ToolText(Pic[i]).isEmpty())
+            continue;
+        const QString &path = Pictures[i].FilePath;
+        Tips->setToolText(Pic[i], thumbnailTipText(path, QFileInfo(path).lastModified(),
+                                                   Pictures[i].Settings));
+    }
 }
 
 void Form2::drawLockLine(PictureBox *box)
