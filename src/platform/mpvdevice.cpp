@@ -121,6 +121,34 @@ QImage screenshot(mpv_handle *handle)
     return image;
 }
 
+// Whether `duration`, read just before, is the length the file states. libmpv's duration is
+// the file's own when it states one; for a file that states none (a bare video stream) it
+// grows with the last time read so far, and it is the length only once the whole file has
+// been read. So it counts when it reaches beyond what has been read, or when all is read.
+bool lengthStated(mpv_handle *handle, double duration)
+{
+    mpv_node state;
+    if (mpv_get_property(handle, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0)
+        return false;
+    bool atEnd = false;
+    double readUpTo = 0; // the last time read: the cache's end, or the last one demuxed
+    if (state.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list *map = state.u.list;
+        for (int i = 0; i < map->num; ++i) {
+            const QByteArray key(map->keys[i]);
+            const mpv_node &value = map->values[i];
+            if (key == "eof" && value.format == MPV_FORMAT_FLAG)
+                atEnd = value.u.flag;
+            else if ((key == "cache-end" || key == "debug-ts-last") &&
+                     value.format == MPV_FORMAT_DOUBLE)
+                readUpTo = std::max(readUpTo, value.u.double_);
+        }
+    }
+    mpv_free_node_contents(&state);
+    // A frame's time (40 ms at 25 frames per second) of margin.
+    return atEnd || duration > readUpTo + 0.04;
+}
+
 // Sends the standard error stream to a scratch file while it lives. finish() restores the
 // stream and gives what was written meanwhile.
 class StderrCapture
@@ -468,7 +496,7 @@ void MpvDevice::onFileLoaded()
     m_loaded = true;
     double duration = 0;
     if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 &&
-        std::isfinite(duration) && duration > 0)
+        std::isfinite(duration) && duration > 0 && lengthStated(m_handle, duration))
         m_lengthMs = std::llround(duration * 1000);
     const QString vid = stringProperty(m_handle, "vid");
     m_hasVideo = m_kind == Kind::Video && !vid.isEmpty() && vid != QLatin1String("no");

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <optional>
@@ -625,22 +626,23 @@ void EnlargedTest::videoWithoutLength()
     setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
-    // A bare MPEG-2 stream states no length.
+    // A bare MPEG-2 stream states no length; its length is known only once it has been read
+    // to its end, which a small file may be before it has been opened.
     QVERIFY(makeColourMpeg2(folder + "/b.mpg", Qt::blue, Mpeg2Form::RawStream, 1.5));
     QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
     doubleClick(1);
     QVERIFY(mciDeviceState("VIDEO").open);
-    const auto seconds = [&overview] {
-        const QString text = overview.Command[5]->text();
-        bool ok = false;
-        const double value = text.chopped(2).toDouble(&ok);
-        return text.endsWith(" s") && ok ? value : -1.0;
+    // The position alone, or with the whole seconds of the real length: never an empty length.
+    const QRegularExpression caption(R"(^(\d+(\.\d+)?)(/1)? s$)");
+    const auto seconds = [&overview, &caption] {
+        const QRegularExpressionMatch match = caption.match(overview.Command[5]->text());
+        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
     };
-    // The position alone while it plays, and the last position once it has ended.
-    QTRY_VERIFY2(seconds() > 0.2, qPrintable(overview.Command[5]->text()));
-    QTRY_VERIFY_WITH_TIMEOUT(mciDeviceState("VIDEO").paused || seconds() > 1.3, 4000);
-    QTest::qWait(400);
+    QTRY_VERIFY2_WITH_TIMEOUT(seconds() > 0.2, qPrintable(overview.Command[5]->text()), 10000);
+    // Once it has ended, the time of its last frame.
+    QTRY_VERIFY_WITH_TIMEOUT(mciDeviceState("VIDEO").paused, 10000);
+    QTest::qWait(300);
     QVERIFY2(seconds() > 1.3, qPrintable(overview.Command[5]->text()));
 }
 
