@@ -159,8 +159,8 @@ void Form2::renewRichTips()
         if (Tips->ToolText(Pic[i]).isEmpty())
             continue;
         const QString &path = Pictures[i].FilePath;
-        Tips->setToolText(Pic[i], thumbnailTipText(path, QFileInfo(path).lastModified(),
-                                                   Pictures[i].Settings));
+        Tips->setToolText(
+            Pic[i], thumbnailTipText(path, QFileInfo(path).lastModified(), Pictures[i].Settings));
     }
 }
 
