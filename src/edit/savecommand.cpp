@@ -106,6 +106,16 @@ bool hasUnsavedEdits(const QList<PictureEntry> &pictures)
     return false;
 }
 
+// Each picture's path before the save mapped to the path it has now.
+QHash<QString, QString> renamedPaths(const QList<PictureEntry> &before,
+                                     const QList<PictureEntry> &after)
+{
+    QHash<QString, QString> renamed;
+    for (qsizetype i = 0; i < before.size() && i < after.size(); ++i)
+        renamed.insert(before[i].FilePath, after[i].FilePath);
+    return renamed;
+}
+
 QStringList fileNames(const QList<PictureEntry> &pictures)
 {
     QStringList names;
@@ -138,7 +148,7 @@ QString askForPrefix(const QString &firstPath, const QStringList &names)
 // overview repaints). Message boxes open only between those calls.
 //
 // The panel's file list is read again once files have changed, so that going back to the
-// panel shows the folder as it is now.
+// panel shows the folder as it is now, with the selected file under its new name.
 //
 // Msav is disabled from the start. It is enabled again when edits are still unsaved at the
 // end: after a cancelled prompt that left a new order or new settings, or after a save that
@@ -161,7 +171,7 @@ void Form3::SaveOrder()
         overviewStays = moveThumbnailsUp(overview, deletion.removed, int(before.size()));
     }
     if (!deletion.removed.isEmpty())
-        Form1::instance().File1->Refresh();
+        Form1::instance().followRenamedFiles({});
     showSaveErrors(deletion.errors);
     if (const QString report = deletion.deletedReport(); !report.isEmpty())
         MsgBox(report, vbExclamation | vbOKOnly, " Änderungen speichern");
@@ -186,7 +196,13 @@ void Form3::SaveOrder()
                             MetaLineCount);
     }
     takeEntries(outcome.pictures);
-    Form1::instance().File1->Refresh();
+    // Everything that shows a picture by its path follows it to the name it has now: the
+    // panel's selection and preview, the rich tooltips and the open settings dialog.
+    const QHash<QString, QString> renamed = renamedPaths(deletion.kept, outcome.pictures);
+    Form1::instance().followRenamedFiles(renamed);
+    if (overview.isCurrent(generation))
+        overview.renewRichTips();
+    m_dialogPath = renamed.value(m_dialogPath, m_dialogPath);
     if (outcome.metaLines)
         takeMetaLines(*outcome.metaLines);
     else if (metaLinesFor(outcome.pictures).isEmpty())

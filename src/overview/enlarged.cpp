@@ -221,6 +221,7 @@ bool Form2::playEnlargedVideo(const QString &path, quint64 generation, quint64 v
     QString reply;
     mciSendString("status VIDEO length", &reply);
     VideoLength = videoLengthText(reply);
+    m_videoLengthKnown = videoLengthKnown(reply);
     mciSendString("play VIDEO");
     DoEvents();
     if (!isCurrent(generation) || view != m_viewSerial)
@@ -294,7 +295,7 @@ void Form2::Timer1_Timer()
     const QString position = positionText(reply);
     // No position without an open video: the field keeps what it shows.
     if (!position.isEmpty())
-        setField(positionCaption(position, VideoLength));
+        setField(positionCaption(position, VideoLength, m_videoLengthKnown));
 }
 
 void Form2::setField(const QString &text)

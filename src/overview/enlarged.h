@@ -8,7 +8,8 @@
 // the information field Command(5); the picture is decoded at the size of Pic3, upright, and
 // placed by the aspect rule (show/picturedecoder.h). For a video the bar is a player: "<<"
 // back to the start and paused, "| |" pause, ">" play, Ton for the sound, and Timer1 writes
-// the position "position/length s" into the field every 100 ms. A click on the field switches
+// the position "position/length s" into the field every 100 ms ("position s" for a video that
+// states no length; at its end it shows the time of its last frame). A click on the field switches
 // it between the subtitle, the file date and the file name (InfoMode); the round from the
 // file name back to the subtitle stops the position display for good in this view.
 //
@@ -52,6 +53,9 @@ struct EnlargedLayout
 // The length of "status VIDEO length" (milliseconds, cut at its first NUL) in whole seconds:
 // the reply without its last three characters.
 [[nodiscard]] QString videoLengthText(const QString &lengthReply);
+// Whether that reply holds a length at all: a number above 0. A video shorter than a second
+// has a length (and an empty VideoLength); a file that states none, or no open video, has not.
+[[nodiscard]] bool videoLengthKnown(const QString &lengthReply);
 
 // The position of "status VIDEO position" (milliseconds) in seconds, written in the system's
 // number format (platform/numberformat.h) and cut to its leading digits and ".", without
@@ -59,8 +63,10 @@ struct EnlargedLayout
 // no number (no video open).
 [[nodiscard]] QString positionText(const QString &positionReply);
 
-// The caption of the field while the position display runs: position, "/", length, " s".
-[[nodiscard]] QString positionCaption(const QString &position, const QString &length);
+// The caption of the field while the position display runs: position, "/", length, " s"; for
+// a video whose length is not known the position alone, with " s".
+[[nodiscard]] QString positionCaption(const QString &position, const QString &length,
+                                      bool lengthKnown);
 
 // The part of `text` before its first "*" (all of it when it has none).
 [[nodiscard]] QString beforeFirstStar(const QString &text);

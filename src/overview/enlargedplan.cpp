@@ -66,8 +66,17 @@ QString positionText(const QString &positionReply)
     return accepted;
 }
 
-QString positionCaption(const QString &position, const QString &length)
+bool videoLengthKnown(const QString &lengthReply)
 {
+    bool ok = false;
+    const qlonglong milliseconds = textBeforeNul(lengthReply).trimmed().toLongLong(&ok);
+    return ok && milliseconds > 0;
+}
+
+QString positionCaption(const QString &position, const QString &length, bool lengthKnown)
+{
+    if (!lengthKnown)
+        return position + " s";
     return position + "/" + length + " s";
 }
 

@@ -89,6 +89,9 @@ public:
     void Pic_DblClick(int index);
     // The thumbnail's rich tooltip replaced by the plain one (overview/tiptext.h).
     void setPlainTip(int index);
+    // After the pictures got new names (a save): every thumbnail that still has its rich
+    // tooltip gets it anew from the name, date and Settings its picture has now.
+    void renewRichTips();
 
     // --- One thumbnail drawn anew, for the edit window (overview/thumbnails.cpp) ----------
     // The size of a cell in device pixels: what a picture is decoded for.
@@ -207,4 +210,6 @@ private:
     void closeEnlarged();
     // Counts openings of the view, so that an opening overtaken by a newer one stops.
     quint64 m_viewSerial = 0;
+    // The video in the view states its length (VideoLength may still be "", below a second).
+    bool m_videoLengthKnown = false;
 };

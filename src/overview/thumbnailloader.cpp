@@ -45,12 +45,17 @@ Thumbnail loadThumbnail(int index, const QString &path, bool hidden, QSize cellD
     const QFileInfo info(path);
     thumbnail.modified = info.lastModified();
     thumbnail.hidden = hidden;
+    // A cached bitmap that cannot be read counts as missing: the thumbnail comes from its file.
     const QString cached = thumbnailCacheFile(path);
     if (QFileInfo(cached).isFile()) {
-        thumbnail.source = Thumbnail::Source::Cache;
         QImageReader reader(cached, "BMP");
         thumbnail.image = reader.read();
-    } else if (isJpegPath(path)) {
+        if (!thumbnail.image.isNull()) {
+            thumbnail.source = Thumbnail::Source::Cache;
+            return thumbnail;
+        }
+    }
+    if (isJpegPath(path)) {
         thumbnail.source = Thumbnail::Source::Picture;
         // One decoder per worker thread keeps its buffers from picture to picture.
         thread_local PictureDecoder decoder;

@@ -5,16 +5,15 @@
 // start() hands every file of a build to a thread pool of the loader's own, one thread per
 // core. Whether a file is hidden (locked) is looked up in its folder's ".hidden", read once
 // when the load starts. A worker looks at one file: its date of last change, then its
-// picture: the cached bitmap in "Mini" when there is one (overview/thumbgrid.h), else for a
-// JPEG the picture decoded upright at the cell's size (show/picturedecoder.h: the DCT scale
-// the cell needs, then the area filter), placed by the aspect rule. Videos are only noted:
+// picture: the cached bitmap in "Mini" when there is one that can be read (overview/thumbgrid.h),
+// else for a JPEG the picture decoded upright at the cell's size (show/picturedecoder.h: the
+// DCT scale the cell needs, then the area filter), placed by the aspect rule. Videos are noted:
 // their first frame comes from the media commands, which belong to the window thread and
 // take one video at a time.
 //
 // Results come back on the loader's thread (the window thread) through onReady, each file
-// once, in whatever order the workers finish; the caller draws them in its own order. A file
-// that cannot be read (a damaged JPEG, a cached bitmap that is not a bitmap) comes back with a
-// null image and the source it failed on.
+// once, in whatever order the workers finish; the caller draws them in its own order. A
+// picture that cannot be read (a damaged JPEG) comes back with a null image.
 //
 // cancel() drops the files not yet started and every result still to come; the workers in the
 // middle of a file finish it unseen. The destructor cancels and waits for them, so no worker

@@ -17,6 +17,7 @@
 #include "platform/textfile.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 
@@ -121,8 +122,7 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     bool drawnFromFile = false;
     switch (thumbnail.source) {
     case Thumbnail::Source::Cache:
-        if (!thumbnail.image.isNull())
-            box->PaintPicture(thumbnail.image, 0, 0, box->ScaleWidth(), box->ScaleHeight());
+        box->PaintPicture(thumbnail.image, 0, 0, box->ScaleWidth(), box->ScaleHeight());
         break;
     case Thumbnail::Source::Picture:
         if (!thumbnail.image.isNull()) {
@@ -142,9 +142,26 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         (void)saveThumbnailFile(*box, path);
     if (thumbnail.hidden)
         drawLockLine(box);
-    Pictures[i].Settings = settingsFromMetaLines(path);
+    // The tip's markers are read from the text as the file's line holds it: the two characters
+    // of a pause at its end keep the blank that follows them there. Settings has no blanks at
+    // its ends.
+    const QString settingsText = lastSettingsText(MetaLines, FileTitle(path)).value_or(QString());
+    Pictures[i].Settings = settingsText.trimmed();
     Tips->AddTool(box, QString());
-    Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, Pictures[i].Settings));
+    Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, settingsText));
+}
+
+void Form2::renewRichTips()
+{
+    if (!Tips)
+        return;
+    for (int i = 0; i < PictureCount && i < Pic.size(); ++i) {
+        if (Tips->ToolText(Pic[i]).isEmpty())
+            continue;
+        const QString &path = Pictures[i].FilePath;
+        Tips->setToolText(
+            Pic[i], thumbnailTipText(path, QFileInfo(path).lastModified(), Pictures[i].Settings));
+    }
 }
 
 void Form2::drawLockLine(PictureBox *box)

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 
 Form1 &Form1::instance()
 {
@@ -102,6 +103,14 @@ bool Form1::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         Form_Activate();
+    if (event->type() == QEvent::Show && m_previewStale) {
+        m_previewStale = false;
+        // After the window has shown, as a click on the selected file would.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && Start->isVisible() && File1->ListIndex() >= 0)
+                File1_Click();
+        });
+    }
     return QWidget::event(event);
 }
 

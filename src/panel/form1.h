@@ -23,6 +23,7 @@
 #include "platform/picturebox.h"
 #include "platform/timer.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRegion>
@@ -75,6 +76,13 @@ public:
     void Dir1_Click();
     void Dir1_Change();
     void File1_Click();
+    // The files of the folder were renamed or deleted while the panel was hidden (a save of
+    // the overview); `renamed` maps each old path to the path its file has now. The file list
+    // is read again and the selection follows the selected file to its new name, so that the
+    // preview still shows the selected file. When that file is gone, the first file is
+    // selected and previewed as soon as the panel shows again (a preview opens media, which
+    // the overview may be using meanwhile).
+    void followRenamedFiles(const QHash<QString, QString> &renamed);
     void Typ_Click(int index);
     void CTRL_Click();
     void Help_Click();
@@ -239,6 +247,8 @@ private:
     bool m_leaving = false;
     bool m_inStopShow = false;
     bool m_firstLoad = true;
+    // The preview shows a file that is gone: the selected file is shown when the panel shows.
+    bool m_previewStale = false;
     QRect m_panelGeometry;
     bool m_panelPlaced = false;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;

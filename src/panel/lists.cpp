@@ -114,6 +114,30 @@ void Form1::File1_Click()
     Run->setEnabled(true);
 }
 
+void Form1::followRenamedFiles(const QHash<QString, QString> &renamed)
+{
+    UpdateFileCount();
+    const QFileInfo current(renamed.value(CurrentFile, CurrentFile));
+    for (int i = 0; current.exists() && i < File1->ListCount(); ++i) {
+        if (File1->List(i) != current.fileName())
+            continue;
+        File1->setCurrentRow(i);
+        CurrentFile = joinPath(File1->Path(), File1->List(i));
+        ListPos = i;
+        return;
+    }
+    ListPos = 0;
+    if (File1->ListCount() == 0) {
+        Pic2->hide();
+        Start->setEnabled(false);
+        Run->setEnabled(false);
+        return;
+    }
+    File1->setCurrentRow(0);
+    CurrentFile = joinPath(File1->Path(), File1->List(0));
+    m_previewStale = true;
+}
+
 bool Form1::showPicturePreview(quint64 generation)
 {
     Pic2->Move(PreviewLeft, PreviewTop, PreviewW, PreviewH);

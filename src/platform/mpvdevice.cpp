@@ -121,6 +121,34 @@ QImage screenshot(mpv_handle *handle)
     return image;
 }
 
+// Whether `duration`, read just before, is the length the file states. libmpv's duration is
+// the file's own when it states one; for a file that states none (a bare video stream) it
+// grows with the last time read so far, and it is the length only once the whole file has
+// been read. So it counts when it reaches beyond what has been read, or when all is read.
+bool lengthStated(mpv_handle *handle, double duration)
+{
+    mpv_node state;
+    if (mpv_get_property(handle, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0)
+        return false;
+    bool atEnd = false;
+    double readUpTo = 0; // the last time read: the cache's end, or the last one demuxed
+    if (state.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list *map = state.u.list;
+        for (int i = 0; i < map->num; ++i) {
+            const QByteArray key(map->keys[i]);
+            const mpv_node &value = map->values[i];
+            if (key == "eof" && value.format == MPV_FORMAT_FLAG)
+                atEnd = value.u.flag;
+            else if ((key == "cache-end" || key == "debug-ts-last") &&
+                     value.format == MPV_FORMAT_DOUBLE)
+                readUpTo = std::max(readUpTo, value.u.double_);
+        }
+    }
+    mpv_free_node_contents(&state);
+    // A frame's time (40 ms at 25 frames per second) of margin.
+    return atEnd || duration > readUpTo + 0.04;
+}
+
 // Sends the standard error stream to a scratch file while it lives. finish() restores the
 // stream and gives what was written meanwhile.
 class StderrCapture
@@ -449,6 +477,15 @@ void MpvDevice::handleEvent(const mpv_event &event)
         if (m_loaded)
             onVideoReconfig();
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // Events come in order: a restart after our file was loaded is its own. The first one
+        // comes once its first frame has been shown; until then the output still holds the
+        // frame of the file before, or none.
+        if (m_loaded && !m_restarted) {
+            m_restarted = true;
+            m_restartSerial = m_renderer ? m_renderer->latest().serial : 0;
+        }
+        break;
     default:
         break;
     }
@@ -459,7 +496,7 @@ void MpvDevice::onFileLoaded()
     m_loaded = true;
     double duration = 0;
     if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 &&
-        std::isfinite(duration) && duration > 0)
+        std::isfinite(duration) && duration > 0 && lengthStated(m_handle, duration))
         m_lengthMs = std::llround(duration * 1000);
     const QString vid = stringProperty(m_handle, "vid");
     m_hasVideo = m_kind == Kind::Video && !vid.isEmpty() && vid != QLatin1String("no");
@@ -551,9 +588,9 @@ bool MpvDevice::waitForLoad(qint64 entryId, quint64 offeredBefore, QDeadlineTime
     if (!m_hasVideo || !m_renderer)
         return true;
     // The first frame: the source size comes with the video's reconfiguration, the frame
-    // itself from the renderer. A file that loads but shows no frame in time still counts
-    // as open; it may catch up.
-    while (m_sourceSize.isEmpty() && !deadline.hasExpired()) {
+    // itself with the restart of playback, and then from the renderer. A file that loads but
+    // shows no frame in time still counts as open; it may catch up.
+    while ((m_sourceSize.isEmpty() || !m_restarted) && !m_failed && !deadline.hasExpired()) {
         const mpv_event *event = mpv_wait_event(m_handle, double(deadline.remainingTime()) / 1000);
         handleEvent(*event);
     }
@@ -583,7 +620,8 @@ void MpvDevice::close()
     m_parent = nullptr;
     m_path.clear();
     m_entryId = -1;
-    m_started = m_loaded = m_failed = m_hasVideo = false;
+    m_started = m_loaded = m_failed = m_hasVideo = m_restarted = false;
+    m_restartSerial = 0;
     m_lengthMs = 0;
     m_sourceSize = QSize();
     m_windowRect = QRect();
@@ -625,8 +663,11 @@ void MpvDevice::setVolume(int volume)
 
 qint64 MpvDevice::positionMs()
 {
+    // At the end the position is the length; a file that states no length stands at the time
+    // of its last frame.
     int eof = 0;
-    if (mpv_get_property(m_handle, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof)
+    if (m_lengthMs > 0 && mpv_get_property(m_handle, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 &&
+        eof)
         return m_lengthMs;
     double position = 0;
     if (mpv_get_property(m_handle, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0 ||
@@ -651,14 +692,16 @@ void MpvDevice::setWindowRect(const QRect &rect)
 
 bool MpvDevice::paintCurrentFrame(PictureBox *box)
 {
-    if (!m_hasVideo || !box)
+    // Before the file's first frame has been shown, the output holds the frame of the file
+    // before it (or none): nothing of that is ever painted.
+    if (!m_hasVideo || !m_restarted || !box)
         return false;
-    // The screenshot is the frame at its own size; the rendered frame (at the window's size)
-    // stands in when libmpv cannot give one.
+    // The screenshot is the frame at its own size; a frame rendered since (at the window's
+    // size) stands in when libmpv cannot give one.
     QImage frame = screenshot(m_handle);
     if (frame.isNull() && m_renderer) {
         const RenderedFrame rendered = m_renderer->latest();
-        if (rendered.generation == m_generation)
+        if (rendered.generation == m_generation && rendered.serial > m_restartSerial)
             frame = rendered.image;
     }
     if (frame.isNull())

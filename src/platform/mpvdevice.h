@@ -81,7 +81,8 @@ public:
     [[nodiscard]] QSize sourceSize() const { return m_sourceSize; }
     void setWindowRect(const QRect &rect);
     // Paints the current frame into `box`: inside the window rectangle when `box` is the
-    // parent, over the whole box otherwise. False when there is no frame.
+    // parent, over the whole box otherwise. False when there is no frame of this file yet
+    // (a frame of the file opened before is never painted).
     [[nodiscard]] bool paintCurrentFrame(PictureBox *box);
 
     // Keeps presenting new frames in the parent box until the deadline, processing no
@@ -123,6 +124,9 @@ private:
     bool m_loaded = false;
     bool m_failed = false;
     bool m_hasVideo = false;
+    // The file's first frame has been shown; the renderer's serial at that moment.
+    bool m_restarted = false;
+    quint64 m_restartSerial = 0;
     qint64 m_lengthMs = 0;
     QSize m_sourceSize;
     QPointer<PictureBox> m_parent;

@@ -46,6 +46,7 @@ private slots:
     void refusedPrefixThenGoodOne();
     void errorsAreShownAndNamesStayReal();
     void allMarkedAndSavedOnLeaving();
+    void windowsFollowTheNewNames();
     void interruptedSaveIsFinishedOnOpening();
 
 private:
@@ -138,11 +139,14 @@ void SaveCommandTest::deletionsMoveThumbnailsUp()
     QVERIFY(overview.Pic[3]->isHidden());
     QVERIFY(overview.Pic[4]->isHidden());
     QCOMPARE(PictureCount, 3);
-    // The tooltips travelled with their thumbnails.
-    QCOMPARE(overview.Tips->ToolText(overview.Pic[0]), tipOf3);
+    // The tooltips travelled with their thumbnails, the rich ones under the new names.
+    const auto renamed = [](const QString &tip, const QString &name) {
+        return name + tip.mid(tip.indexOf('\r'));
+    };
+    QCOMPARE(overview.Tips->ToolText(overview.Pic[0]), renamed(tipOf3, "Rom001"));
     QCOMPARE(overview.Pic[1]->toolTip(), plainOf4);
     QCOMPARE(overview.Tips->ToolText(overview.Pic[1]), QString());
-    QCOMPARE(overview.Tips->ToolText(overview.Pic[2]), tipOf5);
+    QCOMPARE(overview.Tips->ToolText(overview.Pic[2]), renamed(tipOf5, "Rom003"));
     // The subtitle of 2 went with its picture, the one of 4 follows it to its new name.
     QCOMPARE(readBytes(folder + "/Fotoreel.txt"), QByteArray("Rom002 Vier\r\n"));
     QCOMPARE(MetaLineCount, 1);
@@ -316,6 +320,83 @@ void SaveCommandTest::allMarkedAndSavedOnLeaving()
     // Leaving restarts the program, after the save.
     QCOMPARE(m_fixture->process->starts().size(), 1);
     m_fixture->process.emplace();
+}
+
+// Two saves in a row: after each one the panel's selection, its preview and the thumbnails'
+// rich tooltips belong to the files under the names they have now.
+void SaveCommandTest::windowsFollowTheNewNames()
+{
+    const QString folder = m_fixture->makeFolder({{"Rom001.jpg", Colours[0]},
+                                                  {"Rom002.jpg", Colours[1]},
+                                                  {"Rom003.jpg", Colours[2]},
+                                                  {"Rom004.jpg", Colours[3]},
+                                                  {"Rom005.jpg", Colours[4]}});
+    QVERIFY(!folder.isEmpty());
+    Form1 &panel = panelOn(folder);
+    QVERIFY(panel.File1->setListIndex(2));
+    const auto preview = [&panel] { return colourAt(panel.Pic2->Image(), 0.5, 0.5); };
+    const auto selected = [&panel] {
+        return joinPath(panel.File1->Path(), panel.File1->List(panel.File1->ListIndex()));
+    };
+    QVERIFY(nearColour(preview(), Colours[2]));
+    QVERIFY(openOverviewFrom(panel));
+    Form2 &overview = Form2::instance();
+    const auto checkRichTips = [&overview] {
+        int rich = 0;
+        for (int i = 0; i < PictureCount; ++i) {
+            const QString tip = overview.Tips->ToolText(overview.Pic[i]);
+            if (tip.isEmpty())
+                continue;
+            ++rich;
+            QCOMPARE(tip.section('\r', 0, 0), FileTitle(Pictures[i].FilePath));
+        }
+        QVERIFY(rich >= 2);
+    };
+
+    // The settings dialog open on blue during the save stays with it.
+    Form3 &edit = Form3::instance();
+    QVERIFY(m_fixture->popUp(2));
+    QVERIFY(m_fixture->choose(edit.Munt));
+    edit.UTT->setText("Neu");
+
+    // The first save deletes red: the selected blue picture becomes Rom002, and the panel's
+    // selection goes with it, while the yellow one takes the name Rom003.
+    QVERIFY(mark(0));
+    {
+        DialogScript dialogs;
+        dialogs.answerInput("Rom");
+        QVERIFY(save());
+    }
+    QCOMPARE(selected(), folder + "/Rom002.jpg");
+    QCOMPARE(panel.CurrentFile, selected());
+    QCOMPARE(ListPos, 1);
+    QVERIFY(nearColour(fileColour(selected()), Colours[2]));
+    QVERIFY(nearColour(preview(), Colours[2]));
+    checkRichTips();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(edit.OK, Qt::LeftButton);
+    QCOMPARE(Pictures[1].Settings, QString("Neu"));
+    QVERIFY(edit.Msav->isEnabled());
+
+    // The second save deletes the selected picture itself: the panel shows the first file
+    // once it is back.
+    QVERIFY(mark(1));
+    {
+        DialogScript dialogs;
+        dialogs.answerInput("Rom");
+        QVERIFY(save());
+    }
+    QCOMPARE(pictureNames(folder), QStringList({"Rom001.jpg", "Rom002.jpg", "Rom003.jpg"}));
+    checkRichTips();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(&overview, Qt::Key_Escape);
+    QVERIFY(panel.isVisible());
+    QCOMPARE(selected(), folder + "/Rom001.jpg");
+    QCOMPARE(panel.CurrentFile, selected());
+    QTRY_VERIFY(nearColour(preview(), Colours[1]));
+    QCOMPARE(panel.File1->toolTip(), QString("3 Dateien (Vorschau: klicken)"));
 }
 
 void SaveCommandTest::interruptedSaveIsFinishedOnOpening()

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <optional>
@@ -66,6 +67,7 @@ private slots:
     void positionDisplay();
     void tonKeepsItsState();
     void realVideo();
+    void videoWithoutLength();
     void videoThatCannotBeOpened();
     void escClosesThePlayingVideo();
 
@@ -139,6 +141,8 @@ void EnlargedTest::lengthText()
     QFETCH(QString, reply);
     QFETCH(QString, length);
     QCOMPARE(videoLengthText(reply), length);
+    // Only a reply without a length above 0 leaves the length unknown.
+    QCOMPARE(videoLengthKnown(reply), !reply.isEmpty());
 }
 
 void EnlargedTest::position_data()
@@ -177,7 +181,6 @@ void EnlargedTest::position()
     QFETCH(QString, position);
     setNumberLocale(locale);
     QCOMPARE(positionText(reply), position);
-    QCOMPARE(positionCaption("12.3", "95"), QString("12.3/95 s"));
 }
 
 void EnlargedTest::informationRound_data()
@@ -500,6 +503,11 @@ void EnlargedTest::positionDisplay_data()
                                    << "12/95 s";
     QTest::newRow("shorter than a second") << english << "800"
                                            << "12.3/ s";
+    // A file that states no length: the position alone.
+    QTest::newRow("length 0") << english << "0"
+                              << "12.3 s";
+    QTest::newRow("no length") << german << ""
+                               << "12 s";
 }
 
 void EnlargedTest::positionDisplay()
@@ -611,6 +619,32 @@ void EnlargedTest::realVideo()
     QVERIFY(!mciDeviceState("VIDEO").open);
     QVERIFY(!overview.Pic3->hasVideoFrame());
     QVERIFY2(mciLoggedErrors().isEmpty(), qPrintable(mciLoggedErrors().join('\n')));
+}
+
+void EnlargedTest::videoWithoutLength()
+{
+    m_fixture->mci.reset();
+    setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString folder = m_fixture->makeFolder({});
+    QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
+    // A bare MPEG-2 stream states no length; its length is known only once it has been read
+    // to its end, which a small file may be before it has been opened.
+    QVERIFY(makeColourMpeg2(folder + "/b.mpg", Qt::blue, Mpeg2Form::RawStream, 1.5));
+    QVERIFY(m_fixture->open(folder));
+    Form2 &overview = Form2::instance();
+    doubleClick(1);
+    QVERIFY(mciDeviceState("VIDEO").open);
+    // The position alone, or with the whole seconds of the real length: never an empty length.
+    const QRegularExpression caption(R"(^(\d+(\.\d+)?)(/1)? s$)");
+    const auto seconds = [&overview, &caption] {
+        const QRegularExpressionMatch match = caption.match(overview.Command[5]->text());
+        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(seconds() > 0.2, qPrintable(overview.Command[5]->text()), 10000);
+    // Once it has ended, the time of its last frame.
+    QTRY_VERIFY_WITH_TIMEOUT(mciDeviceState("VIDEO").paused, 10000);
+    QTest::qWait(300);
+    QVERIFY2(seconds() > 1.3, qPrintable(overview.Command[5]->text()));
 }
 
 void EnlargedTest::videoThatCannotBeOpened()

@@ -277,11 +277,13 @@ void OverviewTest::unreadableFilesStayEmpty()
     Form2 &overview = Form2::instance();
     QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::red));
     QVERIFY(nearColour(colourAt(overview.Pic[1], 0.5, 0.5), Form2::BackgroundColor, 3));
-    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Form2::BackgroundColor, 3));
+    // A cached bitmap that cannot be read is drawn anew from the picture, and replaced.
+    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Qt::blue));
     QVERIFY(nearColour(colourAt(overview.Pic[3], 0.5, 0.5), Qt::green));
-    // Nothing was saved for the damaged JPEG, and the fake bitmap is left as it was.
+    // Nothing was saved for the damaged JPEG.
     QCOMPARE(allNames(folder + "/Mini"), QStringList({"a.bmp", "c.bmp", "d.bmp", "zz.bmp"}));
-    QCOMPARE(readBytes(folder + "/Mini/c.bmp"), QByteArray("BM but not a bitmap"));
+    const QImage c(folder + "/Mini/c.bmp");
+    QVERIFY(!c.isNull() && nearColour(colourAt(c, 0.5, 0.5), Qt::blue));
 }
 
 void OverviewTest::videoFrameAndMark()
@@ -334,7 +336,7 @@ void OverviewTest::tooltips()
     const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::green}});
     QVERIFY(writeBytes(folder + "/c.MPG", "video"));
     QVERIFY(writeBytes(folder + "/Fotoreel.txt", "a Urlaub *M=Sommer\r\n"
-                                                 "b  *P=5 *E=C\r\n"
+                                                 "b  *E=C *P=5 \r\n"
                                                  "c Am Strand\r\n"));
     const QDateTime date(QDate(2003, 12, 24), QTime(18, 30));
     for (const QString name : {"a.jpg", "b.jpg", "c.MPG"}) {
@@ -350,7 +352,8 @@ void OverviewTest::tooltips()
     QCOMPARE(overview.Tips->ToolText(overview.Pic[1]),
              "b" + head + "\rPause:5 s    nächster Effekt:C");
     QCOMPARE(overview.Tips->ToolText(overview.Pic[2]), "c" + head + "\r[Video]");
-    QCOMPARE(Pictures[1].Settings, QString("*P=5 *E=C"));
+    // The pause's two characters come from the line before its blanks are removed.
+    QCOMPARE(Pictures[1].Settings, QString("*E=C *P=5"));
     QCOMPARE(Pictures[2].Settings, QString("Am Strand"));
     QCOMPARE(overview.Tips->MaxTipWidth(), 240);
     QCOMPARE(overview.Tips->DelayTime(clstt::AutoPop), 10000);

@@ -68,6 +68,28 @@ bool makeTestVideo(const QString &path, double seconds, QSize size, bool withSou
     return cached(key, QStringLiteral("mpg"), arguments, path);
 }
 
+bool makeColourMpeg2(const QString &path, const QColor &colour, Mpeg2Form form, double seconds)
+{
+    const QString duration = QString::number(seconds);
+    QStringList arguments{"-f", "lavfi", "-i",
+                          QStringLiteral("color=c=0x%1:size=720x576:rate=25:duration=%2")
+                              .arg(colour.name().mid(1), duration)};
+    if (form != Mpeg2Form::RawStream)
+        arguments +=
+            {"-f", "lavfi", "-i",
+             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration)};
+    arguments += {"-c:v", "mpeg2video", "-q:v", "3", "-g", "12", "-pix_fmt", "yuv420p"};
+    if (form != Mpeg2Form::RawStream)
+        arguments += {"-c:a", "ac3", "-b:a", "192k"};
+    const char *muxer = form == Mpeg2Form::RawStream ? "mpeg2video"
+                        : form == Mpeg2Form::Vob     ? "vob"
+                                                     : "mpeg";
+    arguments += {"-f", muxer};
+    const QString key =
+        QStringLiteral("mpeg2 %1 %2 %3").arg(colour.name()).arg(int(form)).arg(duration);
+    return cached(key, QStringLiteral("mpg"), arguments, path);
+}
+
 bool makeTestMp3(const QString &path, double seconds)
 {
     const QString duration = QString::number(seconds);

@@ -8,6 +8,7 @@
 // The video shows a moving test pattern (its first frame is colourful, never black); the
 // sound is a sine tone.
 
+#include <QColor>
 #include <QSize>
 #include <QString>
 
@@ -15,5 +16,16 @@
 // when `withSound`. False when ffmpeg fails.
 [[nodiscard]] bool makeTestVideo(const QString &path, double seconds, QSize size = {320, 240},
                                  bool withSound = true);
+// The forms of MPEG-2 video that cameras and disc rips leave in a folder, all named ".mpg".
+enum class Mpeg2Form
+{
+    RawStream, // a bare video elementary stream: no container, no sound, no stated length
+    Vob,       // an MPEG program stream as on a video disc, with AC3 sound
+    Ac3Sound,  // an MPEG program stream with AC3 sound
+};
+// An MPEG-2 video of 720 x 576 at 25 frames per second, every frame one solid `colour`, in
+// the given form. False when ffmpeg fails.
+[[nodiscard]] bool makeColourMpeg2(const QString &path, const QColor &colour, Mpeg2Form form,
+                                   double seconds = 1.0);
 // An MP3 (libmp3lame) sine tone.
 [[nodiscard]] bool makeTestMp3(const QString &path, double seconds);
