@@ -21,9 +21,8 @@ bool within(const std::optional<int> &value, int low, int high)
 
 void checkRanges(const QString &text, const CommandLineItems &items)
 {
-    if (!within(items.set, 1, 4) || !within(items.pause, 1, 60) ||
-        !within(items.showName, 0, 2) || !within(items.loop, 0, 2) ||
-        !within(items.mute, 0, 2) || !within(items.music, 0, 2) ||
+    if (!within(items.set, 1, 4) || !within(items.pause, 1, 60) || !within(items.showName, 0, 2) ||
+        !within(items.loop, 0, 2) || !within(items.mute, 0, 2) || !within(items.music, 0, 2) ||
         !within(items.listPosition, 0, INT_MAX))
         ruleBroken("every value of the command line lies in its range", text);
 }

@@ -16,7 +16,8 @@ bool isPlainFileName(const QString &name)
 
 QString describe(const SaveJournal &journal)
 {
-    QStringList lines{QStringLiteral("step %1 prefix \"%2\"").arg(journal.step).arg(journal.prefix)};
+    QStringList lines{
+        QStringLiteral("step %1 prefix \"%2\"").arg(journal.step).arg(journal.prefix)};
     for (const JournalEntry &entry : journal.entries) {
         const SaveRename &n = entry.names;
         lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | \"%6\" locked %7 place %8")
@@ -56,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     for (const JournalEntry &entry : journal->entries) {
         const SaveRename &n = entry.names;
-        for (const QString &name : {n.oldName, n.temporaryName, n.finalName, n.oldThumbnail,
-                                    n.temporaryThumbnail}) {
+        for (const QString &name :
+             {n.oldName, n.temporaryName, n.finalName, n.oldThumbnail, n.temporaryThumbnail}) {
             if (!isPlainFileName(name))
                 ruleBroken("every name of an accepted journal is a plain file name", name);
         }

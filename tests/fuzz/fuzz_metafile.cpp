@@ -14,10 +14,12 @@ void checkSettingsText(const QString &text)
     if (const std::optional<int> pause = show.pauseMilliseconds();
         pause && (*pause < 1000 || *pause > 60000))
         ruleBroken("the show's pause lies within 1 to 60 s", text);
-    if (const std::optional<int> effect = show.effectChoice(); effect && (*effect < 0 || *effect > 26))
+    if (const std::optional<int> effect = show.effectChoice();
+        effect && (*effect < 0 || *effect > 26))
         ruleBroken("the show's effect choice lies within 0 to 26", text);
     const PictureSettings dialog = splitForDialog(text);
-    if (dialog.pause < 0 || dialog.pause > 60 || (!dialog.effect.isNull() && !isEffectCode(dialog.effect)))
+    if (dialog.pause < 0 || dialog.pause > 60 ||
+        (!dialog.effect.isNull() && !isEffectCode(dialog.effect)))
         ruleBroken("the dialog's pause and effect are entries of its lists", text);
     (void)composeSettingsText(dialog);
     (void)splitForDisplay(text);

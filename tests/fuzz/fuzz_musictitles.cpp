@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const int m = matches.value(j, -2);
         if (m == -1)
             continue;
-        if (m < 0 || m >= files.size() || taken.contains(m) || musicTitle(files[m]) != lines[j].title)
+        if (m < 0 || m >= files.size() || taken.contains(m) ||
+            musicTitle(files[m]) != lines[j].title)
             fail("each line takes a file of its own title, or none");
         taken.insert(m);
     }
@@ -136,10 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<int> order = musicRenameOrder(plan.renames);
     QList<int> sorted = order;
     std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < sorted.size(); ++i) {
-        if (sorted[i] != i || sorted.size() != plan.renames.size())
-            fail("the order holds every rename once");
-    }
+    bool permutation = sorted.size() == plan.renames.size();
+    for (int i = 0; i < sorted.size(); ++i)
+        permutation = permutation && sorted[i] == i;
+    if (!permutation)
+        fail("the order holds every rename once");
     // Carried out on a file system that tells cases apart, as renameFile does: never over a
     // file.
     QSet<QString> folder(files.begin(), files.end());
@@ -147,11 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     bool failed = false;
     for (const int r : order) {
         const MusicPlan::Rename &rename = plan.renames[r];
-        const bool taken = folder.contains(rename.to);
-        steps << QStringLiteral("\"%1\" -> \"%2\"%3").arg(rename.from, rename.to,
-                                                           taken ? " fails" : "");
-        failed = failed || taken;
-        if (!taken) {
+        const bool blocked = folder.contains(rename.to);
+        steps << QStringLiteral("\"%1\" -> \"%2\"%3")
+                     .arg(rename.from, rename.to, blocked ? " fails" : "");
+        failed = failed || blocked;
+        if (!blocked) {
             folder.remove(rename.from);
             folder.insert(rename.to);
         }

@@ -31,9 +31,9 @@ namespace {
 // The user's files: pictures under old, temporary and final names of a save, and files of
 // their own that only look like the program's leftovers.
 const char *const UserNames[] = {
-    "IMG_1.JPG",  "IMG_2.jpg",     "Strand.jpeg",         "Rom001.jpg",    "Rom002.jpg",
-    "Rom003.mpg", "TMP001.jpg",    "TMP002.jpg",          "TMP001_1.jpg",  "Fotoreel.txt.backup",
-    ".hidden.orig01", "Notiz.txt",
+    "IMG_1.JPG",    "IMG_2.jpg",           "Strand.jpeg",    "Rom001.jpg",
+    "Rom002.jpg",   "Rom003.mpg",          "TMP001.jpg",     "TMP002.jpg",
+    "TMP001_1.jpg", "Fotoreel.txt.backup", ".hidden.orig01", "Notiz.txt",
 };
 // The program's own files in a picture folder.
 const char *const OwnNames[] = {".hidden", "Fotoreel.txt", "Mini", ".Fotoreel-Speichern.json"};
@@ -244,7 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fail("every user file's bytes are in the folder exactly once",
                  QStringLiteral("%1 times: %2").arg(copies).arg(QString::fromUtf8(bytes)));
     }
-    if (const QMap<QString, QByteArray> outsideAfter = snapshot(outside); outsideAfter != outsideBefore)
+    if (const QMap<QString, QByteArray> outsideAfter = snapshot(outside);
+        outsideAfter != outsideBefore)
         fail("nothing outside the folder changes", differences(outsideBefore, outsideAfter));
 
     (void)recoverInterruptedSave(folder);

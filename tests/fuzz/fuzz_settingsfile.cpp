@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const QString written = GetPrivateProfileString(section, key, Absent, 1000, ini);
     if (written != value)
-        ruleBroken("a value written reads back exactly",
-                   QStringLiteral("[%1] %2 = \"%3\", read \"%4\"").arg(section, key, value, written));
+        ruleBroken(
+            "a value written reads back exactly",
+            QStringLiteral("[%1] %2 = \"%3\", read \"%4\"").arg(section, key, value, written));
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto &[s, k] = names[i];
         if (sameName(s, section) && sameName(k, key))

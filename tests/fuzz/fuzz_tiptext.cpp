@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzedDataProvider input(data, size);
     const QDateTime modified = QDateTime::fromMSecsSinceEpoch(input.ConsumeIntegral<qint64>(),
                                                               QTimeZone::systemTimeZone());
-    const QString path = "/home/anna/Bilder/" +
-                         QString::fromStdString(input.ConsumeRandomLengthString(40));
+    const QString path =
+        "/home/anna/Bilder/" + QString::fromStdString(input.ConsumeRandomLengthString(40));
     const QString settings = QString::fromStdString(input.ConsumeRemainingBytesAsString());
 
     (void)plainTipText(modified, settings);
