@@ -5,6 +5,7 @@ FOTOREEL_PACKAGES=(
     cmake g++ make pkg-config qt6-base-dev libmpv-dev libjpeg62-turbo-dev
     fonts-comic-neue fonts-liberation2
     ffmpeg xvfb xauth xdotool xclip x11-apps imagemagick dbus bindfs
+    clang libfuzzer-14-dev
 )
 
 fotoreel_install_missing() {

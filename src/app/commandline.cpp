@@ -1,5 +1,6 @@
 // The parameter string: written by BuildParams, read back by the load sequence.
 
+#include "app/commandline.h"
 #include "app/module1.h"
 #include "panel/form1.h"
 #include "platform/files.h"
@@ -67,40 +68,57 @@ QString folderOf(const QString &text)
 
 } // namespace
 
-void Form1::ApplyCommandLine(const QString &text)
+CommandLineItems parseCommandLine(const QString &text)
 {
-    if (const auto set = digitAfter(text, "S=", 1, 4)) {
-        Option1_MouseDown(*set - 1);
-        Option1[*set - 1]->setValue(true);
-    }
-    QString folder = folderOf(text);
-    if (!isUsableFolder(folder))
-        folder = folder.trimmed();
-    if (isUsableFolder(folder))
-        openFolder(folder);
+    CommandLineItems items;
+    items.set = digitAfter(text, "S=", 1, 4);
+    items.folder = folderOf(text);
     if (const qsizetype at = text.indexOf("P="); at >= 0) {
         const auto value = leadingNumber(text.mid(at + 2, 2));
         const long seconds = value ? std::lround(*value) : 0;
-        if (seconds >= 1 && seconds <= 60) {
-            IntT->setText(QString::number(seconds));
-            (void)IntS->setValue(61 - static_cast<int>(seconds));
-        }
+        if (seconds >= 1 && seconds <= 60)
+            items.pause = static_cast<int>(seconds);
     }
-    const std::pair<QString, CheckBox *> boxes[] = {
-        {"D=", ShowFN}, {"E=", LoopC}, {"V=", MUTE}, {"M=", Musik}};
-    for (const auto &[marker, box] : boxes)
-        if (const auto value = digitAfter(text, marker, 0, 2))
-            box->setValue(*value);
-    if (const qsizetype at = text.indexOf("L="); at >= 0 && File1->ListCount() > 0) {
+    items.showName = digitAfter(text, "D=", 0, 2);
+    items.loop = digitAfter(text, "E=", 0, 2);
+    items.mute = digitAfter(text, "V=", 0, 2);
+    items.music = digitAfter(text, "M=", 0, 2);
+    if (const qsizetype at = text.indexOf("L="); at >= 0) {
         qsizetype end = at + 2;
         while (end < text.size() && text[end].isDigit())
             ++end;
         bool ok = false;
         const int position = text.mid(at + 2, end - at - 2).toInt(&ok);
-        if (ok && position < File1->ListCount()) {
-            ListPos = position;
-            File1->setListIndex(ListPos);
-        }
+        if (ok)
+            items.listPosition = position;
+    }
+    return items;
+}
+
+void Form1::ApplyCommandLine(const QString &text)
+{
+    const CommandLineItems items = parseCommandLine(text);
+    if (items.set) {
+        Option1_MouseDown(*items.set - 1);
+        Option1[*items.set - 1]->setValue(true);
+    }
+    QString folder = items.folder;
+    if (!isUsableFolder(folder))
+        folder = folder.trimmed();
+    if (isUsableFolder(folder))
+        openFolder(folder);
+    if (items.pause) {
+        IntT->setText(QString::number(*items.pause));
+        (void)IntS->setValue(61 - *items.pause);
+    }
+    const std::pair<std::optional<int>, CheckBox *> boxes[] = {
+        {items.showName, ShowFN}, {items.loop, LoopC}, {items.mute, MUTE}, {items.music, Musik}};
+    for (const auto &[value, box] : boxes)
+        if (value)
+            box->setValue(*value);
+    if (items.listPosition && *items.listPosition < File1->ListCount()) {
+        ListPos = *items.listPosition;
+        File1->setListIndex(ListPos);
     }
 }
 

@@ -1,0 +1,74 @@
+// The journal reader over any file content: it never crashes, every name it hands out is a
+// plain name of the folder, and a journal it accepts is written and read back unchanged.
+
+#include "fuzzfolder.h"
+#include "support/fixtures.h"
+
+#include "edit/savejournal.h"
+
+namespace {
+
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+QString describe(const SaveJournal &journal)
+{
+    QStringList lines{
+        QStringLiteral("step %1 prefix \"%2\"").arg(journal.step).arg(journal.prefix)};
+    for (const JournalEntry &entry : journal.entries) {
+        const SaveRename &n = entry.names;
+        lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | \"%6\" locked %7 place %8")
+                     .arg(n.oldName, n.temporaryName, n.finalName, n.oldThumbnail,
+                          n.temporaryThumbnail, n.settings)
+                     .arg(n.locked)
+                     .arg(int(entry.place));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool sameEntries(const SaveJournal &a, const SaveJournal &b)
+{
+    if (a.step != b.step || a.prefix != b.prefix || a.entries.size() != b.entries.size())
+        return false;
+    for (qsizetype i = 0; i < a.entries.size(); ++i) {
+        const SaveRename &x = a.entries[i].names;
+        const SaveRename &y = b.entries[i].names;
+        if (a.entries[i].place != b.entries[i].place || x.oldName != y.oldName ||
+            x.temporaryName != y.temporaryName || x.finalName != y.finalName ||
+            x.oldThumbnail != y.oldThumbnail || x.temporaryThumbnail != y.temporaryThumbnail ||
+            x.settings != y.settings || x.locked != y.locked)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString folder = freshScratchFolder();
+    if (!writeBytes(saveJournalPath(folder), inputBytes(data, size)))
+        ruleBroken("the journal can be written for the reader", folder);
+    const std::optional<SaveJournal> journal = readSaveJournal(folder);
+    if (!journal)
+        return 0;
+    for (const JournalEntry &entry : journal->entries) {
+        const SaveRename &n = entry.names;
+        for (const QString &name :
+             {n.oldName, n.temporaryName, n.finalName, n.oldThumbnail, n.temporaryThumbnail}) {
+            if (!isPlainFileName(name))
+                ruleBroken("every name of an accepted journal is a plain file name", name);
+        }
+    }
+    if (!writeSaveJournal(folder, *journal))
+        ruleBroken("an accepted journal can be written again", describe(*journal));
+    const std::optional<SaveJournal> again = readSaveJournal(folder);
+    if (!again || !sameEntries(*journal, *again))
+        ruleBroken("a journal written from an accepted one reads back the same",
+                   describe(*journal) + QStringLiteral("\n--- read back:\n") +
+                       (again ? describe(*again) : QStringLiteral("(not accepted)")));
+    return 0;
+}
