@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A text that starts with a byte order mark loses it, as every reader of such files does.
     if (!lines.isEmpty() && lines.front().startsWith(QChar(0xFEFF)))
         return 0;
-    if (const MetaWriteResult written = writeMetaLines(folder, lines); !written.ok())
-        ruleBroken("the lines read can be written again", written.errorString);
+    if (const FileResult written = writeMetaLines(folder, lines); !written)
+        ruleBroken("the lines read can be written again", written.error);
     const QStringList again = readMetaFile(folder);
     if (again != lines)
         ruleBroken("the lines written read back unchanged",
