@@ -2,6 +2,7 @@
 // order after a drop and the edit menu's states.
 
 #include "edit/menustate.h"
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 #include "overview/droporder.h"
 #include "overview/thumbgrid.h"
@@ -95,8 +96,8 @@ void OverviewPlanTest::cacheFile()
     QCOMPARE(thumbnailCacheFile("/p/Film.MPG"), QString("/p/Mini/Film.bmp"));
     QCOMPARE(thumbnailCacheFile("/p.q/a.b.jpg"), QString("/p.q/Mini/a.bmp"));
     QVERIFY(isVideoPath("/p/x.MpG"));
-    QVERIFY(!isJpegPath("/p/x.MpG"));
-    QVERIFY(isJpegPath("/p/x.JPG"));
+    QVERIFY(!isPicturePath("/p/x.MpG"));
+    QVERIFY(isPicturePath("/p/x.JPG"));
 }
 
 void OverviewPlanTest::tipText_data()
