@@ -530,17 +530,19 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
         outcome.complete = outcome.errors.isEmpty();
         return outcome;
     }
-    if (!run.start()) {
-        outcome.pictures = run.pictures();
-        outcome.errors = run.errors();
-        return outcome;
-    }
+    // Only copies of what the overview draws: they go before anything moves, so that no
+    // recovery finds one of them.
     if (thumbnailCacheWritable(plan.folder)) {
         for (const QString &bitmap : plan.sharedThumbnails) {
             const QString file = joinPath(thumbnailCacheFolder(plan.folder), bitmap);
             if (entryExists(file))
                 (void)removeFile(file);
         }
+    }
+    if (!run.start()) {
+        outcome.pictures = run.pictures();
+        outcome.errors = run.errors();
+        return outcome;
     }
     run.carryOut(true);
     outcome.pictures = run.pictures();
