@@ -96,6 +96,10 @@ void FileKindsTest::movieHeader_data()
     QTest::newRow("the 64-bit form") << movieBytes(1800, "x", true) << qint64(1800);
     QTest::newRow("a long video, 64-bit") << movieBytes(5'000'000'000LL, "x", true)
                                           << qint64(5'000'000'000LL);
+    QByteArray behindLargeBox = clip;
+    // Media data with a 64-bit size before the movie box, as in files above 4 GB.
+    behindLargeBox.insert(28, QByteArray("\0\0\0\1mdat\0\0\0\0\0\0\0\x18mediadat", 24));
+    QTest::newRow("behind a box with a 64-bit size") << behindLargeBox << qint64(2500);
     QTest::newRow("unknown length") << movieBytes(0xffffffffLL, "x") << qint64(-1);
     QTest::newRow("cut inside the movie header") << clip.first(60) << qint64(-1);
     QTest::newRow("cut inside the first box") << clip.first(6) << qint64(-1);
