@@ -99,9 +99,7 @@ void PhoneFolderXvfbTest::listedShownAndSavedWithTheirKinds()
     QTemporaryDir home;
     const QString folder = home.filePath("Bilder");
     QVERIFY(QDir().mkpath(folder));
-    QImage png(400, 300, QImage::Format_RGB32);
-    png.fill(Blue);
-    QVERIFY(png.save(folder + "/a.png", "PNG"));
+    QVERIFY(writeTestPng(folder + "/a.png", QSize(400, 300), Blue));
     QVERIFY(makeColourMp4(folder + "/b.mp4", Green, 2.0));
     QVERIFY(writeTestJpeg(folder + "/c.JPG", QSize(400, 300), Magenta));
     QVERIFY(writeTestJpeg(folder + "/d.jpeg", QSize(400, 300), Cyan));

@@ -257,9 +257,7 @@ void ListsTest::mixedFolderListsEveryKind()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::green));
     QVERIFY(writeTestJpeg(folder + "/b.JPEG", QSize(40, 30), Qt::green));
-    QImage png(40, 30, QImage::Format_RGB32);
-    png.fill(Qt::red);
-    QVERIFY(png.save(folder + "/c.png", "PNG"));
+    QVERIFY(writeTestPng(folder + "/c.png", QSize(40, 30), Qt::red));
     for (const char *name : {"d.mp4", "e.MOV", "f.MPG", "notes.txt", "song.mp3"})
         QVERIFY(writeBytes(folder + "/" + QLatin1String(name), "x"));
     QVERIFY(writeBytes(folder + "/IMG_1.HEIC", "picture"));
