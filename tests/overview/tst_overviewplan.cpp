@@ -129,6 +129,10 @@ void OverviewPlanTest::tipText_data()
     QTest::newRow("a video shows [Video], not its subtitle")
         << "/p/Bild.MPG"
         << "Am Strand *P=4" << head + "\r[Video]\rPause:4s    ";
+    QTest::newRow("a phone's video too") << "/p/Bild.mov"
+                                          << "Am Strand" << head + "\r[Video]";
+    QTest::newRow("a PNG shows its subtitle") << "/p/Bild.png"
+                                              << "Am Strand" << head + "\rAm Strand";
 }
 
 void OverviewPlanTest::tipText()
@@ -183,6 +187,12 @@ void OverviewPlanTest::thumbnailMenu_data()
     QTest::newRow("video: no settings, no editor") << "/p/a.mpg"
                                                    << "" << false << true << "vfsida1lmnN"
                                                    << "vsidba1ulmnN";
+    QTest::newRow("phone video: no settings, no editor") << "/p/a.MP4"
+                                                         << "" << false << true << "vfsida1lmnN"
+                                                         << "vsidba1ulmnN";
+    QTest::newRow("HEIC picture") << "/p/a.heic"
+                                  << "" << false << true << "vfsidba1ulmnN"
+                                  << "vsidba1ulmnN";
     QTest::newRow("read-only folder") << "/p/a.jpg"
                                       << "" << false << false << "vi1"
                                       << "vsidba1ulmnN";
