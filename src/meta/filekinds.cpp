@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr std::array PictureExtensions = {"jpg", "jpeg", "jpe", "jfif", "png",  "webp", "heic",
+constexpr std::array PictureExtensions = {"jpg",  "jpeg", "jpe", "jfif", "png", "webp", "heic",
                                           "heif", "avif", "tif", "tiff", "bmp", "gif"};
-constexpr std::array VideoExtensions = {"mpg", "mpeg", "mpe", "vob",  "mp4", "m4v", "mov", "qt",
-                                        "mkv", "webm", "avi", "mts", "m2ts", "ts", "3gp", "wmv"};
+constexpr std::array VideoExtensions = {"mpg", "mpeg", "mpe", "vob", "mp4",  "m4v", "mov", "qt",
+                                        "mkv", "webm", "avi", "mts", "m2ts", "ts",  "3gp", "wmv"};
 
 // The text after the last "." of the file name; "" when the name has none.
 QStringView extensionOf(const QString &path)

@@ -41,8 +41,8 @@ struct Listed
     bool video;
 };
 const QList<Listed> Files = {
-    {"a.png", Blue, false},      {"b.mp4", Green, true},    {"c.JPG", Magenta, false},
-    {"d.jpeg", Cyan, false},     {"e.mpg", Yellow, true},   {"IMG_1.jpg", White, false},
+    {"a.png", Blue, false},  {"b.mp4", Green, true},  {"c.JPG", Magenta, false},
+    {"d.jpeg", Cyan, false}, {"e.mpg", Yellow, true}, {"IMG_1.jpg", White, false},
 };
 
 QRect cell(int index)
@@ -68,8 +68,8 @@ bool showsFiles(const QImage &shot, const QList<int> &order)
 
 QImage waitForFiles(const QString &name, const QList<int> &order)
 {
-    return waitForScreen(name, [&](const QImage &shot) { return showsFiles(shot, order); },
-                         15000, 200);
+    return waitForScreen(
+        name, [&](const QImage &shot) { return showsFiles(shot, order); }, 15000, 200);
 }
 
 // The folder's files and their bytes, without the program's own files.
@@ -135,8 +135,7 @@ void PhoneFolderXvfbTest::listedShownAndSavedWithTheirKinds()
     (void)screenshot("fotoreel-phone-menu.png");
     clickAt(pressed + edit.Mform->actionGeometry(edit.Msav).center(), 1);
 
-    const QString prompt = waitForWindow(
-        "Name$", [](QSize size) { return size.width() < 1000; });
+    const QString prompt = waitForWindow("Name$", [](QSize size) { return size.width() < 1000; });
     QVERIFY2(!prompt.isEmpty(), "no prefix prompt");
     QThread::msleep(300);
     xdotool({"windowfocus", "--sync", prompt});
@@ -145,8 +144,8 @@ void PhoneFolderXvfbTest::listedShownAndSavedWithTheirKinds()
     xdotool({"key", "Return"});
 
     const QMap<QString, QString> renamed = {
-        {"Rom001.mp4", "b.mp4"},     {"Rom002.jpg", "c.JPG"},     {"Rom003.jpeg", "d.jpeg"},
-        {"Rom004.mpg", "e.mpg"},     {"Rom005.jpg", "IMG_1.jpg"}, {"Rom005.MOV", "IMG_1.MOV"},
+        {"Rom001.mp4", "b.mp4"}, {"Rom002.jpg", "c.JPG"},     {"Rom003.jpeg", "d.jpeg"},
+        {"Rom004.mpg", "e.mpg"}, {"Rom005.jpg", "IMG_1.jpg"}, {"Rom005.MOV", "IMG_1.MOV"},
         {"Rom006.png", "a.png"}};
     QElapsedTimer clock;
     clock.start();

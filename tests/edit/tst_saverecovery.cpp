@@ -47,7 +47,7 @@ const QList<FixturePicture> blocked = {
 // A phone's folder: two Live Photos (one locked, with its clip locked too), two pictures of
 // one base name that share a bitmap in "Mini", and a long video.
 const QList<FixturePicture> phone = {
-    {"IMG_1.HEIC", "Strand"},   {"IMG_2.JPG", "Garten"},          {"IMG_2.HEIC", "Garten"},
+    {"IMG_1.HEIC", "Strand"},      {"IMG_2.JPG", "Garten"},  {"IMG_2.HEIC", "Garten"},
     {"IMG_3.jpg", "", true, true}, {"MVI_4.mp4", "", false},
 };
 const QList<FixturePicture> phoneClips = {{"IMG_1.MOV", ""}, {"IMG_3.mov", "", false, true}};
@@ -75,8 +75,7 @@ Scenario scenario(const QString &name)
                 {},
                 false};
     if (name == "live photos")
-        return {phone, {4, 2, 0, 3, 1}, "Rom", {{"TMP003.HEIC", "the user's own"}}, {},
-                phoneClips};
+        return {phone, {4, 2, 0, 3, 1}, "Rom", {{"TMP003.HEIC", "the user's own"}}, {}, phoneClips};
     return {samePrefix, newOrder, "Rom", {{"TMP001.jpg", "the user's own"}}, {}};
 }
 
@@ -194,8 +193,9 @@ void SaveRecoveryTest::verifyFolder(const QString &folder, const SavePlan &plan,
         if (r.clip) {
             QVERIFY2(FileTitle(where) == FileTitle(r.oldName) || where == r.finalName,
                      qPrintable(r.oldName + " is not beside its picture: " + where));
-            const auto clip = std::find_if(s.clips.begin(), s.clips.end(),
-                                           [&](const FixturePicture &c) { return c.name == r.oldName; });
+            const auto clip =
+                std::find_if(s.clips.begin(), s.clips.end(),
+                             [&](const FixturePicture &c) { return c.name == r.oldName; });
             QCOMPARE(isHidden(joinPath(folder, where)), clip->locked);
             continue;
         }

@@ -32,8 +32,8 @@ void FileKindsTest::kind_data()
     QTest::addColumn<bool>("video");
     const QStringList pictures{"jpg",  "jpeg", "jpe", "jfif", "png", "webp", "heic",
                                "heif", "avif", "tif", "tiff", "bmp", "gif"};
-    const QStringList videos{"mpg", "mpeg", "mpe",  "vob",  "mp4", "m4v", "mov", "qt",
-                             "mkv", "webm", "avi",  "mts",  "m2ts", "ts", "3gp", "wmv"};
+    const QStringList videos{"mpg", "mpeg", "mpe", "vob", "mp4",  "m4v", "mov", "qt",
+                             "mkv", "webm", "avi", "mts", "m2ts", "ts",  "3gp", "wmv"};
     for (const QString &extension : pictures) {
         QTest::addRow("picture .%s", qPrintable(extension))
             << "/p/IMG_1." + extension << true << false;
@@ -94,8 +94,8 @@ void FileKindsTest::movieHeader_data()
     const QByteArray clip = movieBytes(2500, "IMG_1.MOV");
     QTest::newRow("a short clip") << clip << qint64(2500);
     QTest::newRow("the 64-bit form") << movieBytes(1800, "x", true) << qint64(1800);
-    QTest::newRow("a long video, 64-bit") << movieBytes(5'000'000'000LL, "x", true)
-                                          << qint64(5'000'000'000LL);
+    QTest::newRow("a long video, 64-bit")
+        << movieBytes(5'000'000'000LL, "x", true) << qint64(5'000'000'000LL);
     QByteArray behindLargeBox = clip;
     // Media data with a 64-bit size before the movie box, as in files above 4 GB.
     behindLargeBox.insert(28, QByteArray("\0\0\0\1mdat\0\0\0\0\0\0\0\x18mediadat", 24));
@@ -105,8 +105,7 @@ void FileKindsTest::movieHeader_data()
     QTest::newRow("cut inside the first box") << clip.first(6) << qint64(-1);
     QTest::newRow("empty") << QByteArray() << qint64(-1);
     QTest::newRow("an MPEG program stream")
-        << QByteArray("\x00\x00\x01\xba\x44\x00\x04\x00\x04\x01\x01\x89\xc3\xf8", 14)
-        << qint64(-1);
+        << QByteArray("\x00\x00\x01\xba\x44\x00\x04\x00\x04\x01\x01\x89\xc3\xf8", 14) << qint64(-1);
     QByteArray huge = clip;
     huge[0] = '\x7f'; // the first box claims more than the file holds
     QTest::newRow("a box larger than the file") << huge << qint64(-1);
@@ -151,21 +150,21 @@ void FileKindsTest::liveClips()
         return writeBytes(dir.filePath(name), bytes);
     };
     QVERIFY(write("IMG_1.HEIC", "picture"));
-    QVERIFY(write("IMG_1.MOV", movieBytes(2900, "IMG_1.MOV")));      // a clip
+    QVERIFY(write("IMG_1.MOV", movieBytes(2900, "IMG_1.MOV"))); // a clip
     QVERIFY(write("IMG_2.jpg", "picture"));
-    QVERIFY(write("IMG_2.mp4", movieBytes(3000, "IMG_2.mp4")));      // a clip: at most 3 s
+    QVERIFY(write("IMG_2.mp4", movieBytes(3000, "IMG_2.mp4"))); // a clip: at most 3 s
     QVERIFY(write("IMG_3.JPG", "picture"));
-    QVERIFY(write("IMG_3.MOV", movieBytes(3001, "IMG_3.MOV")));      // longer: a video
-    QVERIFY(write("IMG_4.MOV", movieBytes(1000, "IMG_4.MOV")));      // no picture beside it
+    QVERIFY(write("IMG_3.MOV", movieBytes(3001, "IMG_3.MOV"))); // longer: a video
+    QVERIFY(write("IMG_4.MOV", movieBytes(1000, "IMG_4.MOV"))); // no picture beside it
     QVERIFY(write("IMG_5.png", "picture"));
     QVERIFY(makeTestVideo(dir.filePath("IMG_5.mpg"), 1.0, {160, 120}, false)); // no length
     QVERIFY(write("IMG_6.txt", "text"));
-    QVERIFY(write("IMG_6.mov", movieBytes(1000, "IMG_6.mov")));      // beside no picture
+    QVERIFY(write("IMG_6.mov", movieBytes(1000, "IMG_6.mov"))); // beside no picture
     QVERIFY(write("IMG_7.jpg", "picture"));
-    QVERIFY(write("img_7.mov", movieBytes(1000, "img_7.mov")));      // another base name
+    QVERIFY(write("img_7.mov", movieBytes(1000, "img_7.mov"))); // another base name
     QVERIFY(write("IMG_8.jpg", "picture"));
     QVERIFY(setHidden(dir.filePath("IMG_8.jpg"), true));
-    QVERIFY(write("IMG_8.mov", movieBytes(1000, "IMG_8.mov")));      // a locked picture's clip
+    QVERIFY(write("IMG_8.mov", movieBytes(1000, "IMG_8.mov"))); // a locked picture's clip
 
     QCOMPARE(::liveClips(dir.path()), (QStringList{"IMG_1.MOV", "IMG_2.mp4", "IMG_8.mov"}));
     const QStringList listed = listFiles(dir.path(), allKindsPattern(), false);
