@@ -85,7 +85,8 @@ void Form3::Mfrei_Click()
     redrawThumbnail(index);
     if (!overview.isCurrent(generation))
         return;
-    if (QFileInfo(thumbnailCacheFolder(QFileInfo(path).path())).isDir()) {
+    if (QFileInfo(thumbnailCacheFolder(QFileInfo(path).path())).isDir() &&
+        hasOwnThumbnail(path, sharedThumbnailNames(picturePaths(Pictures, PictureCount)))) {
         const FileResult saved = saveThumbnailFile(*overview.Pic[index], path);
         if (!saved)
             reportUnsavedThumbnails(1, 1, thumbnailCacheFile(path), saved.error);

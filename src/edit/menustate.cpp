@@ -1,5 +1,6 @@
 #include "edit/menustate.h"
 
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 
 namespace {

@@ -42,6 +42,8 @@ QJsonObject entryObject(const JournalEntry &entry)
                        {"locked", names.locked}};
     if (entry.place != JournalPlace::Unsettled)
         object.insert("place", QLatin1String(placeNames[std::size_t(entry.place)]));
+    if (names.clip)
+        object.insert("clip", true);
     return object;
 }
 
@@ -73,12 +75,16 @@ bool isPictureName(const QString &name)
     return isPlainName(name) && !isProgramFileName(name);
 }
 
-// The thumbnails of a journal are the ones a save plans: the old one named after the old
-// picture, the temporary one a visible ".tmp" file. Any other name could make the recovery
-// rename or delete some other file of "Mini".
+// The thumbnails of a journal are the ones a save plans: none for a clip; for a picture none,
+// or the old one named after the old picture and the temporary one a visible ".tmp" file. Any
+// other name could make the recovery rename or delete some other file of "Mini".
 bool hasPlannedThumbnails(const SaveRename &names)
 {
     const QString &temporary = names.temporaryThumbnail;
+    if (names.oldThumbnail.isEmpty() && temporary.isEmpty())
+        return true;
+    if (names.clip)
+        return false;
     return names.oldThumbnail == FileTitle(names.oldName) + QStringLiteral(".bmp") &&
            isPlainName(temporary) && !temporary.startsWith(QLatin1Char('.')) &&
            temporary.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive);
@@ -95,6 +101,7 @@ std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
     names.temporaryThumbnail = object.value("temporaryThumbnail").toString();
     names.settings = object.value("settings").toString();
     names.locked = object.value("locked").toBool();
+    names.clip = object.value("clip").toBool();
     for (const QString *name : {&names.oldName, &names.temporaryName, &names.finalName}) {
         if (!isPictureName(*name))
             return std::nullopt;

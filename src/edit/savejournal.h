@@ -66,6 +66,6 @@ struct SaveJournal
 // as a whole when a picture's name in it is not a plain file name of the folder or is one of
 // the program's own files (".hidden", "Fotoreel.txt", "Mini", the journal, the temporary files
 // of writeFileAtomically(); compared without regard to case), or when its thumbnails are not
-// the ones a save plans ("<old base name>.bmp" and a "<name>.tmp").
+// the ones a save plans (none, or "<old base name>.bmp" and a "<name>.tmp"; none for a clip).
 [[nodiscard]] std::optional<SaveJournal> readSaveJournal(const QString &folder);
 [[nodiscard]] FileResult removeSaveJournal(const QString &folder);

@@ -1,6 +1,7 @@
 #include "edit/saveorder.h"
 
 #include "edit/thumbfiles.h"
+#include "meta/filekinds.h"
 #include "meta/settingstext.h"
 #include "overview/thumbgrid.h"
 #include "platform/trash.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,11 +69,68 @@ QString SaveError::prompt() const
 
 // ---- deleting ---------------------------------------------------------------------------
 
+namespace {
+
+// Moves one file of a marked picture to the trash, or deletes it where no trash can be had,
+// and notes which in `outcome`; a lock (Hidden) is cleared first and stays on a file that
+// cannot be removed, which `report` is told of. True when the file is gone.
+template <typename Report>
+bool removeMarkedFile(const QString &path, DeletionOutcome *outcome, const Report &report)
+{
+    // A deleted picture loses its lock, as the attributes are cleared before deleting; a
+    // lock left in ".hidden" would hide a later file of the same name.
+    const bool locked = isHidden(path);
+    if (locked)
+        (void)setHidden(path, false);
+    const TrashResult trashed = moveToTrash(path);
+    FileResult gone = trashed.failure;
+    if (trashed.outcome == TrashResult::NoTrash)
+        gone = removeFile(path);
+    if (!gone) {
+        if (locked)
+            (void)setHidden(path, true);
+        report(gone, path);
+        return false;
+    }
+    if (trashed.outcome == TrashResult::Trashed) {
+        ++outcome->trashed;
+    } else {
+        outcome->deleted.append(path);
+        if (outcome->noTrashReason.isEmpty())
+            outcome->noTrashReason = trashed.failure.error;
+    }
+    return true;
+}
+
+// The Live Photo clips that go with the marked pictures: those of a base name that no kept
+// picture has, as full paths.
+QStringList clipsOfMarked(const QList<PictureEntry> &pictures, int valid)
+{
+    QSet<QString> keptBases;
+    QSet<QString> markedBases;
+    for (int i = 0; i < valid; ++i)
+        (pictures[i].Settings == DeletionMark ? markedBases : keptBases)
+            .insert(FileTitle(pictures[i].FilePath));
+    if (markedBases.isEmpty())
+        return {};
+    const QString folder = QFileInfo(pictures[0].FilePath).path();
+    QStringList paths;
+    for (const QString &clip : liveClips(folder)) {
+        const QString base = FileTitle(clip);
+        if (markedBases.contains(base) && !keptBases.contains(base))
+            paths << joinPath(folder, clip);
+    }
+    return paths;
+}
+
+} // namespace
+
 DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int count,
                                      int metaLineCount)
 {
     DeletionOutcome outcome;
     const int valid = std::clamp(count, 0, int(pictures.size()));
+    const QStringList clips = clipsOfMarked(pictures, valid);
     int left = valid;
     for (int i = 0; i < valid; ++i) {
         if (pictures[i].Settings != DeletionMark) {
@@ -87,31 +146,21 @@ DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int co
             outcome.errors.append(SaveError{result.errorNumber, result.error, name, QString(),
                                             position, metaLineCount, pictureCount});
         };
-        // A deleted picture loses its lock, as the attributes are cleared before deleting; a
-        // lock left in ".hidden" would hide a later file of the same name.
-        const bool locked = isHidden(path);
-        if (locked)
-            (void)setHidden(path, false);
-        const TrashResult trashed = moveToTrash(path);
-        FileResult gone = trashed.failure;
-        if (trashed.outcome == TrashResult::NoTrash)
-            gone = removeFile(path);
-        if (!gone) {
-            // The picture stays, and so does its lock.
-            if (locked)
-                (void)setHidden(path, true);
-            report(gone, path);
+        if (!removeMarkedFile(path, &outcome, report))
             continue;
-        }
-        if (trashed.outcome == TrashResult::Trashed) {
-            ++outcome.trashed;
-        } else {
-            outcome.deleted.append(path);
-            if (outcome.noTrashReason.isEmpty())
-                outcome.noTrashReason = trashed.failure.error;
-        }
         if (const FileResult removed = removeThumbnailFile(path); !removed)
             report(removed, thumbnailCacheFile(path));
+        // A Live Photo's clip goes the same way as its picture, once no picture of its base
+        // name is left.
+        for (const QString &clip : clips) {
+            if (FileTitle(clip) == FileTitle(path) &&
+                std::none_of(pictures.begin() + i + 1, pictures.begin() + valid,
+                             [&](const PictureEntry &later) {
+                                 return later.Settings == DeletionMark &&
+                                        FileTitle(later.FilePath) == FileTitle(path);
+                             }))
+                (void)removeMarkedFile(clip, &outcome, report);
+        }
     }
     return outcome;
 }
@@ -205,8 +254,34 @@ FolderNames FolderNames::read(const QString &folder)
         return names;
     };
     return FolderNames{namesIn(folder), namesIn(thumbnailCacheFolder(folder)),
-                       hiddenNames(folder)};
+                       hiddenNames(folder), liveClips(folder)};
 }
+
+namespace {
+
+// The clips that follow the kept entries: each clip goes with the first kept entry of its base
+// name, as (index of that entry, clip's name), in the order of the entries.
+QList<std::pair<int, QString>> clipsOfKept(const QList<PictureEntry> &kept,
+                                           const QStringList &clips)
+{
+    QHash<QString, QStringList> byBase;
+    for (const QString &clip : clips)
+        byBase[FileTitle(clip)].append(clip);
+    QSet<QString> keptNames;
+    for (const PictureEntry &entry : kept)
+        keptNames.insert(fileNameOf(entry.FilePath));
+    QList<std::pair<int, QString>> assigned;
+    for (int i = 0; i < kept.size(); ++i) {
+        // take() hands a base name's clips to its first entry only.
+        for (const QString &clip : byBase.take(FileTitle(kept[i].FilePath))) {
+            if (!keptNames.contains(clip))
+                assigned.append({i, clip});
+        }
+    }
+    return assigned;
+}
+
+} // namespace
 
 SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const QString &prefix,
                   const FolderNames &existing)
@@ -214,24 +289,33 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
     SavePlan plan;
     plan.folder = cleanFolderPath(folder);
     plan.prefix = prefix;
-    QList<PictureEntry> finals;
+    const QList<std::pair<int, QString>> clips = clipsOfKept(kept, existing.clips);
+    // One entry per kept picture, then one per clip, each with its number and its file name.
+    QList<std::pair<int, QString>> files;
+    for (int i = 0; i < kept.size(); ++i)
+        files.append({i, fileNameOf(kept[i].FilePath)});
+    files.append(clips);
+    QStringList finals;
     QSet<QString> finalNames;
-    for (int i = 0; i < kept.size(); ++i) {
-        const QString name =
-            numberedFileName(numberedName(prefix, i + 1), 0, saveExtension(kept[i].FilePath));
-        finals.append(PictureEntry{joinPath(plan.folder, name), kept[i].Settings});
-        finalNames.insert(name.toCaseFolded());
+    for (const auto &[number, name] : files) {
+        finals.append(numberedFileName(numberedName(prefix, number + 1), 0, saveExtension(name)));
+        finalNames.insert(finals.last().toCaseFolded());
     }
-    // A temporary name must be free now, and it must not be another picture's final name,
-    // which the second pass fills while later pictures still wait under their temporary names.
+    const QSet<QString> shared = sharedThumbnailNames(picturePaths(kept, int(kept.size())));
+    for (const QString &base : shared)
+        plan.sharedThumbnails.append(base + QStringLiteral(".bmp"));
+    // A temporary name must be free now, and it must not be another file's final name, which
+    // the second pass fills while later files still wait under their temporary names.
     QSet<QString> takenPictures = existing.pictures;
     QSet<QString> takenThumbnails = existing.thumbnails;
-    for (int i = 0; i < kept.size(); ++i) {
-        const PictureEntry &entry = kept[i];
-        const QString extension = saveExtension(entry.FilePath);
+    for (int k = 0; k < files.size(); ++k) {
+        const int i = files[k].first;
+        const QString &oldName = files[k].second;
+        const bool clip = k >= kept.size();
+        const QString extension = saveExtension(oldName);
         SaveRename rename;
-        rename.oldName = fileNameOf(entry.FilePath);
-        rename.finalName = fileNameOf(finals[i].FilePath);
+        rename.oldName = oldName;
+        rename.finalName = finals[k];
         const QString ownFinal = rename.finalName.toCaseFolded();
         rename.temporaryName = firstFreeName(
             [&](int attempt) {
@@ -243,19 +327,25 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
                        (name == ownFinal || !finalNames.contains(name));
             });
         takenPictures.insert(rename.temporaryName.toCaseFolded());
-        rename.oldThumbnail = FileTitle(entry.FilePath) + QStringLiteral(".bmp");
-        rename.temporaryThumbnail = firstFreeName(
-            [&](int attempt) {
-                return numberedFileName(numberedName(prefix, i + 1), attempt,
-                                        QStringLiteral("tmp"));
-            },
-            [&](const QString &name) { return !takenThumbnails.contains(name); });
-        takenThumbnails.insert(rename.temporaryThumbnail.toCaseFolded());
-        rename.settings = entry.Settings;
+        if (!clip && hasOwnThumbnail(oldName, shared)) {
+            rename.oldThumbnail = FileTitle(oldName) + QStringLiteral(".bmp");
+            rename.temporaryThumbnail = firstFreeName(
+                [&](int attempt) {
+                    return numberedFileName(numberedName(prefix, i + 1), attempt,
+                                            QStringLiteral("tmp"));
+                },
+                [&](const QString &name) { return !takenThumbnails.contains(name); });
+            takenThumbnails.insert(rename.temporaryThumbnail.toCaseFolded());
+        }
+        rename.settings = clip ? QString() : kept[i].Settings;
         rename.locked = existing.locked.contains(rename.oldName) &&
                         !rename.oldName.startsWith(QLatin1Char('.'));
+        rename.clip = clip;
         plan.renames.append(rename);
     }
-    plan.metaLines = metaLinesFor(finals);
+    QList<PictureEntry> finalPictures;
+    for (int i = 0; i < kept.size(); ++i)
+        finalPictures.append(PictureEntry{joinPath(plan.folder, finals[i]), kept[i].Settings});
+    plan.metaLines = metaLinesFor(finalPictures);
     return plan;
 }

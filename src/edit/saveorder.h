@@ -92,8 +92,9 @@ struct DeletionOutcome
 
 // Removes every marked picture of the first `count` entries: into the desktop's trash
 // (platform/trash.h), so that a mistaken mark can be undone; deleted outright only where no
-// trash can be had. A lock (Hidden) is cleared first. The picture's thumbnail is deleted. The
-// entry leaves the list whether or not its file could be removed. `metaLineCount` is
+// trash can be had. A lock (Hidden) is cleared first. The picture's thumbnail is deleted, and
+// its Live Photo clip (meta/filekinds.h) goes the same way once no picture of its base name is
+// kept. The entry leaves the list whether or not its file could be removed. `metaLineCount` is
 // MetaLineCount, for the error box.
 [[nodiscard]] DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int count,
                                                    int metaLineCount);
@@ -122,6 +123,8 @@ struct DeletionOutcome
 [[nodiscard]] QString saveExtension(const QString &fileName);
 
 // The names of one picture in a save, as file names in the folder (thumbnails: in "Mini").
+// Both thumbnail names are empty for a file without a bitmap of its own (a clip, or a picture
+// whose base name another picture has, overview/thumbgrid.h): no bitmap travels with it.
 struct SaveRename
 {
     QString oldName;            // "IMG_4711.JPG"
@@ -131,14 +134,22 @@ struct SaveRename
     QString temporaryThumbnail; // "Rom001.tmp", or "Rom001_1.tmp" when that one exists
     QString settings;           // the entry's Settings
     bool locked = false;        // the picture is hidden (locked) before the save
+    // A Live Photo's motion clip (meta/filekinds.h): not a picture of the list, it takes the
+    // final name of its picture's number with its own extension ("Rom001.MOV" beside
+    // "Rom001.HEIC"), has no settings and no thumbnail of its own.
+    bool clip = false;
 };
 
 struct SavePlan
 {
     QString folder; // without a trailing "/"
     QString prefix;
-    // In overview order; the picture's number is its index + 1.
+    // The kept pictures in overview order (a picture's number is its index + 1), then the Live
+    // Photo clips that follow them.
     QList<SaveRename> renames;
+    // The bitmaps of base names that several pictures share: they belong to none of them and
+    // are removed, so that neither picture finds the other's under its new name.
+    QStringList sharedThumbnails;
     // The metadata file's lines under the final names; none deletes the file.
     QStringList metaLines;
 };
@@ -151,6 +162,7 @@ struct FolderNames
     QSet<QString> pictures; // case-folded: file systems of memory cards ignore case
     QSet<QString> thumbnails;
     QSet<QString> locked; // as listed, not case-folded
+    QStringList clips;    // the folder's Live Photo clips (liveClips), as named
 
     [[nodiscard]] static FolderNames read(const QString &folder);
 };
@@ -161,7 +173,8 @@ struct FolderNames
 
 // The plan of the renaming passes for the kept entries (none of them marked) in overview
 // order. Temporary names avoid every name in `existing` and every other name of the plan.
-// The entries' files lie in `folder`.
+// The entries' files lie in `folder`. Each of `existing.clips` follows the first kept entry
+// of its base name; a clip whose picture is not kept keeps its name.
 [[nodiscard]] SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept,
                                 const QString &prefix, const FolderNames &existing);
 
@@ -179,8 +192,8 @@ struct SaveHooks
 
 struct SaveOutcome
 {
-    // The kept pictures in overview order, each with the name its file really has: its final
-    // name, or the name it kept when a rename failed.
+    // The kept pictures in overview order (no clips), each with the name its file really has:
+    // its final name, or the name it kept when a rename failed.
     QList<PictureEntry> pictures;
     // The lines the metadata file was written with; none when it was deleted (no picture has
     // settings) or could not be written.

@@ -41,6 +41,7 @@ public:
     // Runs the passes still to do from the journal's step on, then the metadata file.
     void carryOut(bool pause);
 
+    // The pictures under the names they have now, without the clips.
     [[nodiscard]] QList<PictureEntry> pictures() const;
     [[nodiscard]] const QList<SaveError> &errors() const { return m_errors; }
     [[nodiscard]] const std::optional<QStringList> &metaLines() const { return m_metaLines; }
@@ -222,7 +223,8 @@ void SaveRun::firstPass()
         JournalEntry &entry = m_journal.entries[i];
         if (m_at[i] == JournalPlace::Temporary) {
             // Cut short between a picture and its thumbnail.
-            if (m_cacheWritable && !entryExists(thumbnail(n.temporaryThumbnail)) &&
+            if (m_cacheWritable && !n.oldThumbnail.isEmpty() &&
+                !entryExists(thumbnail(n.temporaryThumbnail)) &&
                 entryExists(thumbnail(n.oldThumbnail)))
                 (void)rename(thumbnail(n.oldThumbnail), thumbnail(n.temporaryThumbnail));
             continue;
@@ -238,7 +240,8 @@ void SaveRun::firstPass()
             continue;
         }
         settle(i, JournalPlace::Temporary, n.temporaryName);
-        if (m_cacheWritable && entryExists(thumbnail(n.oldThumbnail))) {
+        if (m_cacheWritable && !n.oldThumbnail.isEmpty() &&
+            entryExists(thumbnail(n.oldThumbnail))) {
             const FileResult thumb =
                 rename(thumbnail(n.oldThumbnail), thumbnail(n.temporaryThumbnail));
             if (!thumb) {
@@ -336,7 +339,7 @@ void SaveRun::putBack(int i, const FileResult &failure)
 // overview draws, so one that cannot get that name is removed.
 void SaveRun::settleThumbnail(int i)
 {
-    if (!m_cacheWritable)
+    if (!m_cacheWritable || names(i).temporaryThumbnail.isEmpty())
         return;
     const QString temporary = thumbnail(names(i).temporaryThumbnail);
     if (!entryExists(temporary))
@@ -353,11 +356,10 @@ void SaveRun::settleThumbnail(int i)
 
 void SaveRun::writeMetadata()
 {
-    const QList<PictureEntry> present = pictures();
     QList<PictureEntry> withFiles;
-    for (int i = 0; i < present.size(); ++i) {
-        if (m_at[i] != JournalPlace::Missing)
-            withFiles.append(present[i]);
+    for (int i = 0; i < m_at.size(); ++i) {
+        if (m_at[i] != JournalPlace::Missing && !names(i).clip)
+            withFiles.append(PictureEntry{path(m_names[i]), names(i).settings});
     }
     const QStringList lines = metaLinesFor(withFiles);
     const FileResult written = writeMetaLines(m_folder, lines);
@@ -415,8 +417,10 @@ void SaveRun::restoreLocks()
 QList<PictureEntry> SaveRun::pictures() const
 {
     QList<PictureEntry> list;
-    for (int i = 0; i < m_at.size(); ++i)
-        list.append(PictureEntry{path(m_names[i]), names(i).settings});
+    for (int i = 0; i < m_at.size(); ++i) {
+        if (!names(i).clip)
+            list.append(PictureEntry{path(m_names[i]), names(i).settings});
+    }
     return list;
 }
 
@@ -525,6 +529,15 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
                                             0});
         outcome.complete = outcome.errors.isEmpty();
         return outcome;
+    }
+    // Only copies of what the overview draws: they go before anything moves, so that no
+    // recovery finds one of them.
+    if (thumbnailCacheWritable(plan.folder)) {
+        for (const QString &bitmap : plan.sharedThumbnails) {
+            const QString file = joinPath(thumbnailCacheFolder(plan.folder), bitmap);
+            if (entryExists(file))
+                (void)removeFile(file);
+        }
     }
     if (!run.start()) {
         outcome.pictures = run.pictures();

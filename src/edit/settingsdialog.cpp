@@ -3,6 +3,7 @@
 
 #include "edit/dialogplacement.h"
 #include "edit/form3.h"
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 #include "meta/settingstext.h"
 #include "overview/form2.h"

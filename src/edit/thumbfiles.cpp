@@ -6,6 +6,7 @@
 #include "app/module1.h"
 #include "edit/form3.h"
 #include "edit/saveorder.h"
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 #include "overview/form2.h"
 #include "overview/thumbgrid.h"
@@ -135,7 +136,7 @@ void Form3::drawThumbnailAnew(int index)
     Form2 &overview = Form2::instance();
     const QString path = Pictures[index].FilePath;
     overview.Pic[index]->setPicture(QImage());
-    if (isJpegPath(path)) {
+    if (isPicturePath(path)) {
         const int current = CurrentPicture;
         CurrentPicture = index;
         (void)DrawThumbnail(path);
@@ -175,6 +176,7 @@ void Form3::Mmin_Click()
     // first picture; with input blocked neither changes under the loop.
     std::optional<QSet<QString>> listed;
     std::optional<FileResult> folderMade;
+    const QSet<QString> shared = sharedThumbnailNames(picturePaths(Pictures, count));
     std::optional<InputBlocker> blocker(std::in_place);
     for (int i = 0; i < count; ++i) {
         PictureBox *box = overview.Pic[i];
@@ -195,7 +197,7 @@ void Form3::Mmin_Click()
             if (!overview.isCurrent(generation))
                 return;
         }
-        if (saved)
+        if (saved && hasOwnThumbnail(path, shared))
             saved = saveThumbnailFile(*box, path);
         if (!saved && failed++ == 0) {
             firstFailed = thumbnailCacheFile(path);

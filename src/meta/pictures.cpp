@@ -1,5 +1,7 @@
 #include "meta/pictures.h"
 
+#include <algorithm>
+
 QList<PictureEntry> Pictures;
 int PictureCount = 0;
 int FolderWritable = 0;
@@ -7,14 +9,14 @@ int CurrentPicture = 0;
 QStringList MetaLines{QString()};
 int MetaLineCount = 0;
 
-bool isJpegPath(const QString &path)
+QStringList picturePaths(const QList<PictureEntry> &pictures, int count)
 {
-    return path.right(3).compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
-}
-
-bool isVideoPath(const QString &path)
-{
-    return path.right(3).compare(QLatin1String("mpg"), Qt::CaseInsensitive) == 0;
+    QStringList paths;
+    const int valid = std::clamp(count, 0, int(pictures.size()));
+    paths.reserve(valid);
+    for (int i = 0; i < valid; ++i)
+        paths << pictures[i].FilePath;
+    return paths;
 }
 
 bool hasSettings(const QString &settings)

@@ -44,11 +44,8 @@ extern int MetaLineCount;
 // the commands that change files are offered only when it is 1.
 extern int FolderWritable;
 
-// A file's kind by its name: a JPEG ends in "jpg", a video in "mpg", in any letter case; only
-// the last three characters count. The lists hold nothing else ("*.jpg;*.mpg"), so the
-// overview draws any file that is not a JPEG as a video.
-[[nodiscard]] bool isJpegPath(const QString &path);
-[[nodiscard]] bool isVideoPath(const QString &path);
+// The FilePath of each of the first `count` entries of `pictures`, in order.
+[[nodiscard]] QStringList picturePaths(const QList<PictureEntry> &pictures, int count);
 
 // True when a Settings value carries settings worth a line in the metadata file: it is
 // neither empty (nor only blanks) nor the deletion mark.

@@ -4,6 +4,7 @@
 #include "overview/enlarged.h"
 
 #include "app/module1.h"
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 #include "meta/settingstext.h"
 #include "overview/form2.h"
@@ -182,7 +183,7 @@ void Form2::showEnlargedView()
     for (int k : {0, 4, 5})
         Command[k]->show();
 
-    if (isJpegPath(path))
+    if (isPicturePath(path))
         drawEnlargedPicture(index);
     else if (!playEnlargedVideo(path, generation, view))
         return;

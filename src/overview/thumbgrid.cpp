@@ -54,6 +54,25 @@ QString thumbnailCacheFile(const QString &picturePath)
                     FileTitle(picturePath) + ".bmp");
 }
 
+QSet<QString> sharedThumbnailNames(const QStringList &paths)
+{
+    QSet<QString> seen;
+    QSet<QString> shared;
+    for (const QString &path : paths) {
+        const QString base = FileTitle(path);
+        if (seen.contains(base))
+            shared.insert(base);
+        else
+            seen.insert(base);
+    }
+    return shared;
+}
+
+bool hasOwnThumbnail(const QString &path, const QSet<QString> &shared)
+{
+    return shared.isEmpty() || !shared.contains(FileTitle(path));
+}
+
 bool thumbnailCacheInUse(const QString &pictureFolder)
 {
     return !listFiles(thumbnailCacheFolder(pictureFolder), "*.bmp", true).isEmpty();

@@ -19,6 +19,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QSet>
 #include <QString>
 
 struct ThumbnailGrid
@@ -44,5 +45,11 @@ struct ThumbnailGrid
 inline constexpr const char *ThumbnailFolderName = "Mini";
 [[nodiscard]] QString thumbnailCacheFolder(const QString &pictureFolder);
 [[nodiscard]] QString thumbnailCacheFile(const QString &picturePath);
+// The base names that two or more of `paths` have ("IMG_1.HEIC" and "IMG_1.JPG"). Such files
+// would share one bitmap and show each other's picture: they are drawn from their own files
+// every time, and no bitmap is read or written for them, nor carried along by a save.
+[[nodiscard]] QSet<QString> sharedThumbnailNames(const QStringList &paths);
+// Whether the file at `path` has a bitmap of its own: its base name is not one of `shared`.
+[[nodiscard]] bool hasOwnThumbnail(const QString &path, const QSet<QString> &shared);
 // True when the cache is in use: at least one "*.bmp" lies in the folder's "Mini".
 [[nodiscard]] bool thumbnailCacheInUse(const QString &pictureFolder);

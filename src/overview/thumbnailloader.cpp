@@ -1,6 +1,6 @@
 #include "overview/thumbnailloader.h"
 
-#include "meta/pictures.h"
+#include "meta/filekinds.h"
 #include "overview/thumbgrid.h"
 #include "platform/files.h"
 #include "show/picturedecoder.h"
@@ -38,16 +38,18 @@ void ThumbnailLoader::cancel()
 namespace {
 
 // The work of one file, as a worker does it.
-Thumbnail loadThumbnail(int index, const QString &path, bool hidden, QSize cellDevicePixels)
+Thumbnail loadThumbnail(int index, const QString &path, bool hidden, bool cacheable,
+                        QSize cellDevicePixels)
 {
     Thumbnail thumbnail;
     thumbnail.index = index;
     const QFileInfo info(path);
     thumbnail.modified = info.lastModified();
     thumbnail.hidden = hidden;
+    thumbnail.cacheable = cacheable;
     // A cached bitmap that cannot be read counts as missing: the thumbnail comes from its file.
     const QString cached = thumbnailCacheFile(path);
-    if (QFileInfo(cached).isFile()) {
+    if (cacheable && QFileInfo(cached).isFile()) {
         QImageReader reader(cached, "BMP");
         thumbnail.image = reader.read();
         if (!thumbnail.image.isNull()) {
@@ -55,7 +57,7 @@ Thumbnail loadThumbnail(int index, const QString &path, bool hidden, QSize cellD
             return thumbnail;
         }
     }
-    if (isJpegPath(path)) {
+    if (isPicturePath(path)) {
         thumbnail.source = Thumbnail::Source::Picture;
         // One decoder per worker thread keeps its buffers from picture to picture.
         thread_local PictureDecoder decoder;
@@ -76,6 +78,7 @@ void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
     // A folder's ".hidden" is read once for all its files, not once per file.
     QString listedFolder;
     QSet<QString> listed;
+    const QSet<QString> shared = sharedThumbnailNames(paths);
     for (int i = 0; i < paths.size(); ++i) {
         const QFileInfo info(paths[i]);
         if (i == 0 || info.path() != listedFolder) {
@@ -83,10 +86,11 @@ void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
             listed = hiddenNames(listedFolder);
         }
         const bool hidden = isHiddenName(info.fileName(), listed);
-        m_pool->start([this, cancelled, i, path = paths[i], hidden, cellDevicePixels] {
+        const bool cacheable = hasOwnThumbnail(paths[i], shared);
+        m_pool->start([this, cancelled, i, path = paths[i], hidden, cacheable, cellDevicePixels] {
             if (cancelled->load())
                 return;
-            Thumbnail thumbnail = loadThumbnail(i, path, hidden, cellDevicePixels);
+            Thumbnail thumbnail = loadThumbnail(i, path, hidden, cacheable, cellDevicePixels);
             if (cancelled->load())
                 return;
             // The loader outlives every worker (its destructor waits for them), and a queued

@@ -5,9 +5,10 @@
 // start() hands every file of a build to a thread pool of the loader's own, one thread per
 // core. Whether a file is hidden (locked) is looked up in its folder's ".hidden", read once
 // when the load starts. A worker looks at one file: its date of last change, then its
-// picture: the cached bitmap in "Mini" when there is one that can be read (overview/thumbgrid.h),
-// else for a JPEG the picture decoded upright at the cell's size (show/picturedecoder.h: the
-// DCT scale the cell needs, then the area filter), placed by the aspect rule. Videos are noted:
+// picture: the cached bitmap in "Mini" when there is one that can be read and the file has a
+// bitmap of its own (overview/thumbgrid.h), else for a picture the picture decoded upright at
+// the cell's size (show/picturedecoder.h: the DCT scale the cell needs, then the area filter),
+// placed by the aspect rule. Videos are noted:
 // their first frame comes from the media commands, which belong to the window thread and
 // take one video at a time.
 //
@@ -45,6 +46,9 @@ struct Thumbnail
     QImage image;
     QDateTime modified;
     bool hidden = false;
+    // False for a file whose base name another file of the list has: it has no bitmap of its
+    // own in "Mini" (sharedThumbnailNames, overview/thumbgrid.h), so none is read or saved.
+    bool cacheable = true;
 };
 
 class ThumbnailLoader : public QObject

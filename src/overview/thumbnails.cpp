@@ -59,11 +59,7 @@ void Form2::startDrawing()
     m_building = true;
     m_nextToDraw = 0;
     m_ready.clear();
-    QStringList paths;
-    paths.reserve(PictureCount);
-    for (int i = 0; i < PictureCount; ++i)
-        paths << Pictures[i].FilePath;
-    m_loader->start(paths, cellDevicePixels());
+    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels());
     if (PictureCount == 0)
         finishBuild();
 }
@@ -138,7 +134,7 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     }
     // The cache fills itself while it is in use; a thumbnail that could not be drawn from its
     // file leaves it as it is.
-    if (m_cacheInUse && drawnFromFile)
+    if (m_cacheInUse && drawnFromFile && thumbnail.cacheable)
         (void)saveThumbnailFile(*box, path);
     if (thumbnail.hidden)
         drawLockLine(box);

@@ -1,6 +1,6 @@
 #include "overview/tiptext.h"
 
-#include "meta/pictures.h"
+#include "meta/filekinds.h"
 #include "meta/settingstext.h"
 #include "platform/dateformats.h"
 

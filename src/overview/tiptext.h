@@ -7,7 +7,7 @@
 //   1. the base name of the file;
 //   2. its date of last change in the long date format, ", ", the short time format;
 //   3. the subtitle (overview reading, see meta/settingstext.h), or "[Video]" for a file whose
-//      name ends in "mpg" in any letter case, whatever its settings say;
+//      name is a video's (meta/filekinds.h), whatever its settings say;
 //   4. "Pause:" with the two characters of the pause item and "s    ", followed on the same
 //      line by "nächster Effekt:" and the effect character;
 //   5. "Datum anzeigen" for the date item;

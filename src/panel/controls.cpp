@@ -1,5 +1,6 @@
 #include "panel/controls.h"
 
+#include "meta/filekinds.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -355,7 +356,8 @@ void FileListBox::setHidden(bool on)
 void FileListBox::Refresh()
 {
     const QStringList names =
-        m_path.isEmpty() ? QStringList() : listFiles(m_path, m_pattern, m_hidden);
+        m_path.isEmpty() ? QStringList()
+                         : withoutLiveClips(m_path, listFiles(m_path, m_pattern, m_hidden));
     // An unchanged folder keeps its list as it is, scroll position included.
     if (names == m_names && count() == names.size())
         return;

@@ -207,9 +207,10 @@ private:
     QStringList m_subfolders;
 };
 
-// The file list: the files of Path matching Pattern ("*.jpg;*.mpg"), sorted by name; hidden
-// files only while Hidden is on (it starts off). A click on an entry and moving the selection
-// with the keys report a click.
+// The file list: the files of Path matching Pattern (a list of wildcards, meta/filekinds.h),
+// sorted by name; hidden files only while Hidden is on (it starts off). A Live Photo's motion
+// clip is never listed: it belongs to its picture (meta/filekinds.h). A click on an entry and
+// moving the selection with the keys report a click.
 class FileListBox : public QListWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "panel/form1.h"
 
+#include "meta/filekinds.h"
 #include "panel/artwork.h"
 #include "panel/paneldrag.h"
 #include "platform/screen.h"
@@ -95,7 +96,7 @@ void Form1::buildPanelControls(QWidget *s)
     Pic3->setMouseTracking(true);
     Drive1 = placed(new DriveListBox(s), 240, 1200, 2175, 315, "Laufwerk");
     Dir1 = placed(new DirListBox(s), 240, 1560, 2175, 1440, "Ordner");
-    File1 = placed(new FileListBox("*.jpg;*.mpg", s), 2520, 1200, 2175, 1650, "Bilder");
+    File1 = placed(new FileListBox(allKindsPattern(), s), 2520, 1200, 2175, 1650, "Bilder");
     File1->setHidden(File1Hidden);
     const QString types[] = {"alle", "jpg", "mpg"};
     const QString typeTips[] = {"Bilder und Videos", "nur Bilder", "nur Videos"};

@@ -5,7 +5,7 @@
 
 #include "app/module1.h"
 #include "edit/form3.h"
-#include "meta/pictures.h"
+#include "meta/filekinds.h"
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -96,7 +96,7 @@ void Form1::File1_Click()
     Pic2->hide();
     mciSendString("stop VIDEO");
     mciSendString("close VIDEO");
-    if (isJpegPath(CurrentFile)) {
+    if (isPicturePath(CurrentFile)) {
         if (!showPicturePreview(generation))
             return;
     } else {
@@ -183,7 +183,8 @@ void Form1::showNoPreview()
 
 void Form1::Typ_Click(int index)
 {
-    const QString patterns[] = {"*.jpg;*.mpg", "*.jpg", "*.mpg"};
+    // "jpg" lists every picture and "mpg" every video, whatever their extensions.
+    const QString patterns[] = {allKindsPattern(), picturesPattern(), videosPattern()};
     if (index < 0 || index > 2)
         return;
     File1->setPattern(patterns[index]);

@@ -2,7 +2,7 @@
 // itself (show/transition.h), the advance of EffectNo and the common finish.
 
 #include "app/module1.h"
-#include "meta/pictures.h"
+#include "meta/filekinds.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/screen.h"

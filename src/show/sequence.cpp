@@ -1,6 +1,7 @@
 // The show's spine: start, the tick of Timer1, leaving the show, the pointer.
 
 #include "app/module1.h"
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 #include "panel/form1.h"
 #include "platform/events.h"

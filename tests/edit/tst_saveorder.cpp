@@ -39,6 +39,8 @@ private slots:
     void savesTwelvePicturesAsRom();
     void samePrefixAgainMovesEveryFileTwice();
     void deletesMarkedPictures();
+    void liveClipsFollowTheirPictures();
+    void markedPictureTakesItsClip();
     void allMarkedDeletesMetaFile();
     void deletedOutrightWhereThereIsNoTrash();
     void userTemporaryNameIsLeftAlone();
@@ -408,6 +410,70 @@ void SaveOrderTest::deletesMarkedPictures()
     QCOMPARE(readBytes(m_folder + "/a003.jpg"), pictureBytes("e.jpg"));
     QCOMPARE(readBytes(m_folder + "/Mini/a003.bmp"), thumbnailBytes("e.jpg"));
     QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("a001 Strand\r\na003 Ende\r\n"));
+}
+
+// A phone's folder as the overview lists it: the clips are not entries, yet each gets its
+// picture's new base name with its own extension, lock and bytes; two pictures of one base
+// name keep both their files and the settings, and their shared bitmap, which belongs to
+// neither, goes.
+void SaveOrderTest::liveClipsFollowTheirPictures()
+{
+    QList<PictureEntry> entries = makePictureFolder(m_folder, {{"IMG_1.HEIC", "Strand"},
+                                                               {"IMG_2.JPG", "Garten"},
+                                                               {"IMG_2.HEIC", "Garten"},
+                                                               {"IMG_3.jpg", "", true, true},
+                                                               {"MVI_4.MP4", "", false}});
+    QVERIFY(!entries.isEmpty());
+    QVERIFY(writeBytes(m_folder + "/IMG_1.MOV", movieBytes(2000, "IMG_1.MOV")));
+    QVERIFY(writeBytes(m_folder + "/IMG_3.mov", movieBytes(1500, "IMG_3.mov")));
+    QVERIFY(setHidden(m_folder + "/IMG_3.mov", true));
+    QVERIFY(writeBytes(m_folder + "/IMG_3.mp4", movieBytes(9000, "IMG_3.mp4"))); // too long
+    const QList<PictureEntry> order{entries[4], entries[2], entries[0], entries[3], entries[1]};
+
+    const SaveOutcome outcome = save(m_folder, order, "Rom");
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(errorNumbers(outcome.errors).join(' ')));
+    QVERIFY(outcome.complete);
+    QStringList paths;
+    for (const PictureEntry &entry : outcome.pictures)
+        paths << entry.FilePath.section('/', -1);
+    QCOMPARE(paths,
+             (QStringList{"Rom001.MP4", "Rom002.HEIC", "Rom003.HEIC", "Rom004.jpg", "Rom005.jpg"}));
+    // Every file once under its new name; the long video beside IMG_3.jpg is a video of its
+    // own, which the overview would list, and keeps its name here as it was not an entry.
+    QCOMPARE(folderContents(m_folder).keys(),
+             (QStringList{".hidden", "Fotoreel.txt", "IMG_3.mp4", "Mini/Rom003.bmp",
+                          "Mini/Rom004.bmp", "Rom001.MP4", "Rom002.HEIC", "Rom003.HEIC",
+                          "Rom003.MOV", "Rom004.jpg", "Rom004.mov", "Rom005.jpg"}));
+    QCOMPARE(readBytes(m_folder + "/Rom003.MOV"), movieBytes(2000, "IMG_1.MOV"));
+    QCOMPARE(readBytes(m_folder + "/Rom004.mov"), movieBytes(1500, "IMG_3.mov"));
+    QCOMPARE(readBytes(m_folder + "/Rom002.HEIC"), pictureBytes("IMG_2.HEIC"));
+    QCOMPARE(readBytes(m_folder + "/Rom005.jpg"), pictureBytes("IMG_2.JPG"));
+    QCOMPARE(readBytes(m_folder + "/Mini/Rom003.bmp"), thumbnailBytes("IMG_1.HEIC"));
+    QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"),
+             QByteArray("Rom002 Garten\r\nRom003 Strand\r\nRom005 Garten\r\n"));
+    QVERIFY(isHidden(m_folder + "/Rom004.jpg"));
+    QVERIFY(isHidden(m_folder + "/Rom004.mov"));
+    QVERIFY(!isHidden(m_folder + "/Rom003.MOV"));
+}
+
+// Deleting a Live Photo takes its clip into the trash too; a clip whose base name another kept
+// picture still has stays with that one.
+void SaveOrderTest::markedPictureTakesItsClip()
+{
+    const QList<PictureEntry> entries =
+        makePictureFolder(m_folder, {{"IMG_1.HEIC", QString(DeletionMark)},
+                                     {"IMG_2.HEIC", QString(DeletionMark)},
+                                     {"IMG_2.JPG", ""}});
+    QVERIFY(!entries.isEmpty());
+    QVERIFY(writeBytes(m_folder + "/IMG_1.MOV", movieBytes(2000, "IMG_1.MOV")));
+    QVERIFY(writeBytes(m_folder + "/IMG_2.MOV", movieBytes(2000, "IMG_2.MOV")));
+
+    const DeletionOutcome deleted = deleteMarkedPictures(entries, int(entries.size()), 0);
+    QVERIFY(deleted.errors.isEmpty());
+    QCOMPARE(deleted.trashed, 3);
+    const QString trash = m_root.filePath("data/Trash/files");
+    QCOMPARE(readBytes(trash + "/IMG_1.MOV"), movieBytes(2000, "IMG_1.MOV"));
+    QCOMPARE(folderContents(m_folder).keys(), (QStringList{"IMG_2.JPG", "IMG_2.MOV"}));
 }
 
 void SaveOrderTest::allMarkedDeletesMetaFile()

@@ -44,6 +44,14 @@ const QList<FixturePicture> blocked = {
     {"IMG_1.JPG", "eins", false},
 };
 
+// A phone's folder: two Live Photos (one locked, with its clip locked too), two pictures of
+// one base name that share a bitmap in "Mini", and a long video.
+const QList<FixturePicture> phone = {
+    {"IMG_1.HEIC", "Strand"},      {"IMG_2.JPG", "Garten"},  {"IMG_2.HEIC", "Garten"},
+    {"IMG_3.jpg", "", true, true}, {"MVI_4.mp4", "", false},
+};
+const QList<FixturePicture> phoneClips = {{"IMG_1.MOV", ""}, {"IMG_3.mov", "", false, true}};
+
 struct Scenario
 {
     QList<FixturePicture> pictures;
@@ -51,6 +59,9 @@ struct Scenario
     QString prefix;
     QMap<QString, QByteArray> foreign; // files the save must leave as they are
     QStringList stale;                 // bitmaps in "Mini" that belong to no picture
+    QList<FixturePicture> clips = {};  // Live Photo clips beside the pictures
+    // Nothing stands in the way of a final name: a recovery ends where a whole save ends.
+    bool endsAsWhole = true;
 };
 
 Scenario scenario(const QString &name)
@@ -60,8 +71,18 @@ Scenario scenario(const QString &name)
                 {3, 1, 2, 0},
                 "Rom",
                 {{"Rom003.jpg", "foreign picture"}},
-                {"Rom001.bmp", "Rom002.bmp"}};
+                {"Rom001.bmp", "Rom002.bmp"},
+                {},
+                false};
+    if (name == "live photos")
+        return {phone, {4, 2, 0, 3, 1}, "Rom", {{"TMP003.HEIC", "the user's own"}}, {}, phoneClips};
     return {samePrefix, newOrder, "Rom", {{"TMP001.jpg", "the user's own"}}, {}};
+}
+
+// The bytes of a picture or clip of the plan.
+QByteArray bytesOf(const SaveRename &rename)
+{
+    return rename.clip ? movieBytes(2000, rename.oldName) : pictureBytes(rename.oldName);
 }
 
 // Makes the scenario's folder and returns the plan of its save.
@@ -73,6 +94,12 @@ SavePlan prepare(const QString &folder, const Scenario &s)
     const QList<PictureEntry> entries = makePictureFolder(folder, s.pictures);
     for (auto it = s.foreign.begin(); it != s.foreign.end(); ++it) {
         if (!writeBytes(joinPath(folder, it.key()), it.value()))
+            return {};
+    }
+    for (const FixturePicture &clip : s.clips) {
+        const QString path = joinPath(folder, clip.name);
+        if (!writeBytes(path, movieBytes(2000, clip.name)) ||
+            (clip.locked && !setHidden(path, true)))
             return {};
     }
     for (const QString &name : s.stale) {
@@ -155,7 +182,7 @@ void SaveRecoveryTest::verifyFolder(const QString &folder, const SavePlan &plan,
     QStringList lines;
     for (int i = 0; i < plan.renames.size(); ++i) {
         const SaveRename &r = plan.renames[i];
-        const QByteArray bytes = pictureBytes(r.oldName);
+        const QByteArray bytes = bytesOf(r);
         QString where;
         for (const QString &name : {r.oldName, r.temporaryName, r.finalName}) {
             if (contents.value(name) == bytes)
@@ -163,9 +190,19 @@ void SaveRecoveryTest::verifyFolder(const QString &folder, const SavePlan &plan,
         }
         QVERIFY2(!where.isEmpty(), qPrintable(r.oldName + " is lost"));
         contents.remove(where);
+        if (r.clip) {
+            QVERIFY2(FileTitle(where) == FileTitle(r.oldName) || where == r.finalName,
+                     qPrintable(r.oldName + " is not beside its picture: " + where));
+            const auto clip =
+                std::find_if(s.clips.begin(), s.clips.end(),
+                             [&](const FixturePicture &c) { return c.name == r.oldName; });
+            QCOMPARE(isHidden(joinPath(folder, where)), clip->locked);
+            continue;
+        }
         const QString thumbnail = "Mini/" + FileTitle(where) + ".bmp";
         const FixturePicture &picture = s.pictures[s.order[i]];
-        if (picture.thumbnail)
+        // Pictures of one base name have no bitmap: theirs was neither's.
+        if (picture.thumbnail && !r.oldThumbnail.isEmpty())
             QCOMPARE(contents.take(thumbnail), thumbnailBytes(r.oldName));
         QCOMPARE(isHidden(joinPath(folder, where)), picture.locked);
         if (hasSettings(r.settings))
@@ -180,7 +217,7 @@ void SaveRecoveryTest::killedAfterEachStep_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("step");
-    for (const char *name : {"same prefix", "blocked"}) {
+    for (const char *name : {"same prefix", "blocked", "live photos"}) {
         // A save that is not cut short counts its steps.
         const Scenario s = scenario(name);
         const QString folder = m_root.filePath("count");
@@ -201,8 +238,14 @@ void SaveRecoveryTest::killedAfterEachStep()
 
     // The folder as a save that runs to its end leaves it.
     const QString whole = m_root.filePath("whole");
-    (void)applySave(prepare(whole, s), 1);
+    const SavePlan wholePlan = prepare(whole, s);
+    (void)applySave(wholePlan, 1);
     const QMap<QString, QByteArray> expected = folderContents(whole);
+    // A clip ends beside its picture's new name.
+    for (const SaveRename &r : wholePlan.renames) {
+        if (r.clip)
+            QCOMPARE(expected.value(r.finalName), movieBytes(2000, r.oldName));
+    }
 
     const QString folder = m_root.filePath("killed");
     const SavePlan plan = prepare(folder, s);
@@ -216,10 +259,11 @@ void SaveRecoveryTest::killedAfterEachStep()
     QCOMPARE(report.isEmpty(), !journal);
     verifyFolder(folder, plan, s);
     // Without a foreign file in the way the recovery ends where the whole save ends.
-    if (s.foreign.keys() == QStringList{"TMP001.jpg"}) {
+    if (s.endsAsWhole) {
         QCOMPARE(withSortedHiddenList(folderContents(folder)), withSortedHiddenList(expected));
         if (journal)
-            QVERIFY2(report.contains("6 von 6"), qPrintable(report));
+            QVERIFY2(report.contains(QString("%1 von %1").arg(plan.renames.size())),
+                     qPrintable(report));
     }
 }
 

@@ -20,11 +20,12 @@ QString describe(const SaveJournal &journal)
         QStringLiteral("step %1 prefix \"%2\"").arg(journal.step).arg(journal.prefix)};
     for (const JournalEntry &entry : journal.entries) {
         const SaveRename &n = entry.names;
-        lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | \"%6\" locked %7 place %8")
+        lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | \"%6\" locked %7 place %8 clip %9")
                      .arg(n.oldName, n.temporaryName, n.finalName, n.oldThumbnail,
                           n.temporaryThumbnail, n.settings)
                      .arg(n.locked)
-                     .arg(int(entry.place));
+                     .arg(int(entry.place))
+                     .arg(n.clip);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -39,7 +40,7 @@ bool sameEntries(const SaveJournal &a, const SaveJournal &b)
         if (a.entries[i].place != b.entries[i].place || x.oldName != y.oldName ||
             x.temporaryName != y.temporaryName || x.finalName != y.finalName ||
             x.oldThumbnail != y.oldThumbnail || x.temporaryThumbnail != y.temporaryThumbnail ||
-            x.settings != y.settings || x.locked != y.locked)
+            x.settings != y.settings || x.locked != y.locked || x.clip != y.clip)
             return false;
     }
     return true;
@@ -57,11 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     for (const JournalEntry &entry : journal->entries) {
         const SaveRename &n = entry.names;
-        for (const QString &name :
-             {n.oldName, n.temporaryName, n.finalName, n.oldThumbnail, n.temporaryThumbnail}) {
+        for (const QString &name : {n.oldName, n.temporaryName, n.finalName}) {
             if (!isPlainFileName(name))
                 ruleBroken("every name of an accepted journal is a plain file name", name);
         }
+        // A file without a bitmap of its own has no thumbnail names at all.
+        const bool noThumbnail = n.oldThumbnail.isEmpty() && n.temporaryThumbnail.isEmpty();
+        if (!noThumbnail &&
+            (n.clip || !isPlainFileName(n.oldThumbnail) || !isPlainFileName(n.temporaryThumbnail)))
+            ruleBroken("a journal's thumbnails are both plain file names, or none (always none "
+                       "for a clip)",
+                       n.oldThumbnail + QStringLiteral(" | ") + n.temporaryThumbnail);
     }
     if (!writeSaveJournal(folder, *journal))
         ruleBroken("an accepted journal can be written again", describe(*journal));

@@ -7,7 +7,7 @@
 
 #include "fuzzfolder.h"
 
-#include "meta/pictures.h"
+#include "meta/filekinds.h"
 #include "meta/settingstext.h"
 #include "overview/tiptext.h"
 #include "platform/textfile.h"

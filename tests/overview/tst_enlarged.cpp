@@ -413,7 +413,8 @@ void EnlargedTest::playerCommands()
 {
     const QString folder = m_fixture->makeFolder({});
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
-    QVERIFY(writeBytes(folder + "/b.mpg", "a video"));
+    // A phone's video plays in the view as an MPG does.
+    QVERIFY(writeBytes(folder + "/b.mp4", "a video"));
     m_fixture->mci->setReply("where VIDEO source", "0 0 320 240");
     QVERIFY(m_fixture->open(folder));
     Form2 &overview = Form2::instance();
@@ -426,7 +427,7 @@ void EnlargedTest::playerCommands()
     const QStringList opening = {
         "stop VIDEO",
         "close VIDEO",
-        "open " + shortPath(folder + "/b.mpg") + " alias VIDEO parent " + QString::number(pic3) +
+        "open " + shortPath(folder + "/b.mp4") + " alias VIDEO parent " + QString::number(pic3) +
             " style child",
         "set VIDEO audio all off",
         QString(" put VIDEO window at 0 0 %1 %2").arg(size.width()).arg(size.height()),

@@ -94,6 +94,7 @@ private slots:
     void unreadableFilesStayEmpty();
     void videoFrameAndMark();
     void cachedVideoIsTheBitmapAlone();
+    void sharedBaseNameNeverShowsTheOther();
     void tooltips();
     void dragAndDrop_data();
     void dragAndDrop();
@@ -329,6 +330,30 @@ void OverviewTest::cachedVideoIsTheBitmapAlone()
     const QImage b = overview.Pic[1]->Image();
     QCOMPARE(countColour(b, b.rect(), Qt::red, 60), 0);
     QVERIFY(nearColour(colourAt(overview.Pic[1], 0.5, 0.5), Qt::blue));
+}
+
+// Two pictures of one base name would share one bitmap in "Mini": neither is saved there,
+// and one found there (left by an earlier program) is drawn for neither.
+void OverviewTest::sharedBaseNameNeverShowsTheOther()
+{
+    const QString folder = m_fixture->makeFolder(
+        {{"IMG_1.jpg", Qt::red}, {"IMG_1.jpeg", Qt::green}, {"c.jpg", Qt::blue}});
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form3 &edit = Form3::instance();
+    QVERIFY(edit.Mmin->isEnabled());
+    edit.Mmin->trigger();
+    QCOMPARE(allNames(folder + "/Mini"), QStringList({"c.bmp"}));
+    Form2::instance().backToPanel();
+
+    QVERIFY(writeBitmap(folder + "/Mini/IMG_1.bmp", Qt::magenta));
+    QVERIFY(openOverview(panelOn(folder)));
+    Form2 &overview = Form2::instance();
+    QCOMPARE(Pictures[1].FilePath, folder + "/IMG_1.jpeg");
+    QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::blue));
+    QVERIFY(nearColour(colourAt(overview.Pic[1], 0.5, 0.5), Qt::green));
+    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Qt::red));
+    QVERIFY(nearColour(QImage(folder + "/Mini/IMG_1.bmp").pixelColor(5, 5), Qt::magenta));
 }
 
 void OverviewTest::tooltips()

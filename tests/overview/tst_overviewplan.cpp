@@ -2,6 +2,7 @@
 // order after a drop and the edit menu's states.
 
 #include "edit/menustate.h"
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 #include "overview/droporder.h"
 #include "overview/thumbgrid.h"
@@ -95,8 +96,8 @@ void OverviewPlanTest::cacheFile()
     QCOMPARE(thumbnailCacheFile("/p/Film.MPG"), QString("/p/Mini/Film.bmp"));
     QCOMPARE(thumbnailCacheFile("/p.q/a.b.jpg"), QString("/p.q/Mini/a.bmp"));
     QVERIFY(isVideoPath("/p/x.MpG"));
-    QVERIFY(!isJpegPath("/p/x.MpG"));
-    QVERIFY(isJpegPath("/p/x.JPG"));
+    QVERIFY(!isPicturePath("/p/x.MpG"));
+    QVERIFY(isPicturePath("/p/x.JPG"));
 }
 
 void OverviewPlanTest::tipText_data()
@@ -128,6 +129,10 @@ void OverviewPlanTest::tipText_data()
     QTest::newRow("a video shows [Video], not its subtitle")
         << "/p/Bild.MPG"
         << "Am Strand *P=4" << head + "\r[Video]\rPause:4s    ";
+    QTest::newRow("a phone's video too") << "/p/Bild.mov"
+                                          << "Am Strand" << head + "\r[Video]";
+    QTest::newRow("a PNG shows its subtitle") << "/p/Bild.png"
+                                              << "Am Strand" << head + "\rAm Strand";
 }
 
 void OverviewPlanTest::tipText()
@@ -182,6 +187,12 @@ void OverviewPlanTest::thumbnailMenu_data()
     QTest::newRow("video: no settings, no editor") << "/p/a.mpg"
                                                    << "" << false << true << "vfsida1lmnN"
                                                    << "vsidba1ulmnN";
+    QTest::newRow("phone video: no settings, no editor") << "/p/a.MP4"
+                                                         << "" << false << true << "vfsida1lmnN"
+                                                         << "vsidba1ulmnN";
+    QTest::newRow("HEIC picture") << "/p/a.heic"
+                                  << "" << false << true << "vfsidba1ulmnN"
+                                  << "vsidba1ulmnN";
     QTest::newRow("read-only folder") << "/p/a.jpg"
                                       << "" << false << false << "vi1"
                                       << "vsidba1ulmnN";

@@ -4,6 +4,7 @@
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
 #include "support/form1fixture.h"
+#include "support/savefolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,6 +29,7 @@ private slots:
     void unreadablePictureSaysSo();
     void videoPreviewPlaysSilently();
     void typeFilterKeepsVideoPlaying();
+    void mixedFolderListsEveryKind();
     void typeAheadScrollsFolder_data();
     void typeAheadScrollsFolder();
     void singleClickOpensFolder();
@@ -244,6 +246,47 @@ void ListsTest::typeFilterKeepsVideoPlaying()
     QCOMPARE(form.File1->toolTip(), QString("1 Datei (Vorschau: klicken)"));
     QTest::mouseClick(form.Typ[0], Qt::LeftButton);
     QCOMPARE(form.File1->ListCount(), 4);
+}
+
+// A folder from a phone and a camera: every picture and video is listed whatever its
+// extension's case, "jpg" lists the pictures and "mpg" the videos; a Live Photo's clip, music
+// and other files are not listed. A PNG previews as a picture, an MP4 plays as a video.
+void ListsTest::mixedFolderListsEveryKind()
+{
+    const QString folder = f->pictures.filePath("mixed");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::green));
+    QVERIFY(writeTestJpeg(folder + "/b.JPEG", QSize(40, 30), Qt::green));
+    QVERIFY(writeTestPng(folder + "/c.png", QSize(40, 30), Qt::red));
+    for (const char *name : {"d.mp4", "e.MOV", "f.MPG", "notes.txt", "song.mp3"})
+        QVERIFY(writeBytes(folder + "/" + QLatin1String(name), "x"));
+    QVERIFY(writeBytes(folder + "/IMG_1.HEIC", "picture"));
+    QVERIFY(writeBytes(folder + "/IMG_1.MOV", movieBytes(2000, "IMG_1.MOV")));
+    Form1 &form = open(folder);
+    const auto listed = [&] {
+        QStringList names;
+        for (int i = 0; i < form.File1->ListCount(); ++i)
+            names << form.File1->List(i);
+        return names;
+    };
+    QCOMPARE(listed(),
+             (QStringList{"a.jpg", "b.JPEG", "c.png", "d.mp4", "e.MOV", "f.MPG", "IMG_1.HEIC"}));
+    QCOMPARE(form.File1->toolTip(), QString("7 Dateien (Vorschau: klicken)"));
+    QTest::mouseClick(form.Typ[1], Qt::LeftButton);
+    QCOMPARE(listed(), (QStringList{"a.jpg", "b.JPEG", "c.png", "IMG_1.HEIC"}));
+    QTest::mouseClick(form.Typ[2], Qt::LeftButton);
+    QCOMPARE(listed(), (QStringList{"d.mp4", "e.MOV", "f.MPG"}));
+    QTest::mouseClick(form.Typ[0], Qt::LeftButton);
+
+    f->mci.clear();
+    QVERIFY(form.File1->setListIndex(2));
+    QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::red));
+    QVERIFY(!f->mci.commands().join('\n').contains("open"));
+    QVERIFY(form.File1->setListIndex(3));
+    QVERIFY2(f->mci.commands().contains("open " + shortPath(folder + "/d.mp4") +
+                                        " alias VIDEO parent " +
+                                        QString::number(form.Pic2->hWnd()) + " style child"),
+             qPrintable(f->mci.commands().join('\n')));
 }
 
 void ListsTest::typeAheadScrollsFolder_data()

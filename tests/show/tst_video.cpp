@@ -79,8 +79,9 @@ void VideoTest::initTestCase()
     f = std::make_unique<Form1Fixture>();
     folder = f->makePictures(1);
     QVERIFY(!folder.isEmpty());
-    // The recorder never opens the videos: empty files do for the list.
-    for (const QString name : {"2.mpg", "3 mit Leerzeichen.mpg", "4.jpg"}) {
+    // The recorder never opens the videos: empty files do for the list. The second video is a
+    // phone's, which the show plays as it plays an MPG.
+    for (const QString name : {"2.mpg", "3 mit Leerzeichen.MOV", "4.jpg"}) {
         if (name.endsWith("jpg")) {
             QVERIFY(writeTestJpeg(file(name), QSize(40, 30), Qt::blue));
             continue;
@@ -111,7 +112,7 @@ void VideoTest::panelPreviewPlaysSilentlyInItsBox()
 {
     QFETCH(int, mute);
     Form1 &form = f->load(folder + " V=" + QString::number(mute));
-    form.CurrentFile = file("3 mit Leerzeichen.mpg");
+    form.CurrentFile = file("3 mit Leerzeichen.MOV");
     form.OpenVideo();
     // The preview box's own size, and no sound whatever MUTE says.
     QVERIFY(twipsToPixelsX(form.Pic2->Width()) < form.width());
@@ -163,7 +164,7 @@ void VideoTest::secondVideoFollowsTheFirst()
     QVERIFY(near(Form1Fixture::centreOf(form.Pic2), Qt::red));
     f->mci.clear();
     form.Timer1->fire();
-    QCOMPARE(f->mci.commands(), openVideo(file("3 mit Leerzeichen.mpg"), form.Pic2) + timing(0));
+    QCOMPARE(f->mci.commands(), openVideo(file("3 mit Leerzeichen.MOV"), form.Pic2) + timing(0));
     QVERIFY(!near(Form1Fixture::centreOf(form.Pic2), Qt::red));
     QCOMPARE(form.IsVideo, 1);
 }

@@ -12,11 +12,26 @@
 
 #include <unistd.h>
 
-bool writeTestJpeg(const QString &path, QSize size, const QColor &color)
+namespace {
+
+bool writeFilled(const QString &path, QSize size, const QColor &color, const char *format,
+                 int quality)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    return image.save(path, "JPG", 95);
+    return image.save(path, format, quality);
+}
+
+} // namespace
+
+bool writeTestJpeg(const QString &path, QSize size, const QColor &color)
+{
+    return writeFilled(path, size, color, "JPG", 95);
+}
+
+bool writeTestPng(const QString &path, QSize size, const QColor &color)
+{
+    return writeFilled(path, size, color, "PNG", -1);
 }
 
 QString makeJpegFolder(const QString &folder, const QList<std::pair<QString, QColor>> &files,

@@ -15,6 +15,8 @@
 
 // Writes a JPEG of `size` filled with `color` (quality 95); returns false on failure.
 [[nodiscard]] bool writeTestJpeg(const QString &path, QSize size, const QColor &color);
+// The same as a PNG.
+[[nodiscard]] bool writeTestPng(const QString &path, QSize size, const QColor &color);
 // Makes the folder `folder` with a JPEG of `size` for each file, filled with its colour; the
 // folder's path, or "" on failure.
 [[nodiscard]] QString makeJpegFolder(const QString &folder,

@@ -90,6 +90,24 @@ bool makeColourMpeg2(const QString &path, const QColor &colour, Mpeg2Form form, 
     return cached(key, QStringLiteral("mpg"), arguments, path);
 }
 
+bool makeColourMp4(const QString &path, const QColor &colour, double seconds)
+{
+    const QString duration = QString::number(seconds);
+    const bool quickTime = path.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive);
+    const QStringList arguments{
+        "-f",      "lavfi",
+        "-i",      QStringLiteral("color=c=0x%1:size=320x240:rate=25:duration=%2")
+                  .arg(colour.name().mid(1), duration),
+        "-c:v",    "libx264",
+        "-preset", "ultrafast",
+        "-pix_fmt", "yuv420p",
+        "-f",      quickTime ? "mov" : "mp4"};
+    const QString key =
+        QStringLiteral("h264 %1 %2 %3").arg(colour.name(), duration).arg(quickTime);
+    return cached(key, quickTime ? QStringLiteral("mov") : QStringLiteral("mp4"), arguments,
+                  path);
+}
+
 bool makeTestMp3(const QString &path, double seconds)
 {
     const QString duration = QString::number(seconds);

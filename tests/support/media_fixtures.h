@@ -27,5 +27,9 @@ enum class Mpeg2Form
 // the given form. False when ffmpeg fails.
 [[nodiscard]] bool makeColourMpeg2(const QString &path, const QColor &colour, Mpeg2Form form,
                                    double seconds = 1.0);
+// An H.264 video of 320 x 240 at 25 frames per second, every frame one solid `colour`, as
+// phones and cameras write them: in a QuickTime file for a path ending in ".mov" (any case),
+// else in an MP4 file, with the movie header after the media data. False when ffmpeg fails.
+[[nodiscard]] bool makeColourMp4(const QString &path, const QColor &colour, double seconds);
 // An MP3 (libmp3lame) sine tone.
 [[nodiscard]] bool makeTestMp3(const QString &path, double seconds);

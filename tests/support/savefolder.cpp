@@ -5,6 +5,44 @@
 #include "support/fixtures.h"
 
 #include <QDir>
+#include <QtEndian>
+
+namespace {
+
+QByteArray box(const char *type, const QByteArray &content)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + content.size()), bytes.data());
+    return bytes + type + content;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray bigEndian64(quint64 value)
+{
+    QByteArray bytes(8, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+QByteArray movieBytes(qint64 milliseconds, const QString &name, bool wide)
+{
+    const QByteArray fileType = box("ftyp", "isom" + bigEndian32(0x200) + "isomiso2mp41");
+    const QByteArray times = wide ? bigEndian64(0) + bigEndian64(0) + bigEndian32(1000) +
+                                        bigEndian64(quint64(milliseconds))
+                                  : bigEndian32(0) + bigEndian32(0) + bigEndian32(1000) +
+                                        bigEndian32(quint32(milliseconds));
+    const QByteArray version = wide ? QByteArray("\x01\0\0\0", 4) : QByteArray(4, '\0');
+    const QByteArray header = box("mvhd", version + times + QByteArray(80, '\0'));
+    return fileType + box("moov", header) + box("free", "movie " + name.toUtf8());
+}
 
 QByteArray pictureBytes(const QString &name)
 {

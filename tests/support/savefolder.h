@@ -24,6 +24,12 @@ struct FixturePicture
 [[nodiscard]] QByteArray pictureBytes(const QString &name);
 [[nodiscard]] QByteArray thumbnailBytes(const QString &name);
 
+// The smallest MP4 file that states a length: a file type box, the movie box with its header
+// (a time scale of 1000 and a duration of `milliseconds`, the version 1 form with 64-bit times
+// when `wide`) and a free box whose bytes name the file, so that a test can follow it through a
+// rename. The movie header comes first, as in files written for streaming.
+[[nodiscard]] QByteArray movieBytes(qint64 milliseconds, const QString &name, bool wide = false);
+
 // Creates the pictures (and "Mini" when one has a thumbnail) in an existing folder; returns
 // their entries in the given order. Empty on failure.
 [[nodiscard]] QList<PictureEntry> makePictureFolder(const QString &folder,
