@@ -12,7 +12,7 @@
 #include "procstatus.h"
 #include "turboreference.h"
 
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 #include "show/pictureprep.h"
 
 #include <QDir>

@@ -6,8 +6,9 @@
 // core. Whether a file is hidden (locked) is looked up in its folder's ".hidden", read once
 // when the load starts. A worker looks at one file: its date of last change, then its
 // picture: the cached bitmap in "Mini" when there is one that can be read (overview/thumbgrid.h),
-// else for a JPEG the picture decoded upright at the cell's size (show/picturedecoder.h: the
-// DCT scale the cell needs, then the area filter), placed by the aspect rule. Videos are noted:
+// else for a picture the picture decoded upright at the cell's size (pictures/picturedecoder.h:
+// the DCT scale the cell needs, or a HEIF file's embedded thumbnail, then the area filter),
+// placed by the aspect rule. Videos are noted:
 // their first frame comes from the media commands, which belong to the window thread and
 // take one video at a time.
 //

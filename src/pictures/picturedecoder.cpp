@@ -1,4 +1,6 @@
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
+
+#include "pictures/exiforientation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -6,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegion>
+#include <QThread>
 #include <QTransform>
 
 #include <algorithm>
@@ -26,6 +29,11 @@ constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
 bool isTurned(QImageIOHandler::Transformations transformation)
 {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+bool covers(QSize size, QSize needed)
+{
+    return size.width() >= needed.width() && size.height() >= needed.height();
 }
 
 void drawScaled(QPainter &painter, const QImage &picture, QRect target)
@@ -87,11 +95,14 @@ int dctScaleDenominator(QSize stored, QSize needed)
 
 bool readPictureHeader(const QString &path, PictureHeader *header)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0)
-        return false;
-    QImageReader reader(path);
-    return readHeader(reader, header);
+    PictureDecoder decoder;
+    Placement placement;
+    return decoder.open(path, QSize(1, 1), header, &placement);
+}
+
+int PictureDecoder::defaultDecodingThreads()
+{
+    return std::max(1, QThread::idealThreadCount());
 }
 
 bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
@@ -100,6 +111,8 @@ bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || box.isEmpty())
         return false;
+    // The container reads the file's copy, which is about to be overwritten.
+    m_heif.close();
     m_inMemory = false;
     if (info.size() <= kDecodeFromMemoryUpTo) {
         QFile file(path);
@@ -113,9 +126,33 @@ bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
         m_fileData.truncate(got);
         m_inMemory = true;
     }
-    if (!withReader(path, [header](QImageReader &reader) { return readHeader(reader, header); }))
+    *header = PictureHeader();
+    if (m_inMemory && isHeifData(m_fileData)) {
+        if (!m_heif.open(m_fileData))
+            return false;
+        header->storedSize = m_heif.size();
+        header->isHeif = true;
+    } else if (!readQtHeader(path, header)) {
         return false;
-    *placement = aspectPlacement(header->uprightSize(), box);
+    }
+    m_lastUprightSize = header->uprightSize();
+    *placement = aspectPlacement(m_lastUprightSize, box);
+    return true;
+}
+
+bool PictureDecoder::readQtHeader(const QString &path, PictureHeader *header)
+{
+    QImageIOHandler::Transformations ignored = QImageIOHandler::TransformationNone;
+    const bool read = withReader(path, [&](QImageReader &reader) {
+        if (!reader.supportsOption(QImageIOHandler::ImageTransformation))
+            ignored = embeddedExifTransformation(m_fileData);
+        return readHeader(reader, header);
+    });
+    if (!read)
+        return false;
+    if (!m_inMemory)
+        ignored = QImageIOHandler::TransformationNone;
+    header->transformation |= ignored;
     return true;
 }
 
@@ -143,7 +180,11 @@ bool PictureDecoder::drawPicture(const QString &path, const PictureHeader &heade
         if (result != JpegDecodeResult::Unsupported)
             return result == JpegDecodeResult::Done;
     }
-    if (!decodeStored(path, header, denominator, needed))
+    if (header.isHeif)
+        m_decoded = m_heif.decode(needed, m_decodingThreads);
+    else if (!decodeStored(path, header, denominator, needed))
+        return false;
+    if (m_decoded.isNull())
         return false;
     const QImage picture = upright(header.transformation, rect.size());
     QPainter painter(target);
@@ -187,9 +228,14 @@ bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &head
         reader.setAutoTransform(false);
         // A clip of exactly `denominator` × the reduced size, read at the reduced size, makes
         // Qt's reader use that DCT scale and nothing else: no M/8 factor, no rescaling.
-        const QSize scaled = header.storedSize / denominator;
+        QSize scaled = header.storedSize / denominator;
         if (denominator > 1) {
             reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
+            reader.setScaledSize(scaled);
+        } else if (!header.isJpeg && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+                   !covers(needed, header.storedSize)) {
+            // Readers that reduce while reading (PNG) hold only the reduced picture.
+            scaled = needed;
             reader.setScaledSize(scaled);
         }
         // A buffer of another size is released before the reader makes the new one.
@@ -270,6 +316,7 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
 
 void PictureDecoder::releaseIdleBuffers()
 {
+    m_heif.close();
     m_fileData = QByteArray();
     m_decoded = QImage();
     std::erase_if(m_frames, [](const QImage &frame) { return frame.isNull() || frame.isDetached(); });
