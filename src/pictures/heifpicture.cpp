@@ -91,8 +91,8 @@ HeifPicture::Handle HeifPicture::smallestCovering(QSize needed, bool *isThumbnai
 {
     const int count = heif_image_handle_get_number_of_thumbnails(m_primary.get());
     std::vector<heif_item_id> ids(std::size_t(std::max(count, 0)));
-    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(m_primary.get(), ids.data(),
-                                                                   int(ids.size()));
+    const int listed =
+        heif_image_handle_get_list_of_thumbnail_IDs(m_primary.get(), ids.data(), int(ids.size()));
     Handle best;
     for (int i = 0; i < listed; ++i) {
         heif_image_handle *thumbnail = nullptr;
@@ -138,6 +138,5 @@ QImage HeifPicture::decode(QSize needed, int threads)
     // The QImage owns the decoded image from here on and releases it with its last copy.
     m_lastUsedThumbnail = isThumbnail;
     return QImage(pixels, size.width(), size.height(), stride,
-                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888, releaseImage,
-                  image);
+                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888, releaseImage, image);
 }

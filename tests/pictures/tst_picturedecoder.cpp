@@ -67,8 +67,7 @@ HeifImage toHeifImage(const QImage &picture)
             .code != heif_error_Ok)
         return {};
     HeifImage owned(image);
-    if (heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(),
-                             8)
+    if (heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8)
             .code != heif_error_Ok)
         return {};
     int stride = 0;
@@ -82,8 +81,9 @@ HeifImage toHeifImage(const QImage &picture)
 // A HEIC written through libheif's encoding API: `primary` shown by `orientation` (written as
 // the file's own rotation and mirroring), and where `thumbnail` is given, an embedded
 // thumbnail made from it within `thumbnailBox`.
-[[nodiscard]] bool writeHeic(const QString &path, const QImage &primary, heif_orientation orientation,
-                             const QImage &thumbnail = {}, int thumbnailBox = 0)
+[[nodiscard]] bool writeHeic(const QString &path, const QImage &primary,
+                             heif_orientation orientation, const QImage &thumbnail = {},
+                             int thumbnailBox = 0)
 {
     heif_context *context = heif_context_alloc();
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> ownedContext(
@@ -109,9 +109,10 @@ HeifImage toHeifImage(const QImage &picture)
     if (!thumbnail.isNull()) {
         const HeifImage small = toHeifImage(thumbnail);
         heif_image_handle *thumbnailHandle = nullptr;
-        if (!small || heif_context_encode_thumbnail(context, small.get(), handle, encoder,
-                                                    options, thumbnailBox, &thumbnailHandle)
-                              .code != heif_error_Ok ||
+        if (!small ||
+            heif_context_encode_thumbnail(context, small.get(), handle, encoder, options,
+                                          thumbnailBox, &thumbnailHandle)
+                    .code != heif_error_Ok ||
             !thumbnailHandle)
             return false;
         heif_image_handle_release(thumbnailHandle);
@@ -177,8 +178,8 @@ void TestPictureDecoder::initTestCase()
         QVERIFY(QFile::copy(file("upright.jpg"), file(name)));
 
     QVERIFY(run(heifEnc, {"-q", "90", "-o", file("upright.heic"), file("upright.png")}));
-    QVERIFY(run(heifEnc, {"-q", "90", "-t", "32", "-o", file("thumbnail.heic"),
-                          file("upright.png")}));
+    QVERIFY(
+        run(heifEnc, {"-q", "90", "-t", "32", "-o", file("thumbnail.heic"), file("upright.png")}));
     QVERIFY(run(heifEnc, {"-A", "-q", "90", "-o", file("upright.avif"), file("upright.png")}));
     // Turned by the file's own rotation, with the EXIF orientation phones write beside it: the
     // rotation alone makes it upright, and applying the EXIF one as well would turn it again.
@@ -196,9 +197,9 @@ void TestPictureDecoder::uprightAtAskedSize_data()
     QTest::addColumn<QString>("name");
     for (const char *name :
          {"upright.jpg", "upright.jpeg", "upright.JPE", "upright.jfif", "jpeg-inside.png",
-          "turned.jpg", "upright.png", "turned.png", "upright.webp", "turned.webp",
-          "upright.tiff", "turned.tiff", "upright.bmp", "upright.gif", "upright.heic",
-          "thumbnail.heic", "turned.heic", "upright.avif"})
+          "turned.jpg", "upright.png", "turned.png", "upright.webp", "turned.webp", "upright.tiff",
+          "turned.tiff", "upright.bmp", "upright.gif", "upright.heic", "thumbnail.heic",
+          "turned.heic", "upright.avif"})
         QTest::newRow(name) << QString(name);
 }
 
