@@ -1,5 +1,6 @@
 #include "pictures/heifpicture.h"
 
+#include <QFile>
 #include <QImageReader>
 
 #include <libheif/heif.h>
@@ -68,15 +69,14 @@ void HeifPicture::close()
     m_size = QSize();
 }
 
-bool HeifPicture::open(const QByteArray &data)
+bool HeifPicture::open(const QString &path)
 {
     initialiseOnce();
     close();
     m_context.reset(heif_context_alloc());
     if (!m_context)
         return false;
-    if (heif_context_read_from_memory_without_copy(m_context.get(), data.constData(),
-                                                   size_t(data.size()), nullptr)
+    if (heif_context_read_from_file(m_context.get(), QFile::encodeName(path).constData(), nullptr)
             .code != heif_error_Ok)
         return false;
     heif_image_handle *primary = nullptr;

@@ -2,7 +2,7 @@
 
 // HEIF pictures (HEIC and AVIF) through libheif.
 //
-// A HeifPicture reads the container of a file held in memory and decodes its primary image or
+// A HeifPicture reads the container of a file and decodes its primary image or
 // one of the primary image's embedded thumbnails, whichever is the smallest that still covers
 // the size asked for: a phone's 320 × 240 thumbnail serves an overview cell at a fraction of
 // the cost of the 12-MP picture, the show always gets the primary image. Either comes out
@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <memory>
 
@@ -33,9 +34,10 @@ public:
     HeifPicture(const HeifPicture &) = delete;
     HeifPicture &operator=(const HeifPicture &) = delete;
 
-    // Reads the container of `data`, which must stay unchanged until the next open() or the
-    // end of this object. False when it holds no decodable primary image.
-    [[nodiscard]] bool open(const QByteArray &data);
+    // Reads the container of the file at `path`. The pictures' data is read from the file
+    // only as decode() needs it, so the file should stay unchanged meanwhile. False when it
+    // holds no decodable primary image.
+    [[nodiscard]] bool open(const QString &path);
 
     // Lets go of the container (open() does so too).
     void close();

@@ -25,6 +25,8 @@ constexpr std::size_t kFramePool = 3;
 // Files up to this size are read whole and decoded from memory, by libjpeg-turbo for JPEGs; only
 // larger ones are streamed through Qt's reader.
 constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
+// Enough of a file's start to tell a HEIF file by its "ftyp" box.
+constexpr qint64 kHeifSignatureBytes = 64;
 
 bool isTurned(QImageIOHandler::Transformations transformation)
 {
@@ -111,32 +113,37 @@ bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || box.isEmpty())
         return false;
-    // The container reads the file's copy, which is about to be overwritten.
     m_heif.close();
     m_inMemory = false;
-    if (info.size() <= kDecodeFromMemoryUpTo) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        // The buffer is kept between pictures; a shorter read means the file shrank meanwhile.
-        m_fileData.resize(info.size());
-        const qint64 got = file.read(m_fileData.data(), m_fileData.size());
-        if (got <= 0)
-            return false;
-        m_fileData.truncate(got);
-        m_inMemory = true;
-    }
     *header = PictureHeader();
-    if (m_inMemory && isHeifData(m_fileData)) {
-        if (!m_heif.open(m_fileData))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (isHeifData(file.peek(kHeifSignatureBytes))) {
+        // libheif reads only the parts of the file it decodes (for a cell, the thumbnail).
+        if (!m_heif.open(path))
             return false;
         header->storedSize = m_heif.size();
         header->isHeif = true;
-    } else if (!readQtHeader(path, header)) {
+    } else if (!readWhole(file, info.size()) || !readQtHeader(path, header)) {
         return false;
     }
     m_lastUprightSize = header->uprightSize();
     *placement = aspectPlacement(m_lastUprightSize, box);
+    return true;
+}
+
+bool PictureDecoder::readWhole(QFile &file, qint64 size)
+{
+    if (size > kDecodeFromMemoryUpTo)
+        return true;
+    // The buffer is kept between pictures; a shorter read means the file shrank meanwhile.
+    m_fileData.resize(size);
+    const qint64 got = file.read(m_fileData.data(), m_fileData.size());
+    if (got <= 0)
+        return false;
+    m_fileData.truncate(got);
+    m_inMemory = true;
     return true;
 }
 

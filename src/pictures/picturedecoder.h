@@ -60,6 +60,7 @@
 #include <functional>
 #include <vector>
 
+class QFile;
 class QImageReader;
 
 // Where a picture goes in a box by the aspect rule.
@@ -141,6 +142,8 @@ private:
     // Reads the file (whole, when it is not huge), its header and the picture's placement.
     [[nodiscard]] bool open(const QString &path, QSize box, PictureHeader *header,
                             Placement *placement);
+    // Reads the opened file into m_fileData unless it is too large for memory.
+    [[nodiscard]] bool readWhole(QFile &file, qint64 size);
     // The header of the opened file from Qt's reader, with the EXIF orientation Qt ignores.
     [[nodiscard]] bool readQtHeader(const QString &path, PictureHeader *header);
     // Runs `use` with a reader of the opened file.
@@ -163,7 +166,7 @@ private:
 
     QByteArray m_fileData;
     bool m_inMemory = false;
-    HeifPicture m_heif; // reads m_fileData
+    HeifPicture m_heif;
     QImage m_decoded;
     std::vector<QImage> m_frames;
     int m_decodingThreads = defaultDecodingThreads();
