@@ -16,6 +16,7 @@
 #include "privatexvfb.h"
 #include "procstatus.h"
 #include "heifreference.h"
+#include "median.h"
 #include "turboreference.h"
 
 #include "app/module1.h"
@@ -38,6 +39,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -278,16 +280,25 @@ int heicRun(const QString &dir, int count)
     std::fprintf(stderr, "%d pictures (of %lld HEIC files), cells of %d x %d, %d cores\n", count,
                  qlonglong(pictures.size()), cell.width(), cell.height(),
                  QThread::idealThreadCount());
+    // Each round runs the three in turn, so that a slow moment of the machine hits them alike;
+    // a build without "Mini" writes none, so every build is cold.
+    constexpr int kRounds = 5;
+    std::vector<double> limit;
+    std::vector<double> vips;
+    std::vector<double> ours;
     (void)heifPerSecond(pictures, count, cell);
-    const double limit = heifPerSecond(pictures, count, cell);
-    const double vips = vipsPerSecond(linked, cell);
-    const double cold = buildSeconds(folder);
-    std::fprintf(stderr, "  cold build %.3f s; events waited at most %.0f ms\n", cold,
-                 g_longestStallMs);
+    for (int round = 0; round < kRounds; ++round) {
+        limit.push_back(heifPerSecond(pictures, count, cell));
+        vips.push_back(vipsPerSecond(linked, cell));
+        const double cold = buildSeconds(folder);
+        ours.push_back(cold > 0 ? count / cold : 0);
+        std::fprintf(stderr, "  cold build %.3f s; events waited at most %.0f ms\n", cold,
+                     g_longestStallMs);
+    }
     std::printf("phone heic_overview pictures=%d ours_per_s=%.1f limit_per_s=%.1f "
                 "vips_per_s=%.1f\n",
-                count, cold > 0 ? count / cold : 0, limit, vips);
-    return cold > 0 && limit > 0 ? 0 : 1;
+                count, median(ours), median(limit), median(vips));
+    return *std::min_element(ours.begin(), ours.end()) > 0 && median(limit) > 0 ? 0 : 1;
 }
 
 } // namespace
