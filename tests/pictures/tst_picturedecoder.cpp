@@ -181,6 +181,11 @@ void TestPictureDecoder::initTestCase()
     QVERIFY(
         run(heifEnc, {"-q", "90", "-t", "32", "-o", file("thumbnail.heic"), file("upright.png")}));
     QVERIFY(run(heifEnc, {"-A", "-q", "90", "-o", file("upright.avif"), file("upright.png")}));
+    // Phones that film in HDR write 10-bit pictures.
+    QVERIFY(run(m_convert, {file("upright.png"), "-define", "png:bit-depth=16", "-define",
+                            "png:color-type=2", file("upright16.png")}));
+    QVERIFY(run(heifEnc,
+                {"-b", "10", "-q", "90", "-o", file("10-bit.heic"), file("upright16.png")}));
     // Turned by the file's own rotation, with the EXIF orientation phones write beside it: the
     // rotation alone makes it upright, and applying the EXIF one as well would turn it again.
     QVERIFY(writeHeic(file("turned.heic"), storedForOrientation6(), heif_orientation_rotate_90_cw));
@@ -199,7 +204,7 @@ void TestPictureDecoder::uprightAtAskedSize_data()
          {"upright.jpg", "upright.jpeg", "upright.JPE", "upright.jfif", "jpeg-inside.png",
           "turned.jpg", "upright.png", "turned.png", "upright.webp", "turned.webp", "upright.tiff",
           "turned.tiff", "upright.bmp", "upright.gif", "upright.heic", "thumbnail.heic",
-          "turned.heic", "upright.avif"})
+          "turned.heic", "10-bit.heic", "upright.avif"})
         QTest::newRow(name) << QString(name);
 }
 
