@@ -73,7 +73,7 @@ QByteArrayView pngExif(QByteArrayView file)
     return {};
 }
 
-// The data of the "EXIF" chunk of a WebP file, without the "Exif\0\0" some writers put first.
+// The data of the "EXIF" chunk of a WebP file.
 QByteArrayView webpExif(QByteArrayView file)
 {
     if (file.size() < 12 || !file.startsWith("RIFF") || file.sliced(8, 4) != "WEBP")
@@ -82,12 +82,8 @@ QByteArrayView webpExif(QByteArrayView file)
         const qint64 length = littleEndian(file, at + 4, 4);
         if (length > file.size() - at - 8)
             return {};
-        if (file.sliced(at, 4) == "EXIF") {
-            QByteArrayView exif = file.sliced(at + 8, length);
-            if (exif.startsWith(QByteArrayView("Exif\0\0", 6)))
-                exif = exif.sliced(6);
-            return exif;
-        }
+        if (file.sliced(at, 4) == "EXIF")
+            return file.sliced(at + 8, length);
         at += 8 + length + (length & 1);
     }
     return {};
@@ -123,5 +119,8 @@ QImageIOHandler::Transformations embeddedExifTransformation(QByteArrayView file)
     QByteArrayView exif = pngExif(file);
     if (exif.isEmpty())
         exif = webpExif(file);
+    // Some writers put the JPEG segment's "Exif\0\0" before the block, in either container.
+    if (exif.startsWith(QByteArrayView("Exif\0\0", 6)))
+        exif = exif.sliced(6);
     return toTransformation(tiffOrientation(exif).value_or(1));
 }
