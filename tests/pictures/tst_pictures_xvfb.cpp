@@ -1,6 +1,6 @@
-// The real program's show on an X server puts a HEIC picture and a PNG turned by its EXIF
-// orientation on the screen upright: each is blue with a red top-left corner, checked by colour
-// at the four corners of the screen.
+// The real program on an X server puts a HEIC picture and a PNG turned by its EXIF orientation
+// upright on the screen, in the show and in the overview's cells: each is of one colour with a
+// red top-left corner, checked by colour at the four corners of the picture.
 //
 // The files are named ".jpg", the one name today's file lists take for a picture: the decoder
 // tells the kind by the content.
@@ -21,6 +21,7 @@ class PicturesXvfbTest : public QObject
     Q_OBJECT
 private slots:
     void showPutsEveryKindUpright();
+    void overviewDrawsEveryKindUpright();
 };
 
 namespace {
@@ -33,27 +34,39 @@ const QColor kHeicRest(40, 60, 220);
 const QColor kPngRest(30, 200, 60);
 const QColor kFirst(250, 250, 250);
 
-QImage uprightPicture(const QColor &rest)
+QImage uprightPicture(const QColor &rest, QSize size = kPicture)
 {
-    QImage image(kPicture, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(rest);
-    for (int y = 0; y < kPicture.height() / 4; ++y)
-        for (int x = 0; x < kPicture.width() / 4; ++x)
+    for (int y = 0; y < size.height() / 4; ++y)
+        for (int x = 0; x < size.width() / 4; ++x)
             image.setPixelColor(x, y, kCorner);
     return image;
 }
 
-// Whether the screenshot shows the picture of `rest` upright over the whole screen.
-bool showsUpright(const QImage &shot, const QColor &rest)
+// Whether `area` of the screenshot shows the picture of `rest` upright over all of it.
+bool showsUpright(const QImage &shot, const QColor &rest, QRect area = {})
 {
     if (shot.isNull())
         return false;
-    const int w = shot.width();
-    const int h = shot.height();
-    return nearColour(shot.pixelColor(w / 8, h / 8), kCorner) &&
-           nearColour(shot.pixelColor(w * 7 / 8, h / 8), rest) &&
-           nearColour(shot.pixelColor(w / 8, h * 7 / 8), rest) &&
-           nearColour(shot.pixelColor(w * 7 / 8, h * 7 / 8), rest);
+    if (area.isEmpty())
+        area = shot.rect();
+    const auto at = [&](int x8, int y8) {
+        return shot.pixelColor(area.x() + area.width() * x8 / 8, area.y() + area.height() * y8 / 8);
+    };
+    return nearColour(at(1, 1), kCorner) && nearColour(at(7, 1), rest) &&
+           nearColour(at(1, 7), rest) && nearColour(at(7, 7), rest);
+}
+
+// Where in `cell` of the screenshot a picture lies: the pixels that are not the overview's grey.
+QRect pictureIn(const QImage &shot, QRect cell)
+{
+    QRect found;
+    for (int y = cell.top(); y <= cell.bottom(); y += 2)
+        for (int x = cell.left(); x <= cell.right(); x += 2)
+            if (!nearColour(shot.pixelColor(x, y), QColor(64, 64, 64), 8))
+                found |= QRect(x, y, 2, 2);
+    return found;
 }
 
 [[nodiscard]] bool runQuietly(const QString &program, const QStringList &arguments)
@@ -105,6 +118,45 @@ void PicturesXvfbTest::showPutsEveryKindUpright()
             10000, 200);
         QVERIFY2(showsUpright(shot, picture.rest), picture.shot);
     }
+}
+
+void PicturesXvfbTest::overviewDrawsEveryKindUpright()
+{
+    const QString heifEnc = QStandardPaths::findExecutable("heif-enc");
+    const QString exiftool = QStandardPaths::findExecutable("exiftool");
+    QVERIFY2(!heifEnc.isEmpty() && !exiftool.isEmpty(), "installed by the set-up");
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    QTemporaryDir work;
+    // Four 4:3 pictures in the 2 x 2 cells: a JPEG, a HEIC, a PNG and a WebP turned by EXIF.
+    const QSize size(400, 300);
+    const QColor rest[] = {{240, 240, 240}, kHeicRest, kPngRest, {230, 200, 40}};
+    QVERIFY(uprightPicture(rest[0], size).save(folder.filePath("1.jpg"), "JPEG", 95));
+    QVERIFY(uprightPicture(rest[1], size).save(work.filePath("heic.png")));
+    QVERIFY(runQuietly(heifEnc, {"-q", "90", "-t", "320", "-o", folder.filePath("2.jpg"),
+                                 work.filePath("heic.png")}));
+    for (const auto &[k, kind] : {std::pair(2, "png"), std::pair(3, "webp")}) {
+        const QString turned = work.filePath(QString("turned.") + kind);
+        QVERIFY(uprightPicture(rest[k], size).transformed(QTransform().rotate(-90)).save(turned));
+        QVERIFY(
+            runQuietly(exiftool, {"-q", "-overwrite_original", "-Orientation=6", "-n", turned}));
+        QVERIFY(QFile::copy(turned, folder.filePath(QString("%1.jpg").arg(k + 1))));
+    }
+
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=5"}));
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
+    const auto allUpright = [&](const QImage &shot) {
+        for (int k = 0; k < 4; ++k) {
+            const QRect cell(k % 2 * 960, k / 2 * 540, 960, 540);
+            if (!showsUpright(shot, rest[k], pictureIn(shot, cell)))
+                return false;
+        }
+        return true;
+    };
+    const QImage shot = waitForScreen("pictures-overview.png", allUpright, 10000, 200);
+    QVERIFY2(allUpright(shot), "a cell does not show its picture upright");
 }
 
 QTEST_GUILESS_MAIN(PicturesXvfbTest)
