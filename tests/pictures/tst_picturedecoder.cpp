@@ -24,15 +24,9 @@ const QColor kCorner(Qt::red);
 const QColor kRest(Qt::blue);
 const QColor kThumbnail(Qt::green);
 
-// Blue with a red top-left corner: each wrong turn or mirror moves the red elsewhere.
 QImage uprightPicture()
 {
-    QImage image(kPicture, QImage::Format_RGB32);
-    image.fill(kRest);
-    for (int y = 0; y < kPicture.height() / 4; ++y)
-        for (int x = 0; x < kPicture.width() / 4; ++x)
-            image.setPixelColor(x, y, kCorner);
-    return image;
+    return pictureWithCorner(kPicture, kRest, kCorner);
 }
 
 // The upright picture as a camera held upright stores it for EXIF orientation 6.

@@ -20,8 +20,20 @@ class PicturesXvfbTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void showPutsEveryKindUpright();
     void overviewDrawsEveryKindUpright();
+
+private:
+    // The picture of `rest` as a phone's HEIC, with the thumbnail phones embed, at `path`.
+    [[nodiscard]] bool writeHeic(const QString &path, const QColor &rest, QSize size);
+    // The picture of `rest` stored turned as a `kind` file with EXIF orientation 6, at `path`.
+    [[nodiscard]] bool writeTurned(const QString &path, const QColor &rest, QSize size,
+                                   const QString &kind);
+
+    QTemporaryDir m_work;
+    QString m_heifEnc;
+    QString m_exiftool;
 };
 
 namespace {
@@ -36,12 +48,7 @@ const QColor kFirst(250, 250, 250);
 
 QImage uprightPicture(const QColor &rest, QSize size = kPicture)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(rest);
-    for (int y = 0; y < size.height() / 4; ++y)
-        for (int x = 0; x < size.width() / 4; ++x)
-            image.setPixelColor(x, y, kCorner);
-    return image;
+    return pictureWithCorner(size, rest, kCorner);
 }
 
 // Whether `area` of the screenshot shows the picture of `rest` upright over all of it.
@@ -69,30 +76,44 @@ QRect pictureIn(const QImage &shot, QRect cell)
     return found;
 }
 
-[[nodiscard]] bool runQuietly(const QString &program, const QStringList &arguments)
+} // namespace
+
+void PicturesXvfbTest::initTestCase()
 {
-    return QProcess::execute(program, arguments) == 0;
+    m_heifEnc = QStandardPaths::findExecutable("heif-enc");
+    m_exiftool = QStandardPaths::findExecutable("exiftool");
+    QVERIFY2(!m_heifEnc.isEmpty() && !m_exiftool.isEmpty(), "installed by the set-up");
+    QVERIFY(m_work.isValid());
 }
 
-} // namespace
+bool PicturesXvfbTest::writeHeic(const QString &path, const QColor &rest, QSize size)
+{
+    const QString png = m_work.filePath("heic.png");
+    return uprightPicture(rest, size).save(png) &&
+           QProcess::execute(m_heifEnc, {"-q", "90", "-t", "320", "-o", path, png}) == 0;
+}
+
+bool PicturesXvfbTest::writeTurned(const QString &path, const QColor &rest, QSize size,
+                                   const QString &kind)
+{
+    // exiftool goes by the name, so the file gets its kind's name first.
+    const QString turned = m_work.filePath("turned." + kind);
+    QFile::remove(turned);
+    QFile::remove(path);
+    return uprightPicture(rest, size).transformed(QTransform().rotate(-90)).save(turned) &&
+           QProcess::execute(m_exiftool,
+                             {"-q", "-overwrite_original", "-Orientation=6", "-n", turned}) == 0 &&
+           QFile::copy(turned, path);
+}
 
 void PicturesXvfbTest::showPutsEveryKindUpright()
 {
-    const QString heifEnc = QStandardPaths::findExecutable("heif-enc");
-    const QString exiftool = QStandardPaths::findExecutable("exiftool");
-    QVERIFY2(!heifEnc.isEmpty() && !exiftool.isEmpty(), "installed by the set-up");
     QTemporaryDir folder;
     QTemporaryDir home;
-    QTemporaryDir work;
     // A plain first picture, so that each of the two comes by a key, as the user goes on.
     QVERIFY(writeTestJpeg(folder.filePath("1.jpg"), kPicture, kFirst));
-    const QString png = work.filePath("upright.png");
-    QVERIFY(uprightPicture(kHeicRest).save(png));
-    QVERIFY(runQuietly(heifEnc, {"-q", "90", "-o", folder.filePath("2.jpg"), png}));
-    const QString turned = work.filePath("turned.png");
-    QVERIFY(uprightPicture(kPngRest).transformed(QTransform().rotate(-90)).save(turned));
-    QVERIFY(runQuietly(exiftool, {"-q", "-overwrite_original", "-Orientation=6", "-n", turned}));
-    QVERIFY(QFile::copy(turned, folder.filePath("3.jpg")));
+    QVERIFY(writeHeic(folder.filePath("2.jpg"), kHeicRest, kPicture));
+    QVERIFY(writeTurned(folder.filePath("3.jpg"), kPngRest, kPicture, "png"));
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
@@ -122,26 +143,15 @@ void PicturesXvfbTest::showPutsEveryKindUpright()
 
 void PicturesXvfbTest::overviewDrawsEveryKindUpright()
 {
-    const QString heifEnc = QStandardPaths::findExecutable("heif-enc");
-    const QString exiftool = QStandardPaths::findExecutable("exiftool");
-    QVERIFY2(!heifEnc.isEmpty() && !exiftool.isEmpty(), "installed by the set-up");
     QTemporaryDir folder;
     QTemporaryDir home;
-    QTemporaryDir work;
     // Four 4:3 pictures in the 2 x 2 cells: a JPEG, a HEIC, a PNG and a WebP turned by EXIF.
     const QSize size(400, 300);
     const QColor rest[] = {{240, 240, 240}, kHeicRest, kPngRest, {230, 200, 40}};
     QVERIFY(uprightPicture(rest[0], size).save(folder.filePath("1.jpg"), "JPEG", 95));
-    QVERIFY(uprightPicture(rest[1], size).save(work.filePath("heic.png")));
-    QVERIFY(runQuietly(heifEnc, {"-q", "90", "-t", "320", "-o", folder.filePath("2.jpg"),
-                                 work.filePath("heic.png")}));
-    for (const auto &[k, kind] : {std::pair(2, "png"), std::pair(3, "webp")}) {
-        const QString turned = work.filePath(QString("turned.") + kind);
-        QVERIFY(uprightPicture(rest[k], size).transformed(QTransform().rotate(-90)).save(turned));
-        QVERIFY(
-            runQuietly(exiftool, {"-q", "-overwrite_original", "-Orientation=6", "-n", turned}));
-        QVERIFY(QFile::copy(turned, folder.filePath(QString("%1.jpg").arg(k + 1))));
-    }
+    QVERIFY(writeHeic(folder.filePath("2.jpg"), rest[1], size));
+    QVERIFY(writeTurned(folder.filePath("3.jpg"), rest[2], size, "png"));
+    QVERIFY(writeTurned(folder.filePath("4.jpg"), rest[3], size, "webp"));
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=5"}));
