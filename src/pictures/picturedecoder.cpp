@@ -149,18 +149,14 @@ bool PictureDecoder::readWhole(QFile &file, qint64 size)
 
 bool PictureDecoder::readQtHeader(const QString &path, PictureHeader *header)
 {
-    QImageIOHandler::Transformations ignored = QImageIOHandler::TransformationNone;
-    const bool read = withReader(path, [&](QImageReader &reader) {
-        if (!reader.supportsOption(QImageIOHandler::ImageTransformation))
-            ignored = embeddedExifTransformation(m_fileData);
-        return readHeader(reader, header);
+    return withReader(path, [&](QImageReader &reader) {
+        if (!readHeader(reader, header))
+            return false;
+        // Only a file read whole is looked at; one too large for memory keeps Qt's reading.
+        if (m_inMemory && !reader.supportsOption(QImageIOHandler::ImageTransformation))
+            header->transformation = embeddedExifTransformation(m_fileData);
+        return true;
     });
-    if (!read)
-        return false;
-    if (!m_inMemory)
-        ignored = QImageIOHandler::TransformationNone;
-    header->transformation |= ignored;
-    return true;
 }
 
 bool PictureDecoder::withReader(const QString &path, const std::function<bool(QImageReader &)> &use)
