@@ -21,7 +21,7 @@
 #include "platform/events.h"
 #include "platform/fonts.h"
 #include "platform/mci.h"
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 
 #include <QApplication>
 #include <QDir>

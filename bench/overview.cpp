@@ -6,12 +6,17 @@
 //                                 all cores; the warm build with a complete "Mini"; then the
 //                                 peak memory of a build of 2000 pictures (copies of DIR's)
 //   overview --memory DIR N       (internal) one build of N pictures, its peak memory
+//   overview --heic DIR [N]       cold build of N (300) pictures made of the HEIC files of DIR,
+//                                 beside libheif on all cores decoding what each cell needs
+//                                 and vipsthumbnail on all cores
 //
 // The builds run in the real windows on a folder of links to DIR's files, so DIR itself is
 // never written. Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
 
 #include "privatexvfb.h"
 #include "procstatus.h"
+#include "heifreference.h"
+#include "median.h"
 #include "turboreference.h"
 
 #include "app/module1.h"
@@ -34,16 +39,17 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-QStringList jpegsOf(const QString &dir)
+QStringList filesOf(const QString &dir, const QString &pattern = "*.jpg")
 {
     QStringList paths;
-    for (const QString &name : listFiles(dir, "*.jpg", false))
+    for (const QString &name : listFiles(dir, pattern, false))
         paths << joinPath(dir, name);
     return paths;
 }
@@ -131,6 +137,26 @@ double turboPerSecond(const QStringList &)
 }
 #endif
 
+// libheif alone on all cores: each file read and its embedded thumbnail decoded where it
+// covers the cell, else its primary image. No placement, no scaling to the cell.
+double heifPerSecond(const QStringList &pictures, int count, QSize cell)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    std::atomic<int> failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        pool.start([&failures, cell, path = pictures[i % pictures.size()]] {
+            if (!heifReferenceDecode(path, cell, 0))
+                ++failures;
+        });
+    }
+    pool.waitForDone();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return failures ? 0 : count / seconds;
+}
+
 // vipsthumbnail to the cell's size on all cores: one process per core, each with its share of
 // the files (VIPS_CONCURRENCY=1), writing vips's own format into a scratch folder.
 double vipsPerSecond(const QStringList &pictures, QSize cell)
@@ -179,7 +205,7 @@ int memoryRun(const QString &dir, int count)
     }
     QTemporaryDir scratch;
     const QString folder = scratch.filePath("pictures");
-    if (!linkFolder(folder, jpegsOf(dir), count)) {
+    if (!linkFolder(folder, filesOf(dir), count)) {
         std::fprintf(stderr, "cannot make the folder of %d pictures\n", count);
         return 1;
     }
@@ -192,7 +218,7 @@ int memoryRun(const QString &dir, int count)
 
 int fullRun(const QString &dir)
 {
-    const QStringList pictures = jpegsOf(dir);
+    const QStringList pictures = filesOf(dir);
     if (pictures.size() < 2) {
         std::fprintf(stderr, "usage: overview DIR (a folder of at least two JPEGs)\n");
         return 1;
@@ -235,6 +261,46 @@ int fullRun(const QString &dir)
     return child.waitForFinished(600000) && child.exitCode() == 0 && cold > 0 && warm > 0 ? 0 : 1;
 }
 
+// The overview of a phone's folder: `count` HEIC pictures, linked under the names today's
+// lists take; the program tells the kind by the content.
+int heicRun(const QString &dir, int count)
+{
+    const QStringList pictures = filesOf(dir, "*.heic");
+    if (pictures.isEmpty() || count < 2) {
+        std::fprintf(stderr, "usage: overview --heic DIR [N] (a folder of HEIC files)\n");
+        return 1;
+    }
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("pictures");
+    if (!linkFolder(folder, pictures, count))
+        return 1;
+    // vipsthumbnail names its output after its input: the links have a name each.
+    const QStringList linked = filesOf(folder);
+    const QSize cell = cellFor(count);
+    std::fprintf(stderr, "%d pictures (of %lld HEIC files), cells of %d x %d, %d cores\n", count,
+                 qlonglong(pictures.size()), cell.width(), cell.height(),
+                 QThread::idealThreadCount());
+    // Each round runs the three in turn, so that a slow moment of the machine hits them alike;
+    // a build without "Mini" writes none, so every build is cold.
+    constexpr int kRounds = 5;
+    std::vector<double> limit;
+    std::vector<double> vips;
+    std::vector<double> ours;
+    (void)heifPerSecond(pictures, count, cell);
+    for (int round = 0; round < kRounds; ++round) {
+        limit.push_back(heifPerSecond(pictures, count, cell));
+        vips.push_back(vipsPerSecond(linked, cell));
+        const double cold = buildSeconds(folder);
+        ours.push_back(cold > 0 ? count / cold : 0);
+        std::fprintf(stderr, "  cold build %.3f s; events waited at most %.0f ms\n", cold,
+                     g_longestStallMs);
+    }
+    std::printf("phone heic_overview pictures=%d ours_per_s=%.1f limit_per_s=%.1f "
+                "vips_per_s=%.1f\n",
+                count, median(ours), median(limit), median(vips));
+    return *std::min_element(ours.begin(), ours.end()) > 0 && median(limit) > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -249,5 +315,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == "--memory")
         return memoryRun(args.value(1), args.value(2).toInt());
+    if (args.value(0) == "--heic")
+        return heicRun(args.value(1), args.size() > 2 ? args.value(2).toInt() : 300);
     return fullRun(args.value(0));
 }

@@ -3,6 +3,9 @@
 //   prepare FILE.jpg [--runs N]    speed for a 1920 x 1080 and a 3840 x 2160 screen, one core,
 //                                  beside libjpeg-turbo's own decode and `vips thumbnail`;
 //                                  then the delay from a tick to its first drawn step
+//   prepare --heic FILE.heic [--runs N]
+//                                  speed for a 1920 x 1080 screen with one thread per core,
+//                                  beside libheif's own decode and `vips thumbnail` with as many
 //   prepare --show DIR [--count N] peak memory of N (100) pictures of DIR prepared in sequence
 //                                  for 1920 x 1080 through the background preparer
 //
@@ -10,9 +13,10 @@
 // them alike; the figures are medians over the rounds, wall time and CPU time of the process.
 
 #include "procstatus.h"
+#include "heifreference.h"
 #include "turboreference.h"
 
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 #include "show/pictureprep.h"
 
 #include <QDir>
@@ -80,11 +84,12 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-bool vipsThumbnail(const QString &vips, const QString &path, QSize box, const QString &out)
+bool vipsThumbnail(const QString &vips, const QString &path, QSize box, const QString &out,
+                   int threads = 1)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("VIPS_CONCURRENCY"), QString::number(threads));
     process.setProcessEnvironment(environment);
     process.start(vips, {QStringLiteral("thumbnail"), path, out, QString::number(box.width()),
                          QStringLiteral("--height"), QString::number(box.height())});
@@ -197,6 +202,56 @@ int speed(const QString &path, int runs)
     return 0;
 }
 
+// A phone's HEIC picture for a 1920 x 1080 screen. libheif decodes a tiled picture on threads
+// of its own and Qt scales on its global pool, so all three get one thread per core.
+int heicSpeed(const QString &path, int runs)
+{
+    const int threads = QThread::idealThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    PictureHeader header;
+    if (!readPictureHeader(path, &header) || !header.isHeif) {
+        std::fprintf(stderr, "prepare: %s is no readable HEIF picture\n", qPrintable(path));
+        return 1;
+    }
+    const QSize box(1920, 1080);
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
+    const QTemporaryDir scratch;
+    const QString vipsOut = scratch.filePath(QStringLiteral("out.v"));
+    const QSize needed = aspectPlacement(header.uprightSize(), box).rect.size();
+    PictureDecoder decoder;
+    std::vector<double> ours;
+    std::vector<double> libheif;
+    std::vector<double> others;
+    bool ok = true;
+    for (int round = -1; round < runs; ++round) {
+        const double oursMs =
+            measure([&] { return !decoder.prepareFrame(path, box, 1).isNull(); }, &ok).wall;
+        decoder.releaseIdleBuffers();
+        const double libheifMs =
+            measure([&] { return heifReferenceDecode(path, needed, threads); }, &ok).wall;
+        const double vipsMs =
+            vips.isEmpty()
+                ? 0
+                : measure([&] { return vipsThumbnail(vips, path, box, vipsOut, threads); }, &ok)
+                      .wall;
+        if (round < 0)
+            continue; // warms the caches
+        ours.push_back(oursMs);
+        libheif.push_back(libheifMs);
+        others.push_back(vipsMs);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "prepare: a candidate failed\n");
+        return 1;
+    }
+    std::fprintf(stderr, "%s: %d x %d, placed at %d x %d, %d threads, %d rounds\n",
+                 qPrintable(QFileInfo(path).fileName()), header.storedSize.width(),
+                 header.storedSize.height(), needed.width(), needed.height(), threads, runs);
+    std::printf("phone heic_prepare ours_ms=%.0f libheif_ms=%.0f vips_ms=%.0f\n", median(ours),
+                median(libheif), median(others));
+    return 0;
+}
+
 // From a tick to the first drawn step of its transition: the frame is taken from the
 // preparer and drawn onto a screen-sized surface in one go (a cut, the largest first step).
 int tickDelay(const QString &path, int runs)
@@ -280,6 +335,8 @@ int main(int argc, char **argv)
     const int count = option(QStringLiteral("--count"), 100);
     if (args.size() == 2 && args[0] == QLatin1String("--show"))
         return show(args[1], count);
+    if (args.size() == 2 && args[0] == QLatin1String("--heic"))
+        return heicSpeed(args[1], runs);
     if (args.size() != 1) {
         std::fprintf(stderr,
                      "usage: prepare FILE.jpg [--runs N] | prepare --show DIR [--count N]\n");

@@ -4,7 +4,7 @@
 // the size the screen asks of a picture. The reference is there only in the benchmarks built
 // with libturbojpeg (FOTOREEL_HAVE_TURBOJPEG, set in CMakeLists.txt beside this file).
 
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 
 #include <QImageIOHandler>
 #include <QSize>

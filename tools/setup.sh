@@ -6,6 +6,10 @@ FOTOREEL_PACKAGES=(
     fonts-comic-neue fonts-liberation2
     ffmpeg xvfb xauth xdotool xclip x11-apps imagemagick dbus bindfs
     clang libfuzzer-14-dev
+    libheif-dev
+    libheif-examples
+    qt6-image-formats-plugins
+    libimage-exiftool-perl
 )
 
 fotoreel_install_missing() {

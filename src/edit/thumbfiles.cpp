@@ -13,7 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/picturebox.h"
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 
 #include <QDir>
 #include <QFile>

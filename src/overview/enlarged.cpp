@@ -14,7 +14,7 @@
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 
 #include <QCheckBox>
 #include <qdrawutil.h>

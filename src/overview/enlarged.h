@@ -6,7 +6,7 @@
 // half the window's size in its middle, and under it a bar of six buttons, Command(0) to
 // Command(5), and the sound switch Ton. For a picture the bar shows the close button "X" and
 // the information field Command(5); the picture is decoded at the size of Pic3, upright, and
-// placed by the aspect rule (show/picturedecoder.h). For a video the bar is a player: "<<"
+// placed by the aspect rule (pictures/picturedecoder.h). For a video the bar is a player: "<<"
 // back to the start and paused, "| |" pause, ">" play, Ton for the sound, and Timer1 writes
 // the position "position/length s" into the field every 100 ms ("position s" for a video that
 // states no length; at its end it shows the time of its last frame). A click on the field switches

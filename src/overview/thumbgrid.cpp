@@ -2,7 +2,7 @@
 
 #include "meta/settingstext.h"
 #include "platform/files.h"
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 
 #include <QFileInfo>
 

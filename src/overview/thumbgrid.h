@@ -11,7 +11,7 @@
 // lies in row i / c and column i % c; rows fill left to right, top to bottom, and the part of
 // the window below the last used row stays empty.
 //
-// A picture in its cell. Pictures follow the aspect rule of show/picturedecoder.h with the
+// A picture in its cell. Pictures follow the aspect rule of pictures/picturedecoder.h with the
 // cell as the box: a picture clearly wider than the cell gets the full width, centred
 // vertically; one clearly taller gets the full height, centred horizontally; one of about the
 // cell's shape fills it. On a 4:3 cell this is exactly the ratio r = (h / w) × 4 / 3 with the

@@ -3,7 +3,7 @@
 #include "meta/filekinds.h"
 #include "overview/thumbgrid.h"
 #include "platform/files.h"
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -61,6 +61,8 @@ Thumbnail loadThumbnail(int index, const QString &path, bool hidden, bool cachea
         thumbnail.source = Thumbnail::Source::Picture;
         // One decoder per worker thread keeps its buffers from picture to picture.
         thread_local PictureDecoder decoder;
+        // The pool's workers already use every core.
+        decoder.setDecodingThreads(0);
         thumbnail.image = decoder.decodeForBox(path, cellDevicePixels);
     } else {
         thumbnail.source = Thumbnail::Source::Video;

@@ -7,7 +7,8 @@
 // when the load starts. A worker looks at one file: its date of last change, then its
 // picture: the cached bitmap in "Mini" when there is one that can be read and the file has a
 // bitmap of its own (overview/thumbgrid.h), else for a picture the picture decoded upright at
-// the cell's size (show/picturedecoder.h: the DCT scale the cell needs, then the area filter),
+// the cell's size (pictures/picturedecoder.h: the DCT scale the cell needs, or a HEIF file's
+// embedded thumbnail, then the area filter),
 // placed by the aspect rule. Videos are noted:
 // their first frame comes from the media commands, which belong to the window thread and
 // take one video at a time.

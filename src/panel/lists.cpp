@@ -6,6 +6,8 @@
 #include "app/module1.h"
 #include "edit/form3.h"
 #include "meta/filekinds.h"
+#include "meta/pictures.h"
+#include "pictures/picturedecoder.h"
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -143,16 +145,20 @@ bool Form1::showPicturePreview(quint64 generation)
     Pic2->Move(PreviewLeft, PreviewTop, PreviewW, PreviewH);
     if (!letEventsRun(generation))
         return false;
-    // The picture is decoded only as large as the preview box can show it.
+    // The picture is decoded upright and only as large as the preview box can show it.
+    const qreal dpr = Pic1->devicePixelRatioF();
     const QSize box(twipsToPixelsX(PreviewW), twipsToPixelsY(PreviewH));
-    const bool loaded = Pic1->LoadPicture(CurrentFile, box);
+    PictureDecoder decoder;
+    QImage picture = decoder.decodeForBox(CurrentFile, box * dpr);
+    picture.setDevicePixelRatio(dpr);
+    Pic1->setPicture(picture);
     Pic2->setPicture(QImage());
-    if (!loaded) {
+    if (picture.isNull()) {
         showNoPreview();
         Pic2->setToolTip(fileDateTip(CurrentFile));
         return true;
     }
-    const QSize size = Pic1->PictureSize();
+    const QSize size = decoder.lastUprightSize();
     const double v = (4.0 * size.height()) / (3.0 * size.width());
     if (v < 0.9) {
         Pic2->setTop(PreviewTop + (PreviewH - PreviewH * v) / 2);

@@ -3,7 +3,7 @@
 // PicturePreparer: the next picture of a show, prepared in the background.
 //
 // While one picture is on screen, the show asks for the next one with request(); a thread of
-// the preparer's own decodes and places it (show/picturedecoder.h) into a full-screen frame.
+// the preparer's own decodes and places it (pictures/picturedecoder.h) into a full-screen frame.
 // At the tick, take() hands the frame over at once when it is ready and still valid. A frame
 // is valid for the path, the box size in device pixels and the device pixel ratio it was made
 // for, and only while the file is unchanged (same size, modification and status-change
@@ -19,12 +19,12 @@
 //
 // Threads. request() and take() are called from the owner's thread (the window thread of the
 // show). Preparation runs on the preparer's single worker thread, not on Qt's global thread
-// pool (see show/picturedecoder.h for the one rare exception); only a picture needed at once
+// pool (see pictures/picturedecoder.h for the one rare exception); only a picture needed at once
 // while the worker is busy is prepared on the calling thread. Nothing busy-waits. The
 // destructor lets the preparation in flight end (a decode cannot be interrupted; it takes a
 // fraction of a second) and joins the worker.
 
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Picture preparation: the aspect rule, DCT scale choice, EXIF orientation, unreadable files
 // and the background preparer.
 
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
 #include "show/pictureprep.h"
 #include "support/fixtures.h"
 

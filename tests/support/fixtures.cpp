@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QImage>
+#include <QPainter>
 
 #include <unistd.h>
 
@@ -105,6 +106,14 @@ bool writeScript(const QString &path, const QByteArray &body)
     file.write("#!/bin/sh\n" + body);
     file.close();
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QImage pictureWithCorner(QSize size, const QColor &rest, const QColor &corner)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(rest);
+    QPainter(&image).fillRect(0, 0, size.width() / 4, size.height() / 4, corner);
+    return image;
 }
 
 bool writeJpegWithOrientation(const QString &path, const QImage &stored, int orientation)

@@ -41,6 +41,10 @@
 // Writes a shell script of `body` that its owner may run; returns false on failure.
 [[nodiscard]] bool writeScript(const QString &path, const QByteArray &body);
 
+// A picture of `size` in `rest` with its top-left quarter in `corner`: any wrong turn or mirror
+// moves the corner elsewhere, so a check of the colour at the four corners shows it.
+[[nodiscard]] QImage pictureWithCorner(QSize size, const QColor &rest, const QColor &corner);
+
 // Writes `stored` as a JPEG (quality 95) that carries the EXIF orientation tag `orientation`
 // (1 to 8), the way cameras mark a picture to be shown turned or mirrored.
 [[nodiscard]] bool writeJpegWithOrientation(const QString &path, const QImage &stored,

@@ -1,4 +1,4 @@
-#include "show/jpegrows.h"
+#include "pictures/jpegrows.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // JPEG rows filtered straight to the shown size: the filter against a plain reference, the
 // picture's shapes the decoder meets (tiny, grey, progressive, CMYK) and damaged streams.
 
-#include "show/jpegrows.h"
-#include "show/picturedecoder.h"
+#include "pictures/jpegrows.h"
+#include "pictures/picturedecoder.h"
 #include "support/fixtures.h"
 
 #include <QBuffer>

@@ -1,4 +1,6 @@
-#include "show/picturedecoder.h"
+#include "pictures/picturedecoder.h"
+
+#include "pictures/exiforientation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -6,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegion>
+#include <QThread>
 #include <QTransform>
 
 #include <algorithm>
@@ -22,10 +25,17 @@ constexpr std::size_t kFramePool = 3;
 // Files up to this size are read whole and decoded from memory, by libjpeg-turbo for JPEGs; only
 // larger ones are streamed through Qt's reader.
 constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
+// Enough of a file's start to tell a HEIF file by its "ftyp" box.
+constexpr qint64 kHeifSignatureBytes = 64;
 
 bool isTurned(QImageIOHandler::Transformations transformation)
 {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+bool covers(QSize size, QSize needed)
+{
+    return size.width() >= needed.width() && size.height() >= needed.height();
 }
 
 void drawScaled(QPainter &painter, const QImage &picture, QRect target)
@@ -87,11 +97,14 @@ int dctScaleDenominator(QSize stored, QSize needed)
 
 bool readPictureHeader(const QString &path, PictureHeader *header)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0)
-        return false;
-    QImageReader reader(path);
-    return readHeader(reader, header);
+    PictureDecoder decoder;
+    Placement placement;
+    return decoder.open(path, QSize(1, 1), header, &placement);
+}
+
+int PictureDecoder::defaultDecodingThreads()
+{
+    return std::max(1, QThread::idealThreadCount());
 }
 
 bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
@@ -100,23 +113,50 @@ bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || box.isEmpty())
         return false;
+    m_heif.close();
     m_inMemory = false;
-    if (info.size() <= kDecodeFromMemoryUpTo) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        // The buffer is kept between pictures; a shorter read means the file shrank meanwhile.
-        m_fileData.resize(info.size());
-        const qint64 got = file.read(m_fileData.data(), m_fileData.size());
-        if (got <= 0)
-            return false;
-        m_fileData.truncate(got);
-        m_inMemory = true;
-    }
-    if (!withReader(path, [header](QImageReader &reader) { return readHeader(reader, header); }))
+    *header = PictureHeader();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    *placement = aspectPlacement(header->uprightSize(), box);
+    if (isHeifData(file.peek(kHeifSignatureBytes))) {
+        // libheif reads only the parts of the file it decodes (for a cell, the thumbnail).
+        if (!m_heif.open(path))
+            return false;
+        header->storedSize = m_heif.size();
+        header->isHeif = true;
+    } else if (!readWhole(file, info.size()) || !readQtHeader(path, header)) {
+        return false;
+    }
+    m_lastUprightSize = header->uprightSize();
+    *placement = aspectPlacement(m_lastUprightSize, box);
     return true;
+}
+
+bool PictureDecoder::readWhole(QFile &file, qint64 size)
+{
+    if (size > kDecodeFromMemoryUpTo)
+        return true;
+    // The buffer is kept between pictures; a shorter read means the file shrank meanwhile.
+    m_fileData.resize(size);
+    const qint64 got = file.read(m_fileData.data(), m_fileData.size());
+    if (got <= 0)
+        return false;
+    m_fileData.truncate(got);
+    m_inMemory = true;
+    return true;
+}
+
+bool PictureDecoder::readQtHeader(const QString &path, PictureHeader *header)
+{
+    return withReader(path, [&](QImageReader &reader) {
+        if (!readHeader(reader, header))
+            return false;
+        // Only a file read whole is looked at; one too large for memory keeps Qt's reading.
+        if (m_inMemory && !reader.supportsOption(QImageIOHandler::ImageTransformation))
+            header->transformation = embeddedExifTransformation(m_fileData);
+        return true;
+    });
 }
 
 bool PictureDecoder::withReader(const QString &path, const std::function<bool(QImageReader &)> &use)
@@ -143,7 +183,11 @@ bool PictureDecoder::drawPicture(const QString &path, const PictureHeader &heade
         if (result != JpegDecodeResult::Unsupported)
             return result == JpegDecodeResult::Done;
     }
-    if (!decodeStored(path, header, denominator, needed))
+    if (header.isHeif)
+        m_decoded = m_heif.decode(needed, m_decodingThreads);
+    else if (!decodeStored(path, header, denominator, needed))
+        return false;
+    if (m_decoded.isNull())
         return false;
     const QImage picture = upright(header.transformation, rect.size());
     QPainter painter(target);
@@ -187,9 +231,14 @@ bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &head
         reader.setAutoTransform(false);
         // A clip of exactly `denominator` × the reduced size, read at the reduced size, makes
         // Qt's reader use that DCT scale and nothing else: no M/8 factor, no rescaling.
-        const QSize scaled = header.storedSize / denominator;
+        QSize scaled = header.storedSize / denominator;
         if (denominator > 1) {
             reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
+            reader.setScaledSize(scaled);
+        } else if (!header.isJpeg && reader.supportsOption(QImageIOHandler::ScaledSize) &&
+                   !covers(needed, header.storedSize)) {
+            // Readers that reduce while reading (PNG) hold only the reduced picture.
+            scaled = needed;
             reader.setScaledSize(scaled);
         }
         // A buffer of another size is released before the reader makes the new one.
@@ -270,6 +319,7 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
 
 void PictureDecoder::releaseIdleBuffers()
 {
+    m_heif.close();
     m_fileData = QByteArray();
     m_decoded = QImage();
     std::erase_if(m_frames, [](const QImage &frame) { return frame.isNull() || frame.isDetached(); });

@@ -14,29 +14,41 @@
 //   - otherwise the picture is stretched to fill the whole box.
 // The same rule serves the show, the thumbnails and the enlarged view.
 //
-// Decoding. JPEG files are decoded by libjpeg-turbo (show/jpegrows.h) with DCT scaling at the
-// largest exact reduction 1/8, 1/4 or 1/2 whose result still covers the placement (a DCT scale
-// that is not a power of two is slower than a full decode and is never asked for), in the
-// file's stored orientation. Its rows are filtered (bilinear) to the placement as they come:
-// because the reduction leaves less than a factor of 2, the filter reads every source pixel.
-// An upright picture goes straight into the frame; one with an EXIF orientation is filtered
-// into a buffer in stored orientation, then mirrored and turned (both Qt's fast paths) and
-// copied in. Where even 1/8 leaves more than a factor of 2 (thumbnails of large pictures) the
-// reduced picture is brought down by area averaging. CMYK JPEGs and files too large to be
-// read into memory whole go through Qt's reader at the same reduction; the other formats Qt
-// reads are decoded by it at full size.
+// Decoding. Every picture is decoded upright at the size its placement needs; the kind is
+// told by the file's content, never by its name, so a JPEG named ".png" is still a JPEG.
+//   - JPEG files are decoded by libjpeg-turbo (pictures/jpegrows.h) with DCT scaling at the
+//     largest exact reduction 1/8, 1/4 or 1/2 whose result still covers the placement (a DCT
+//     scale that is not a power of two is slower than a full decode and is never asked for),
+//     in the file's stored orientation. Its rows are filtered (bilinear) to the placement as
+//     they come: because the reduction leaves less than a factor of 2, the filter reads every
+//     source pixel. An upright picture goes straight into the frame; one with an EXIF
+//     orientation is filtered into a buffer in stored orientation, then mirrored and turned
+//     (both Qt's fast paths) and copied in. Where even 1/8 leaves more than a factor of 2
+//     (thumbnails of large pictures) the reduced picture is brought down by area averaging.
+//     CMYK JPEGs and files too large to be read into memory whole go through Qt's reader at
+//     the same reduction.
+//   - HEIF files (HEIC, AVIF) are decoded by libheif (pictures/heifpicture.h): the embedded
+//     thumbnail where it covers the placement, else the primary image, upright by the file's
+//     own transformations and never by its EXIF orientation, then area-averaged to the
+//     placement.
+//   - Every other format Qt reads (PNG, WebP, TIFF, BMP, the first frame of a GIF) is decoded
+//     by Qt's reader, reduced while reading where the reader can, turned by the file's EXIF
+//     orientation (pictures/exiforientation.h for PNG and WebP, whose Qt readers ignore it),
+//     and area-averaged to the placement.
 //
 // Errors. A file that is missing, not a regular file (a pipe would block the reader), empty,
 // not a picture or damaged beyond the decoder's repair gives a null image. Nothing here shows
 // a message or throws; a partly damaged JPEG gives what the decoder could recover, as picture
 // viewers show it.
 //
-// Threads. Everything runs on the calling thread; only the area-averaging step uses
-// QImage::scaled, which may spread over Qt's global thread pool. The free functions are
+// Threads. Everything runs on the calling thread, except that the area-averaging step uses
+// QImage::scaled, which may spread over Qt's global thread pool, and that libheif decodes the
+// tiles of a HEIF picture on threads of its own (setDecodingThreads()). The free functions are
 // reentrant. A PictureDecoder keeps buffers between pictures and belongs to one thread at a
 // time.
 
-#include "show/jpegrows.h"
+#include "pictures/heifpicture.h"
+#include "pictures/jpegrows.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -48,6 +60,7 @@
 #include <functional>
 #include <vector>
 
+class QFile;
 class QImageReader;
 
 // Where a picture goes in a box by the aspect rule.
@@ -74,6 +87,8 @@ struct PictureHeader
     QSize storedSize;
     QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
     bool isJpeg = false;
+    // Already upright: libheif applies the file's transformations itself.
+    bool isHeif = false;
 
     // The size as it is shown: width and height swapped for orientations 5 to 8.
     [[nodiscard]] QSize uprightSize() const;
@@ -109,13 +124,28 @@ public:
     // costs far less than its decode.
     void releaseIdleBuffers();
 
+    // How many threads libheif may use for a tiled HEIF picture; 0 decodes on the calling
+    // thread, as callers that decode many pictures side by side want. Defaults to one per
+    // core.
+    void setDecodingThreads(int threads) { m_decodingThreads = threads; }
+
     // The DCT reduction used by the last successful decode (for tests and benchmarks).
     [[nodiscard]] int lastDenominator() const { return m_lastDenominator; }
+    // The upright size of the last picture opened, before any reduction.
+    [[nodiscard]] QSize lastUprightSize() const { return m_lastUprightSize; }
+    // Whether the last HEIF picture decoded came from its embedded thumbnail.
+    [[nodiscard]] bool lastUsedThumbnail() const { return m_heif.lastUsedThumbnail(); }
 
 private:
+    friend bool readPictureHeader(const QString &path, PictureHeader *header);
+
     // Reads the file (whole, when it is not huge), its header and the picture's placement.
     [[nodiscard]] bool open(const QString &path, QSize box, PictureHeader *header,
                             Placement *placement);
+    // Reads the opened file into m_fileData unless it is too large for memory.
+    [[nodiscard]] bool readWhole(QFile &file, qint64 size);
+    // The header of the opened file from Qt's reader, with the EXIF orientation Qt ignores.
+    [[nodiscard]] bool readQtHeader(const QString &path, PictureHeader *header);
     // Runs `use` with a reader of the opened file.
     [[nodiscard]] bool withReader(const QString &path,
                                   const std::function<bool(QImageReader &)> &use);
@@ -136,9 +166,14 @@ private:
 
     QByteArray m_fileData;
     bool m_inMemory = false;
+    HeifPicture m_heif;
     QImage m_decoded;
     std::vector<QImage> m_frames;
+    int m_decodingThreads = defaultDecodingThreads();
     int m_lastDenominator = 0;
+    QSize m_lastUprightSize;
+
+    [[nodiscard]] static int defaultDecodingThreads();
 };
 
 // One-off versions with a decoder of their own.

@@ -1,0 +1,142 @@
+#include "pictures/heifpicture.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <libheif/heif.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// libheif's plugins are registered once for the program and stay.
+void initialiseOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)heif_init(nullptr); });
+}
+
+QSize sizeOf(const heif_image_handle *handle)
+{
+    return {heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
+}
+
+bool covers(QSize size, QSize needed)
+{
+    return size.width() >= needed.width() && size.height() >= needed.height();
+}
+
+// The limit Qt's reader sets itself, against a header that claims a gigantic picture.
+bool withinAllocationLimit(QSize size)
+{
+    return qint64(size.width()) * size.height() * 4 <=
+           qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+}
+
+void releaseImage(void *image)
+{
+    heif_image_release(static_cast<heif_image *>(image));
+}
+
+} // namespace
+
+bool isHeifData(const QByteArray &data)
+{
+    initialiseOnce();
+    return heif_check_filetype(reinterpret_cast<const uint8_t *>(data.constData()),
+                               int(std::min<qsizetype>(data.size(), 64))) ==
+           heif_filetype_yes_supported;
+}
+
+void HeifPicture::ContextDeleter::operator()(heif_context *context) const
+{
+    heif_context_free(context);
+}
+
+void HeifPicture::HandleDeleter::operator()(heif_image_handle *handle) const
+{
+    heif_image_handle_release(handle);
+}
+
+HeifPicture::HeifPicture() = default;
+HeifPicture::~HeifPicture() = default;
+
+void HeifPicture::close()
+{
+    m_primary.reset();
+    m_context.reset();
+    m_size = QSize();
+}
+
+bool HeifPicture::open(const QString &path)
+{
+    initialiseOnce();
+    close();
+    m_context.reset(heif_context_alloc());
+    if (!m_context)
+        return false;
+    if (heif_context_read_from_file(m_context.get(), QFile::encodeName(path).constData(), nullptr)
+            .code != heif_error_Ok)
+        return false;
+    heif_image_handle *primary = nullptr;
+    if (heif_context_get_primary_image_handle(m_context.get(), &primary).code != heif_error_Ok)
+        return false;
+    m_primary.reset(primary);
+    m_size = sizeOf(primary);
+    return !m_size.isEmpty();
+}
+
+HeifPicture::Handle HeifPicture::smallestCovering(QSize needed, bool *isThumbnail) const
+{
+    const int count = heif_image_handle_get_number_of_thumbnails(m_primary.get());
+    std::vector<heif_item_id> ids(std::size_t(std::max(count, 0)));
+    const int listed =
+        heif_image_handle_get_list_of_thumbnail_IDs(m_primary.get(), ids.data(), int(ids.size()));
+    Handle best;
+    for (int i = 0; i < listed; ++i) {
+        heif_image_handle *thumbnail = nullptr;
+        if (heif_image_handle_get_thumbnail(m_primary.get(), ids[std::size_t(i)], &thumbnail)
+                .code != heif_error_Ok)
+            continue;
+        Handle candidate(thumbnail);
+        const QSize size = sizeOf(thumbnail);
+        if (covers(size, needed) && (!best || size.width() < sizeOf(best.get()).width()))
+            best = std::move(candidate);
+    }
+    *isThumbnail = bool(best);
+    if (best)
+        return best;
+    heif_image_handle *primary = nullptr;
+    (void)heif_context_get_primary_image_handle(m_context.get(), &primary);
+    return Handle(primary);
+}
+
+QImage HeifPicture::decode(QSize needed, int threads)
+{
+    if (!m_primary)
+        return {};
+    bool isThumbnail = false;
+    const Handle handle = smallestCovering(needed, &isThumbnail);
+    if (!handle || !withinAllocationLimit(sizeOf(handle.get())))
+        return {};
+    heif_context_set_max_decoding_threads(m_context.get(), std::max(threads, 0));
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    heif_image *image = nullptr;
+    if (heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          nullptr)
+            .code != heif_error_Ok)
+        return {};
+    int stride = 0;
+    uchar *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const QSize size(heif_image_get_width(image, heif_channel_interleaved),
+                     heif_image_get_height(image, heif_channel_interleaved));
+    if (!pixels || size.isEmpty()) {
+        heif_image_release(image);
+        return {};
+    }
+    // The QImage owns the decoded image from here on and releases it with its last copy.
+    m_lastUsedThumbnail = isThumbnail;
+    return QImage(pixels, size.width(), size.height(), stride,
+                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888, releaseImage, image);
+}

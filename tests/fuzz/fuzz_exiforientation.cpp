@@ -1,0 +1,60 @@
+// The EXIF orientation of PNG and WebP files over any bytes: never a read outside the data,
+// and the same EXIF block gives the same orientation in either container.
+//
+// Input: a whole file as it is (a PNG or WebP file, or anything), which is read as it is and
+// also, taken as an EXIF block, put into a PNG "eXIf" chunk and a WebP "EXIF" chunk.
+
+#include "fuzzfolder.h"
+
+#include "pictures/exiforientation.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+namespace {
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A PNG of no picture data: the signature, the eXIf chunk and the end (no checksums checked).
+QByteArray inPng(const QByteArray &exif)
+{
+    const QByteArray crc(4, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian32(quint32(exif.size())) + "eXIf" +
+           exif + crc + bigEndian32(0) + "IEND" + crc;
+}
+
+QByteArray inWebp(const QByteArray &exif)
+{
+    const QByteArray padded = exif.size() % 2 ? exif + '\0' : exif;
+    const QByteArray chunks = "EXIF" + littleEndian32(quint32(exif.size())) + padded;
+    return "RIFF" + littleEndian32(quint32(4 + chunks.size())) + "WEBP" + chunks;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = inputBytes(data, size);
+    (void)embeddedExifTransformation(bytes);
+    const auto png = embeddedExifTransformation(inPng(bytes));
+    const auto webp = embeddedExifTransformation(inWebp(bytes));
+    if (png != webp)
+        ruleBroken("one EXIF block gives one orientation in a PNG and in a WebP file",
+                   QStringLiteral("%1 bytes: PNG %2, WebP %3")
+                       .arg(size)
+                       .arg(int(png))
+                       .arg(int(webp)));
+    return 0;
+}
