@@ -2,8 +2,7 @@
 // upright on the screen, in the show and in the overview's cells: each is of one colour with a
 // red top-left corner, checked by colour at the four corners of the picture.
 //
-// The files are named ".jpg", the one name today's file lists take for a picture: the decoder
-// tells the kind by the content.
+// The files carry the names of their kinds, as a phone's folder holds them.
 
 #include "support/fixtures.h"
 #include "support/xwindows.h"
@@ -112,8 +111,8 @@ void PicturesXvfbTest::showPutsEveryKindUpright()
     QTemporaryDir home;
     // A plain first picture, so that each of the two comes by a key, as the user goes on.
     QVERIFY(writeTestJpeg(folder.filePath("1.jpg"), kPicture, kFirst));
-    QVERIFY(writeHeic(folder.filePath("2.jpg"), kHeicRest, kPicture));
-    QVERIFY(writeTurned(folder.filePath("3.jpg"), kPngRest, kPicture, "png"));
+    QVERIFY(writeHeic(folder.filePath("2.heic"), kHeicRest, kPicture));
+    QVERIFY(writeTurned(folder.filePath("3.png"), kPngRest, kPicture, "png"));
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
@@ -149,9 +148,9 @@ void PicturesXvfbTest::overviewDrawsEveryKindUpright()
     const QSize size(400, 300);
     const QColor rest[] = {{240, 240, 240}, kHeicRest, kPngRest, {230, 200, 40}};
     QVERIFY(uprightPicture(rest[0], size).save(folder.filePath("1.jpg"), "JPEG", 95));
-    QVERIFY(writeHeic(folder.filePath("2.jpg"), rest[1], size));
-    QVERIFY(writeTurned(folder.filePath("3.jpg"), rest[2], size, "png"));
-    QVERIFY(writeTurned(folder.filePath("4.jpg"), rest[3], size, "webp"));
+    QVERIFY(writeHeic(folder.filePath("2.heic"), rest[1], size));
+    QVERIFY(writeTurned(folder.filePath("3.png"), rest[2], size, "png"));
+    QVERIFY(writeTurned(folder.filePath("4.webp"), rest[3], size, "webp"));
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=5"}));
