@@ -391,8 +391,17 @@ QImage *PictureBox::drawingTarget()
         placeWidget();
     if (!ensureImage())
         return nullptr;
-    if (m_autoRedraw)
+    if (m_autoRedraw) {
+        // Shared still (with the picture it was made from, or with a box that took it): the
+        // image gets pixels of its own before the first stroke, copied on a few threads, as a
+        // full-screen frame is megabytes of fresh memory.
+        if (!m_image.isDetached()) {
+            QImage own = copyOnThreads(m_image);
+            if (!own.isNull())
+                m_image = std::move(own);
+        }
         return &m_image;
+    }
     runQueuedTransfers();
     return screenLayer();
 }
@@ -619,6 +628,9 @@ void PictureBox::setVideoFrame(const QImage &frame, const QRect &rect)
 {
     if (rect != m_videoRect)
         update(m_videoRect);
+    // The memory of the last screen layer is kept for the next copy effect; while a video's
+    // frames are alive, it is worth more to them.
+    m_spareScreen = QImage();
     m_videoFrame = frame;
     m_videoRect = rect;
     update(rect);
@@ -653,18 +665,21 @@ void PictureBox::paintEvent(QPaintEvent *event)
     const bool pending = !screenLayer && !m_imageValid;
     const QRect extent(QPoint(0, 0), visible.deviceIndependentSize().toSize());
     const qreal dpr = visible.devicePixelRatio();
-    for (const QRect &rect : event->region()) {
-        if (pending) {
+    const QRegion region = event->region();
+    if (pending) {
+        for (const QRect &rect : region)
             paintPending(painter, rect);
-            continue;
-        }
-        if (!extent.contains(rect))
+    } else {
+        for (const QRect &rect : region.subtracted(extent))
             painter.fillRect(rect, m_backColor);
-        const QRect part = rect & extent;
-        if (!part.isEmpty())
-            painter.drawImage(
-                QRectF(part), visible,
-                QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+        // A full-screen repaint is megabytes: copied straight into the window's surface on a
+        // few threads where it is a plain image, else drawn by the painter.
+        const QRegion inside = region & extent;
+        if (!copyToSurface(painter, inside, visible))
+            for (const QRect &part : inside)
+                painter.drawImage(QRectF(part), visible,
+                                  QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr,
+                                         part.height() * dpr));
     }
     if (!m_videoFrame.isNull() && event->region().intersects(m_videoRect)) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

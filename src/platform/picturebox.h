@@ -214,6 +214,14 @@ private:
     void runQueuedTransfers();
     // Gives the screen layer pixels of its own (it starts sharing the persistent image).
     void detachScreenLayer();
+    // A copy of `image` made on a few threads, into `memory` where that has the same size and
+    // format and no other holder; null when no memory could be had.
+    [[nodiscard]] static QImage copyOnThreads(const QImage &image, QImage memory = {});
+    // Copies `region` of `visible` (32 bits per pixel, one pixel per device pixel) straight
+    // into the surface `painter` paints on, on a few threads, keeping to the painter's system
+    // clip. False, and nothing drawn, where the surface is no plain image of that format.
+    [[nodiscard]] static bool copyToSurface(QPainter &painter, const QRegion &region,
+                                            const QImage &visible);
     void dropScreenLayer();
     void queueTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers);
     struct QueuedTransfer;
