@@ -455,9 +455,15 @@ bool PictureBox::SavePicture(const QString &path, QString *error) const
 
 void PictureBox::changed(const QRectF &logical)
 {
+    if (markDirty(logical))
+        scheduleFlush();
+}
+
+bool PictureBox::markDirty(const QRectF &logical)
+{
     const QRect dirty = logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
     if (dirty.isEmpty())
-        return;
+        return false;
     const int columns = (width() + kTile - 1) / kTile;
     const int rows = (height() + kTile - 1) / kTile;
     if (columns != m_tileColumns || rows != m_tileRows) {
@@ -472,6 +478,11 @@ void PictureBox::changed(const QRectF &logical)
         std::fill(tiles + dirty.left() / kTile, tiles + right + 1, quint8(1));
     }
     m_anyDirty = true;
+    return true;
+}
+
+void PictureBox::scheduleFlush()
+{
     if (m_repaintsHeld || m_frameTimer->isActive())
         return;
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
@@ -484,30 +495,34 @@ void PictureBox::changed(const QRectF &logical)
 void PictureBox::flushChanges()
 {
     runQueuedTransfers();
-    if (m_anyDirty) {
-        // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
-        std::vector<QRect> runs;
-        for (int row = 0; row < m_tileRows; ++row) {
-            const quint8 *tiles =
-                m_dirtyTiles.data() + std::size_t(row) * std::size_t(m_tileColumns);
-            for (int column = 0; column < m_tileColumns;) {
-                if (!tiles[column]) {
-                    ++column;
-                    continue;
-                }
-                const int first = column;
-                while (column < m_tileColumns && tiles[column])
-                    ++column;
-                runs.emplace_back(first * kTile, row * kTile, (column - first) * kTile, kTile);
-            }
-        }
-        QRegion region;
-        region.setRects(runs.data(), int(runs.size()));
-        update(region & rect());
-        std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
-        m_anyDirty = false;
-    }
+    repaintMarked();
     m_sinceFlush.start();
+}
+
+void PictureBox::repaintMarked()
+{
+    if (!m_anyDirty)
+        return;
+    // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
+    std::vector<QRect> runs;
+    for (int row = 0; row < m_tileRows; ++row) {
+        const quint8 *tiles = m_dirtyTiles.data() + std::size_t(row) * std::size_t(m_tileColumns);
+        for (int column = 0; column < m_tileColumns;) {
+            if (!tiles[column]) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < m_tileColumns && tiles[column])
+                ++column;
+            runs.emplace_back(first * kTile, row * kTile, (column - first) * kTile, kTile);
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    update(region & rect());
+    std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
+    m_anyDirty = false;
 }
 
 void PictureBox::holdRepaints()
@@ -523,6 +538,17 @@ void PictureBox::presentChanges()
     if (m_placementHeld)
         placeWidget();
     flushChanges();
+}
+
+void PictureBox::drawWaitingTransfers()
+{
+    runQueuedTransfers();
+}
+
+void PictureBox::repaintDrawn()
+{
+    repaintMarked();
+    m_sinceFlush.start();
 }
 
 // Drawing.
@@ -656,8 +682,10 @@ void PictureBox::presentNow()
 
 void PictureBox::paintEvent(QPaintEvent *event)
 {
-    // A paint before the frame (an expose, a grab) shows the transfers made so far too.
-    runQueuedTransfers();
+    // A paint before the frame (an expose, a grab) shows the transfers made so far too; while
+    // repaints are held, it shows what is drawn, and the transfers wait for their frame.
+    if (!m_repaintsHeld)
+        runQueuedTransfers();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const bool screenLayer = !m_autoRedraw && !m_screen.isNull();

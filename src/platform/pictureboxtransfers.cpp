@@ -278,9 +278,11 @@ void PictureBox::queueTransfers(const PictureBox &source, std::span<const BlockT
         for (std::size_t i = m_queued.size() - look; i < m_queued.size(); ++i)
             if (covers.contains(m_queued[i].deviceTo & deviceBounds))
                 m_queued[i].dropped = true;
-        changed(item->to);
         m_queued.push_back(std::move(*item));
     }
+    // Their parts are marked for repainting once they are drawn.
+    if (!m_queued.empty())
+        scheduleFlush();
 }
 
 void PictureBox::dropScreenLayer()
@@ -355,9 +357,12 @@ void PictureBox::runQueuedTransfers()
     detachScreenLayer();
     (void)target->bits();
     std::optional<QPainter> painter;
-    for (const QueuedTransfer &item : queued)
-        if (!item.dropped)
-            drawTransfer(*target, painter, item);
+    for (const QueuedTransfer &item : queued) {
+        if (item.dropped)
+            continue;
+        drawTransfer(*target, painter, item);
+        (void)markDirty(item.to);
+    }
     // The vector's storage is kept for the next frame's transfers.
     queued.clear();
     if (m_queued.empty())
