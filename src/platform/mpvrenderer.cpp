@@ -128,7 +128,10 @@ void MpvRenderer::requestUpdate()
 
 RenderedFrame MpvRenderer::latest() const
 {
-    std::lock_guard lock(m_mutex);
+    // While the last frame is rendered over, the next one is a render away: waited for, so
+    // that a frame is there whenever one was.
+    std::unique_lock lock(m_mutex);
+    m_published.wait(lock, [this] { return !m_overwriting; });
     return m_latest;
 }
 
@@ -201,6 +204,7 @@ QImage MpvRenderer::takeUnclaimedFrame(QSize size)
     // Only the renderer holds it: no one can take a copy any more once it is out of m_latest.
     if (m_latest.image.size() != size || !m_latest.image.isDetached())
         return {};
+    m_overwriting = true;
     return std::exchange(m_latest.image, QImage());
 }
 
@@ -237,9 +241,13 @@ void MpvRenderer::render(QSize size, qreal dpr, quint64 generation, bool handOve
     if (!ok) {
         // The frame taken back stays the last one.
         if (!unclaimed.isNull()) {
-            std::lock_guard lock(m_mutex);
-            if (m_latest.image.isNull())
-                m_latest.image = std::move(unclaimed);
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_latest.image.isNull())
+                    m_latest.image = std::move(unclaimed);
+                m_overwriting = false;
+            }
+            m_published.notify_all();
         }
         return;
     }
@@ -251,6 +259,7 @@ void MpvRenderer::render(QSize size, qreal dpr, quint64 generation, bool handOve
         std::lock_guard lock(m_mutex);
         m_latest =
             RenderedFrame{std::move(image), m_latest.serial + 1, generation, m_stats.offered};
+        m_overwriting = false;
         ++m_stats.rendered;
         notify = !std::exchange(m_noticePending, true);
     }

@@ -96,6 +96,8 @@ private:
     qreal m_dpr = 1;
     quint64 m_generation = 0;
     RenderedFrame m_latest;
+    // m_latest's frame was taken to be rendered over (see takeUnclaimedFrame).
+    bool m_overwriting = false;
     RenderStats m_stats;
     // Frames rendered while there is no target go here (16 x 16 pixels).
     alignas(64) std::array<uchar, 16 * 16 * 4> m_scratch{};
