@@ -4,6 +4,8 @@
 // twice a second.
 //
 //   show_memory [--minutes M]          default 10
+//   show_memory --program PATH         another build of the program, to compare two builds
+//                                      side by side (two runs at the same time)
 //
 // Prints the resident size of each show every half minute (now and its peak so far), then
 //   show memory peak_mb=... end_mb=... pictures_only_peak_mb=...
@@ -90,7 +92,7 @@ struct Show
     double peakMb = 0;
     double lastMb = 0;
 
-    bool start(double waitScale)
+    bool start(const QString &binary, double waitScale)
     {
         // The server points this process's DISPLAY at itself; the program takes it along.
         if (!xvfb.start("1920x1080x24"))
@@ -99,7 +101,7 @@ struct Show
         environment.insert("FOTOREEL_WAIT_SCALE", QString::number(waitScale));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(FOTOREEL_BINARY, {folder + " P=1 D=0 E=1 V=1 M=1 R=1"});
+        program.start(binary, {folder + " P=1 D=0 E=1 V=1 M=1 R=1"});
         return program.waitForStarted(5000);
     }
     void sample()
@@ -126,6 +128,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int at = int(args.indexOf("--minutes"));
     const double minutes = at > 0 ? args.value(at + 1).toDouble() : 10.0;
+    const int programAt = int(args.indexOf("--program"));
+    const QString binary = programAt > 0 ? args.value(programAt + 1) : QString(FOTOREEL_BINARY);
     QTemporaryDir media;
     QTemporaryDir picturesOnly;
     if (!media.isValid() || !picturesOnly.isValid() ||
@@ -135,7 +139,7 @@ int main(int argc, char **argv)
     }
     Show shows[2] = {{"media", media.path() + "/"}, {"pictures", picturesOnly.path() + "/"}};
     for (Show &show : shows)
-        if (!show.start(0.2)) {
+        if (!show.start(binary, 0.2)) {
             std::fprintf(stderr, "could not start the %s show\n", show.name);
             return 1;
         }

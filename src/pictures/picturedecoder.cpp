@@ -12,16 +12,12 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace {
 
 constexpr double kLetterboxBelow = 0.9;
 constexpr double kPillarboxAbove = 1.1;
-// Frames kept for reuse: one on screen, one in the effect buffer, one being prepared. A fresh
-// frame of screen size costs its page faults on every picture.
-constexpr std::size_t kFramePool = 3;
 // Files up to this size are read whole and decoded from memory, by libjpeg-turbo for JPEGs; only
 // larger ones are streamed through Qt's reader.
 constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
@@ -251,31 +247,6 @@ bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &head
     });
 }
 
-QImage &PictureDecoder::frameBuffer(QSize size)
-{
-    for (QImage &frame : m_frames) {
-        if (frame.size() == size && frame.isDetached()) {
-            // The last other owner dropped it on another thread; see its writes as done.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return frame;
-        }
-    }
-    // The slot of a frame nobody holds or of a stale size, else the oldest. Its old frame is
-    // let go before the new one is made, so the two never need memory at the same time.
-    auto slot = std::find_if(m_frames.begin(), m_frames.end(), [size](const QImage &frame) {
-        return frame.isDetached() || frame.size() != size;
-    });
-    if (slot == m_frames.end() && m_frames.size() < kFramePool) {
-        slot = m_frames.emplace(m_frames.end());
-    } else if (slot == m_frames.end()) {
-        std::rotate(m_frames.begin(), m_frames.begin() + 1, m_frames.end());
-        slot = m_frames.end() - 1;
-    }
-    *slot = QImage();
-    *slot = QImage(size, QImage::Format_RGB32);
-    return *slot;
-}
-
 QImage PictureDecoder::upright(QImageIOHandler::Transformations transformation, QSize needed)
 {
     // Mirroring first, then a quarter turn clockwise: the order in which Qt applies the EXIF
@@ -301,7 +272,9 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
     Placement placement;
     if (!open(path, boxDevicePixels, &header, &placement))
         return {};
-    QImage &frame = frameBuffer(boxDevicePixels);
+    // Fresh memory for every frame, and no reference kept: a frame goes as soon as the boxes
+    // let go of it (the page faults of a new frame cost nothing measurable beside its decode).
+    QImage frame(boxDevicePixels, QImage::Format_RGB32);
     if (frame.isNull())
         return {};
     frame.setDevicePixelRatio(1);
@@ -322,13 +295,6 @@ void PictureDecoder::releaseIdleBuffers()
     m_heif.close();
     m_fileData = QByteArray();
     m_decoded = QImage();
-    std::erase_if(m_frames, [](const QImage &frame) { return frame.isNull() || frame.isDetached(); });
-}
-
-void PictureDecoder::releaseBuffers()
-{
-    releaseIdleBuffers();
-    m_frames.clear();
 }
 
 QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)

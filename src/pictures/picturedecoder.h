@@ -58,7 +58,6 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 class QFile;
 class QImageReader;
@@ -109,19 +108,16 @@ public:
     PictureDecoder &operator=(const PictureDecoder &) = delete;
 
     // The whole box-sized frame: black, with the picture placed by the aspect rule; its
-    // devicePixelRatio is `dpr`. Null when the file cannot be decoded. The frame's memory is
-    // recycled by a later call once every copy of it handed out has been released.
+    // devicePixelRatio is `dpr`. Null when the file cannot be decoded. Every frame is new
+    // memory that the decoder keeps no hold on.
     [[nodiscard]] QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr);
 
     // The picture alone, upright, at the size of its placement in the box. Null on failure.
     [[nodiscard]] QImage decodeForBox(const QString &path, QSize boxDevicePixels);
 
-    // Frees the buffers kept between pictures (frames still held elsewhere live on there).
-    void releaseBuffers();
-    // Frees what nobody uses until the next picture: the copy of the last file, which is as
-    // large as the file (8 MB for a 24-MP JPEG), the turned picture's buffer, and the frames
-    // no one else holds any more. Reading the next file and making its frame in fresh memory
-    // costs far less than its decode.
+    // Frees what is kept between pictures: the copy of the last file, which is as large as the
+    // file (8 MB for a 24-MP JPEG), and the decoded picture's buffer. Reading the next file
+    // into fresh memory costs far less than its decode.
     void releaseIdleBuffers();
 
     // How many threads libheif may use for a tiled HEIF picture; 0 decodes on the calling
@@ -159,8 +155,6 @@ private:
     // decoder's rows can be filtered to it, else at the DCT-reduced size.
     [[nodiscard]] bool decodeStored(const QString &path, const PictureHeader &header,
                                     int denominator, QSize needed);
-    // A frame of `size` that nobody else holds any more, or a new one.
-    [[nodiscard]] QImage &frameBuffer(QSize size);
     // m_decoded turned upright, and brought within twice `needed` where it is larger.
     [[nodiscard]] QImage upright(QImageIOHandler::Transformations transformation, QSize needed);
 
@@ -168,7 +162,6 @@ private:
     bool m_inMemory = false;
     HeifPicture m_heif;
     QImage m_decoded;
-    std::vector<QImage> m_frames;
     int m_decodingThreads = defaultDecodingThreads();
     int m_lastDenominator = 0;
     QSize m_lastUprightSize;

@@ -29,16 +29,20 @@ using Buffer = std::unique_ptr<uchar, AlignedFree>;
 class FramePool : public std::enable_shared_from_this<FramePool>
 {
 public:
-    // A buffer for a frame of `size`, or nullptr when memory runs out.
-    Buffer take(QSize size)
+    // The spare buffer for a frame of `size`, or nullptr when there is none.
+    Buffer takeSpare(QSize size)
     {
         std::lock_guard lock(m_mutex);
         if (size != m_size) {
             m_spare.reset();
             m_size = size;
         }
-        if (m_spare)
-            return std::move(m_spare);
+        return std::move(m_spare);
+    }
+
+    // A new buffer for a frame of `size`, or nullptr when memory runs out.
+    static Buffer allocate(QSize size)
+    {
         const size_t bytes = alignedStride(size.width()) * size_t(size.height());
         return Buffer(static_cast<uchar *>(std::aligned_alloc(kAlignment, bytes)));
     }
@@ -124,7 +128,10 @@ void MpvRenderer::requestUpdate()
 
 RenderedFrame MpvRenderer::latest() const
 {
-    std::lock_guard lock(m_mutex);
+    // While the last frame is rendered over, the next one is a render away: waited for, so
+    // that a frame is there whenever one was.
+    std::unique_lock lock(m_mutex);
+    m_published.wait(lock, [this] { return !m_overwriting; });
     return m_latest;
 }
 
@@ -191,13 +198,35 @@ void MpvRenderer::releaseFrames()
     m_pool->dropSpare();
 }
 
+QImage MpvRenderer::takeUnclaimedFrame(QSize size)
+{
+    std::lock_guard lock(m_mutex);
+    // Only the renderer holds it: no one can take a copy any more once it is out of m_latest.
+    if (m_latest.image.size() != size || !m_latest.image.isDetached())
+        return {};
+    m_overwriting = true;
+    return std::exchange(m_latest.image, QImage());
+}
+
 void MpvRenderer::render(QSize size, qreal dpr, quint64 generation, bool handOver)
 {
     const QSize target = handOver ? size : QSize(16, 16);
-    Buffer buffer = handOver ? m_pool->take(target) : nullptr;
-    uchar *pixels = handOver ? buffer.get() : m_scratch.data();
-    if (!pixels)
-        return;
+    Buffer buffer;
+    // Frames go at most into two buffers, the one shown and the one rendered into: with no
+    // spare, the last frame is rendered into again when no one took it (the new frame would
+    // have replaced it unseen anyway) rather than into a third buffer of megabytes.
+    QImage unclaimed;
+    uchar *pixels = m_scratch.data();
+    if (handOver) {
+        buffer = m_pool->takeSpare(target);
+        if (!buffer)
+            unclaimed = takeUnclaimedFrame(target);
+        if (!buffer && unclaimed.isNull())
+            buffer = FramePool::allocate(target);
+        pixels = unclaimed.isNull() ? buffer.get() : unclaimed.bits();
+        if (!pixels)
+            return;
+    }
     int sizeParam[2] = {target.width(), target.height()};
     size_t stride = alignedStride(target.width());
     char format[] = "bgr0";
@@ -207,15 +236,30 @@ void MpvRenderer::render(QSize size, qreal dpr, quint64 generation, bool handOve
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     const bool ok = mpv_render_context_render(m_context, params) >= 0;
-    if (!ok || !handOver)
+    if (!handOver)
         return;
-    QImage image = m_pool->wrap(std::move(buffer), target);
+    if (!ok) {
+        // The frame taken back stays the last one.
+        if (!unclaimed.isNull()) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_latest.image.isNull())
+                    m_latest.image = std::move(unclaimed);
+                m_overwriting = false;
+            }
+            m_published.notify_all();
+        }
+        return;
+    }
+    QImage image =
+        unclaimed.isNull() ? m_pool->wrap(std::move(buffer), target) : std::move(unclaimed);
     image.setDevicePixelRatio(dpr);
     bool notify = false;
     {
         std::lock_guard lock(m_mutex);
         m_latest =
             RenderedFrame{std::move(image), m_latest.serial + 1, generation, m_stats.offered};
+        m_overwriting = false;
         ++m_stats.rendered;
         notify = !std::exchange(m_noticePending, true);
     }

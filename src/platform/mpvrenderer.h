@@ -15,7 +15,8 @@
 // frames keep moving while it sits in a blocking Sleep.
 //
 // Frames are QImage::Format_RGB32 at the target's device-pixel size with the target's
-// device pixel ratio; their pixel buffers are recycled once every copy of a frame is gone.
+// device pixel ratio; their pixel buffers are recycled once every copy of a frame is gone, and
+// a frame that nobody took is rendered over by the next one.
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -76,6 +77,9 @@ private:
     void render(QSize size, qreal dpr, quint64 generation, bool handOver);
     // With no target: the last frame and the spare buffer are let go.
     void releaseFrames();
+    // The last frame of `size` when nobody but the renderer holds it, taken out of m_latest;
+    // else a null image.
+    [[nodiscard]] QImage takeUnclaimedFrame(QSize size);
 
     mpv_render_context *m_context;
     std::function<void()> m_frameReady;
@@ -92,6 +96,8 @@ private:
     qreal m_dpr = 1;
     quint64 m_generation = 0;
     RenderedFrame m_latest;
+    // m_latest's frame was taken to be rendered over (see takeUnclaimedFrame).
+    bool m_overwriting = false;
     RenderStats m_stats;
     // Frames rendered while there is no target go here (16 x 16 pixels).
     alignas(64) std::array<uchar, 16 * 16 * 4> m_scratch{};

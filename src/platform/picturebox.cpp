@@ -392,8 +392,17 @@ QImage *PictureBox::drawingTarget()
         placeWidget();
     if (!ensureImage())
         return nullptr;
-    if (m_autoRedraw)
+    if (m_autoRedraw) {
+        // Shared still (with the picture it was made from, or with a box that took it): the
+        // image gets pixels of its own before the first stroke, copied on a few threads, as a
+        // full-screen frame is megabytes of fresh memory.
+        if (!m_image.isDetached()) {
+            QImage own = copyOnThreads(m_image);
+            if (!own.isNull())
+                m_image = std::move(own);
+        }
         return &m_image;
+    }
     runQueuedTransfers();
     return screenLayer();
 }
@@ -445,9 +454,15 @@ bool PictureBox::SavePicture(const QString &path, QString *error) const
 
 void PictureBox::changed(const QRectF &logical)
 {
+    if (markDirty(logical))
+        scheduleFlush();
+}
+
+bool PictureBox::markDirty(const QRectF &logical)
+{
     const QRect dirty = logical.toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
     if (dirty.isEmpty())
-        return;
+        return false;
     const int columns = (width() + kTile - 1) / kTile;
     const int rows = (height() + kTile - 1) / kTile;
     if (columns != m_tileColumns || rows != m_tileRows) {
@@ -462,6 +477,11 @@ void PictureBox::changed(const QRectF &logical)
         std::fill(tiles + dirty.left() / kTile, tiles + right + 1, quint8(1));
     }
     m_anyDirty = true;
+    return true;
+}
+
+void PictureBox::scheduleFlush()
+{
     if (m_repaintsHeld || m_frameTimer->isActive())
         return;
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
@@ -474,30 +494,34 @@ void PictureBox::changed(const QRectF &logical)
 void PictureBox::flushChanges()
 {
     runQueuedTransfers();
-    if (m_anyDirty) {
-        // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
-        std::vector<QRect> runs;
-        for (int row = 0; row < m_tileRows; ++row) {
-            const quint8 *tiles =
-                m_dirtyTiles.data() + std::size_t(row) * std::size_t(m_tileColumns);
-            for (int column = 0; column < m_tileColumns;) {
-                if (!tiles[column]) {
-                    ++column;
-                    continue;
-                }
-                const int first = column;
-                while (column < m_tileColumns && tiles[column])
-                    ++column;
-                runs.emplace_back(first * kTile, row * kTile, (column - first) * kTile, kTile);
-            }
-        }
-        QRegion region;
-        region.setRects(runs.data(), int(runs.size()));
-        update(region & rect());
-        std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
-        m_anyDirty = false;
-    }
+    repaintMarked();
     m_sinceFlush.start();
+}
+
+void PictureBox::repaintMarked()
+{
+    if (!m_anyDirty)
+        return;
+    // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
+    std::vector<QRect> runs;
+    for (int row = 0; row < m_tileRows; ++row) {
+        const quint8 *tiles = m_dirtyTiles.data() + std::size_t(row) * std::size_t(m_tileColumns);
+        for (int column = 0; column < m_tileColumns;) {
+            if (!tiles[column]) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < m_tileColumns && tiles[column])
+                ++column;
+            runs.emplace_back(first * kTile, row * kTile, (column - first) * kTile, kTile);
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    update(region & rect());
+    std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
+    m_anyDirty = false;
 }
 
 void PictureBox::holdRepaints()
@@ -513,6 +537,17 @@ void PictureBox::presentChanges()
     if (m_placementHeld)
         placeWidget();
     flushChanges();
+}
+
+void PictureBox::drawWaitingTransfers()
+{
+    runQueuedTransfers();
+}
+
+void PictureBox::repaintDrawn()
+{
+    repaintMarked();
+    m_sinceFlush.start();
 }
 
 // Drawing.
@@ -618,6 +653,9 @@ void PictureBox::setVideoFrame(const QImage &frame, const QRect &rect)
 {
     if (rect != m_videoRect)
         update(m_videoRect);
+    // The memory of the last screen layer is kept for the next copy effect; while a video's
+    // frames are alive, it is worth more to them.
+    m_spareScreen = QImage();
     m_videoFrame = frame;
     m_videoRect = rect;
     update(rect);
@@ -643,8 +681,10 @@ void PictureBox::presentNow()
 
 void PictureBox::paintEvent(QPaintEvent *event)
 {
-    // A paint before the frame (an expose, a grab) shows the transfers made so far too.
-    runQueuedTransfers();
+    // A paint before the frame (an expose, a grab) shows the transfers made so far too; while
+    // repaints are held, it shows what is drawn, and the transfers wait for their frame.
+    if (!m_repaintsHeld)
+        runQueuedTransfers();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const bool screenLayer = !m_autoRedraw && !m_screen.isNull();
@@ -652,18 +692,21 @@ void PictureBox::paintEvent(QPaintEvent *event)
     const bool pending = !screenLayer && !m_imageValid;
     const QRect extent(QPoint(0, 0), visible.deviceIndependentSize().toSize());
     const qreal dpr = visible.devicePixelRatio();
-    for (const QRect &rect : event->region()) {
-        if (pending) {
+    const QRegion region = event->region();
+    if (pending) {
+        for (const QRect &rect : region)
             paintPending(painter, rect);
-            continue;
-        }
-        if (!extent.contains(rect))
+    } else {
+        for (const QRect &rect : region.subtracted(extent))
             painter.fillRect(rect, m_backColor);
-        const QRect part = rect & extent;
-        if (!part.isEmpty())
-            painter.drawImage(
-                QRectF(part), visible,
-                QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr));
+        // A full-screen repaint is megabytes: copied straight into the window's surface on a
+        // few threads where it is a plain image, else drawn by the painter.
+        const QRegion inside = region & extent;
+        if (!copyToSurface(painter, inside, visible))
+            for (const QRect &part : inside)
+                painter.drawImage(QRectF(part), visible,
+                                  QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr,
+                                         part.height() * dpr));
     }
     if (!m_videoFrame.isNull() && event->region().intersects(m_videoRect)) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

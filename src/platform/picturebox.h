@@ -167,7 +167,8 @@ public:
     // With AutoRedraw off the transfers are drawn with the next display frame rather than at
     // once (the screen cannot show them sooner): they are kept in order, together with the
     // source pixels as they are now, and a transfer that a later one covers completely is
-    // dropped unseen. Anything that reads or draws the screen layer draws them first.
+    // dropped unseen. Anything that reads or draws the screen layer draws them first; a repaint
+    // while repaints are held shows what is drawn so far.
     void BlockTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers);
 
     // Repaints on the caller's schedule, for loops that pace their own frames: while held,
@@ -179,6 +180,12 @@ public:
     // repaints what changed with the next event processing.
     void holdRepaints();
     void presentChanges();
+    // A frame in two halves, for loops whose steps come faster than a frame can be drawn and
+    // repainted in one: drawWaitingTransfers() draws the transfers waiting for the screen
+    // layer now, and repaintDrawn() later repaints what is drawn by then, while the hold
+    // stays and transfers queued meanwhile keep waiting.
+    void drawWaitingTransfers();
+    void repaintDrawn();
 
     // The custom mouse pointer of the box (MousePointer = custom with MouseIcon).
     void setMouseIcon(const QCursor &cursor) { setCursor(cursor); }
@@ -215,6 +222,14 @@ private:
     void runQueuedTransfers();
     // Gives the screen layer pixels of its own (it starts sharing the persistent image).
     void detachScreenLayer();
+    // A copy of `image` made on a few threads, into `memory` where that has the same size and
+    // format and no other holder; null when no memory could be had.
+    [[nodiscard]] static QImage copyOnThreads(const QImage &image, QImage memory = {});
+    // Copies `region` of `visible` (32 bits per pixel, one pixel per device pixel) straight
+    // into the surface `painter` paints on, on a few threads, keeping to the painter's system
+    // clip. False, and nothing drawn, where the surface is no plain image of that format.
+    [[nodiscard]] static bool copyToSurface(QPainter &painter, const QRegion &region,
+                                            const QImage &visible);
     void dropScreenLayer();
     void queueTransfers(const PictureBox &source, std::span<const BlockTransfer> transfers);
     struct QueuedTransfer;
@@ -238,7 +253,13 @@ private:
     void paintPending(QPainter &painter, const QRect &rect) const;
     // Marks a drawn rectangle for repainting, paced as described at the top.
     void changed(const QRectF &logical);
+    // The two halves of changed(): the marking (false when nothing of the box is touched) and
+    // the repaint with the next frame, unless held.
+    [[nodiscard]] bool markDirty(const QRectF &logical);
+    void scheduleFlush();
     void flushChanges();
+    // Repaints the marked parts with the next event processing and clears the marks.
+    void repaintMarked();
 
     // Implementation details are the .cpp file's business; members are declared here so the
     // class stays a plain widget.

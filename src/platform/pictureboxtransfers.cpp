@@ -4,6 +4,7 @@
 #include "platform/picturebox.h"
 
 #include <QCoreApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSemaphore>
 #include <QThread>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 
 void PictureBox::BitBlt(int x, int y, int width, int height, const PictureBox &source, int sourceX,
                         int sourceY)
@@ -276,9 +278,11 @@ void PictureBox::queueTransfers(const PictureBox &source, std::span<const BlockT
         for (std::size_t i = m_queued.size() - look; i < m_queued.size(); ++i)
             if (covers.contains(m_queued[i].deviceTo & deviceBounds))
                 m_queued[i].dropped = true;
-        changed(item->to);
         m_queued.push_back(std::move(*item));
     }
+    // Their parts are marked for repainting once they are drawn.
+    if (!m_queued.empty())
+        scheduleFlush();
 }
 
 void PictureBox::dropScreenLayer()
@@ -290,23 +294,54 @@ void PictureBox::dropScreenLayer()
     m_queued.clear();
 }
 
+QImage PictureBox::copyOnThreads(const QImage &image, QImage memory)
+{
+    QImage own = memory.size() == image.size() && memory.format() == image.format() &&
+                         memory.isDetached()
+                     ? std::move(memory)
+                     : QImage(image.size(), image.format());
+    if (own.isNull())
+        return own;
+    own.setDevicePixelRatio(image.devicePixelRatio());
+    own.setDotsPerMeterX(image.dotsPerMeterX());
+    own.setDotsPerMeterY(image.dotsPerMeterY());
+    if (image.depth() == 32)
+        copyRows(own, own.rect(), image, image.rect());
+    else
+        own = image.copy();
+    return own;
+}
+
+bool PictureBox::copyToSurface(QPainter &painter, const QRegion &region, const QImage &visible)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    const QTransform toDevice = painter.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || visible.depth() != 32 ||
+        visible.devicePixelRatio() != 1 || toDevice.type() > QTransform::TxTranslate)
+        return false;
+    auto *surface = static_cast<QImage *>(device);
+    if (surface->format() != QImage::Format_RGB32 || surface->devicePixelRatio() != 1)
+        return false;
+    // Only what the painter may draw: the region, less what boxes above this one cover.
+    const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+    QRegion allowed = (region & visible.rect()).translated(offset);
+    if (!engine->systemClip().isEmpty())
+        allowed &= engine->systemClip();
+    for (const QRect &rect : allowed)
+        copyRows(*surface, rect, visible, rect.translated(-offset));
+    return true;
+}
+
 void PictureBox::detachScreenLayer()
 {
     if (m_screen.constBits() != m_image.constBits())
         return;
-    // The screen layer's own copy of the persistent image, made on a few threads into the
-    // memory of the last screen layer where it fits.
-    QImage own = m_spareScreen.size() == m_image.size() && m_spareScreen.format() == m_image.format()
-                     ? std::move(m_spareScreen)
-                     : QImage(m_image.size(), m_image.format());
-    m_spareScreen = QImage();
-    if (own.isNull())
-        return;
-    own.setDevicePixelRatio(m_image.devicePixelRatio());
-    own.setDotsPerMeterX(m_image.dotsPerMeterX());
-    own.setDotsPerMeterY(m_image.dotsPerMeterY());
-    copyRows(own, own.rect(), m_image, m_image.rect());
-    m_screen = std::move(own);
+    // The screen layer's own copy of the persistent image, made into the memory of the last
+    // screen layer where it fits.
+    QImage own = copyOnThreads(m_image, std::exchange(m_spareScreen, QImage()));
+    if (!own.isNull())
+        m_screen = std::move(own);
 }
 
 void PictureBox::runQueuedTransfers()
@@ -322,9 +357,12 @@ void PictureBox::runQueuedTransfers()
     detachScreenLayer();
     (void)target->bits();
     std::optional<QPainter> painter;
-    for (const QueuedTransfer &item : queued)
-        if (!item.dropped)
-            drawTransfer(*target, painter, item);
+    for (const QueuedTransfer &item : queued) {
+        if (item.dropped)
+            continue;
+        drawTransfer(*target, painter, item);
+        (void)markDirty(item.to);
+    }
     // The vector's storage is kept for the next frame's transfers.
     queued.clear();
     if (m_queued.empty())

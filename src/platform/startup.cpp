@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <malloc.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -18,6 +19,8 @@ void prepareProcess()
 {
     if (!qEnvironmentVariableIsSet("QT_NO_FAST_MOVE"))
         qputenv("QT_NO_FAST_MOVE", QByteArray("1"));
+    // Threads made later inherit it.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     mallopt(M_ARENA_MAX, kArenas);
     mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
 }

@@ -9,6 +9,10 @@
 // full-screen boxes every display frame. So widget moves repaint (unless QT_NO_FAST_MOVE is
 // set already).
 //
+// Timers. The effects are paced by timers of a few milliseconds (see platform/timer.h). The
+// kernel lets a sleep of a normal thread end up to 50 µs late, to group wake-ups; for the
+// window thread and the threads it starts, that slack is taken down to nothing.
+//
 // Memory. The picture preparation, Qt's thread pool and libmpv's demuxer, decoder and audio
 // threads each allocate and free buffers of megabytes. By default the C library gives every
 // such thread an arena of its own and, after the first large buffer is freed, serves later

@@ -4,12 +4,43 @@
 
 #include <QPointer>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 Timer::Timer(QObject *parent, int interval) : QObject(parent), m_interval(interval)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(true); });
     m_keptBack.setSingleShot(true);
     connect(&m_keptBack, &QTimer::timeout, this, &Timer::fire);
+    m_wakeFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_wakeFd >= 0) {
+        m_wake = new QSocketNotifier(qintptr(m_wakeFd), QSocketNotifier::Read, this);
+        // The wake-up is all it is for: the countdown's own tick runs in the same pass.
+        connect(m_wake, &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            (void)!::read(m_wakeFd, &expirations, sizeof expirations);
+        });
+    }
+}
+
+Timer::~Timer()
+{
+    delete m_wake;
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void Timer::armWake(int milliseconds)
+{
+    if (m_wakeFd < 0)
+        return;
+    // Set after the countdown started, so it never falls due before the countdown does.
+    itimerspec due{};
+    due.it_value.tv_sec = milliseconds / 1000;
+    due.it_value.tv_nsec = long(milliseconds % 1000) * 1'000'000;
+    due.it_interval = due.it_value;
+    timerfd_settime(m_wakeFd, 0, &due, nullptr);
 }
 
 void Timer::setEnabled(bool on)
@@ -68,9 +99,11 @@ void Timer::arm()
     if (m_enabled && m_interval > 0) {
         const int milliseconds = scaledMilliseconds(m_interval);
         m_timer.start(milliseconds);
+        armWake(milliseconds);
         m_nextDue = QDeadlineTimer(milliseconds, Qt::PreciseTimer);
     } else {
         m_timer.stop();
+        armWake(0);
         m_nextDue = QDeadlineTimer(QDeadlineTimer::Forever);
     }
 }

@@ -16,9 +16,14 @@
 //   (platform/events.h), so tests run the program's long pauses quickly.
 // - fire() is a due tick: it runs the tick handler now, or keeps it back as above; tests
 //   use it to step a timer.
+// - Ticks come on time to the tenth of a millisecond. Qt's event loop rounds the rest of a
+//   countdown up to whole milliseconds whenever it goes back to sleep, so a countdown of 4 ms
+//   that a repaint woke after 2.5 ms would tick after 5 ms; a kernel timer of the same
+//   countdown wakes the loop when it is due (on Linux; elsewhere Qt's rounding stays).
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <functional>
@@ -28,6 +33,9 @@ class Timer : public QObject
     Q_OBJECT
 public:
     explicit Timer(QObject *parent = nullptr, int interval = 0);
+    ~Timer() override;
+    Timer(const Timer &) = delete;
+    Timer &operator=(const Timer &) = delete;
 
     [[nodiscard]] bool Enabled() const { return m_enabled; }
     void setEnabled(bool on);
@@ -42,7 +50,13 @@ private:
     // One tick: from the countdown, or from fire() (tests and the kept-back tick).
     void tick(bool fromCountdown);
 
+    // Sets the kernel timer that wakes the event loop when the countdown falls due.
+    void armWake(int milliseconds);
+
     QTimer m_timer;
+    // The kernel timer (-1 where there is none) and its notifier, which only clears it.
+    int m_wakeFd = -1;
+    QSocketNotifier *m_wake = nullptr;
     // Runs the tick that fell due while the handler ran, from the event loop.
     QTimer m_keptBack;
     std::function<void()> m_handler;

@@ -90,7 +90,7 @@ QImage PicturePreparer::take(const QString &path, QSize boxDevicePixels, qreal d
     // hold memory for the rest of a show.
     ++m_preparations;
     QImage frame = m_direct.prepareFrame(path, boxDevicePixels, dpr);
-    m_direct.releaseBuffers();
+    m_direct.releaseIdleBuffers();
     return frame;
 }
 
@@ -109,8 +109,8 @@ void PicturePreparer::run()
             m_dropInFlight = false;
         }
         QImage frame = m_decoder.prepareFrame(job.path, job.box, job.dpr);
-        // The file's copy and idle frames would otherwise stay for the whole pause, beside a
-        // video's buffers.
+        // The file's copy and the decoded picture would otherwise stay for the whole pause,
+        // beside a video's buffers.
         m_decoder.releaseIdleBuffers();
         ++m_preparations;
         {

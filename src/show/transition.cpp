@@ -38,11 +38,17 @@ void place(PictureBox *box, const BoxGeometry &geometry)
 // so that each update moves them once, together. The hold is lifted when the effect ends,
 // however it ends (the boxes live until the handler returns), so the last step always
 // reaches the screen.
+//
+// Where the steps of a copy effect come faster than a frame ("T": every 4 ms), an update is
+// split over two steps: the waiting copies are drawn into the screen layer after one step, and
+// the result is repainted after the next one, while that step's own copies wait for the next
+// frame. At 4K either half is megabytes of copying, and both together would not fit between
+// two steps.
 class StepFrames
 {
 public:
     StepFrames(const EffectBoxes &boxes, bool copyEffect)
-        : m_boxes{boxes.Pic2, copyEffect ? nullptr : boxes.Pic3}
+        : m_boxes{boxes.Pic2, copyEffect ? nullptr : boxes.Pic3}, m_copyEffect(copyEffect)
     {
         const QScreen *screen = boxes.Pic2 ? boxes.Pic2->screen() : nullptr;
         const qreal rate = screen ? screen->refreshRate() : 0;
@@ -62,10 +68,19 @@ public:
     {
         const qint64 now = m_clock.nsecsElapsed();
         const qint64 untilNext = qint64(scaledMilliseconds(nextIntervalMs)) * 1'000'000;
+        if (m_repaintDue) {
+            m_boxes[0]->repaintDrawn();
+            m_repaintDue = false;
+        }
         if (now - m_presentedNs < m_frameNs && untilNext < m_frameNs)
             return;
-        present();
-        hold();
+        if (m_copyEffect && m_boxes[0] && untilNext < m_frameNs) {
+            m_boxes[0]->drawWaitingTransfers();
+            m_repaintDue = true;
+        } else {
+            present();
+            hold();
+        }
         m_presentedNs = now;
     }
 
@@ -84,6 +99,9 @@ private:
     }
 
     std::array<PictureBox *, 2> m_boxes;
+    bool m_copyEffect = false;
+    // The copies of the last update are drawn, their repaint comes after the next step.
+    bool m_repaintDue = false;
     qint64 m_frameNs = 0;
     // When the screen was last updated; the effect's start counts as one.
     qint64 m_presentedNs = 0;

@@ -53,6 +53,11 @@ void Form1::FreezeVideoFrame()
         // black, as the media layer shows it.
         const QSizeF fitted = QSizeF(pixelsToTwipsX(width), pixelsToTwipsY(height))
                                   .scaled(QSizeF(Pic2->Width(), Pic2->Height()), Qt::KeepAspectRatio);
+        // The picture before the video lies under the frame that covers the whole box and is
+        // not seen again. Both boxes let go of it first, so the black is not drawn into a copy
+        // of it and its memory is free while the still frame is made.
+        Pic3->setPicture(QImage());
+        Pic2->setPicture(QImage());
         Pic2->Line(0, 0, Pic2->Width(), Pic2->Height(), Qt::black, true, true);
         Pic2->PaintPicture(Pic1->Image(), (Pic2->Width() - fitted.width()) / 2,
                            (Pic2->Height() - fitted.height()) / 2, fitted.width(), fitted.height());

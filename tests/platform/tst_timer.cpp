@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 class TimerTest : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,7 @@ private slots:
     void fireDuringTheHandlerFollowsIt();
     void intervalIsScaled();
     void handlerMayReplaceItselfOrDeleteTheTimer();
+    void tickIsOnTimeAfterAnEventInBetween();
 };
 
 // Ticks of one timer, by the time they came.
@@ -286,6 +291,35 @@ void TimerTest::intervalIsScaled()
     QTRY_VERIFY_WITH_TIMEOUT(log.times.size() >= 2, 2000);
     QVERIFY2(log.times[0] >= 190 && log.times[0] < 1000,
              qPrintable(QString("first tick at %1 ms").arg(log.times[0])));
+}
+
+void TimerTest::tickIsOnTimeAfterAnEventInBetween()
+{
+    // A 4 ms countdown, as an effect's steps have, whose wait an event from another thread
+    // (a video frame, a repaint) wakes after 2.5 ms: the event loop's own rounding of the rest
+    // to whole milliseconds would let it tick at 5 ms.
+    Timer timer(nullptr, 4);
+    QElapsedTimer clock;
+    double tickedMs = 0;
+    timer.onTick([&] {
+        tickedMs = clock.nsecsElapsed() / 1e6;
+        timer.setEnabled(false);
+    });
+    std::vector<double> ticks;
+    for (int run = 0; run < 21; ++run) {
+        clock.start();
+        timer.setEnabled(true);
+        std::thread waker([] {
+            std::this_thread::sleep_for(std::chrono::microseconds(2500));
+            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+        });
+        waitWhile([&] { return timer.Enabled(); });
+        waker.join();
+        ticks.push_back(tickedMs);
+    }
+    std::sort(ticks.begin(), ticks.end());
+    const double median = ticks[ticks.size() / 2];
+    QVERIFY2(median >= 4.0 && median < 4.5, qPrintable(QString("median tick at %1 ms").arg(median)));
 }
 
 QTEST_MAIN(TimerTest)

@@ -279,6 +279,9 @@ void TestPicturePrep::preparedFrameIsTakenWithoutDecodingAgain()
     QCOMPARE(frame.size(), QSize(1920, 1080));
     QCOMPARE(frame.devicePixelRatio(), 1.5);
     QVERIFY(near(frame.pixel(960, 540), qRgb(0, 255, 0)));
+    // The preparer keeps no hold on a frame it handed over: its memory goes with the boxes'
+    // last copy, not with the next picture.
+    QVERIFY(frame.isDetached());
     // A box of another size is another frame.
     QCOMPARE(preparer.take(file, QSize(1280, 720), 1).size(), QSize(1280, 720));
     QCOMPARE(preparer.preparationCount(), 2);
