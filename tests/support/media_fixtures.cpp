@@ -154,6 +154,16 @@ QString uprightMismatch(const QImage &image, const QRect &area)
     return wrong.join(QStringLiteral(", "));
 }
 
+QImage videoPart(const QImage &image)
+{
+    QRect lit;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (const QColor c = image.pixelColor(x, y); c.red() + c.green() + c.blue() > 100)
+                lit |= QRect(x, y, 1, 1);
+    return image.copy(lit);
+}
+
 bool makeTestMp3(const QString &path, double seconds)
 {
     const QString duration = QString::number(seconds);

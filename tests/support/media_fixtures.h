@@ -49,5 +49,8 @@ inline constexpr QSize kUprightSize{240, 320};
 // Empty when the part `area` of `image` shows the phone videos' upright picture (its corners
 // checked by colour); otherwise what is seen there instead.
 [[nodiscard]] QString uprightMismatch(const QImage &image, const QRect &area);
+// The part of `image` inside the bars around a fitted video (black, or a dark colour such as
+// the enlarged view's dark blue).
+[[nodiscard]] QImage videoPart(const QImage &image);
 // An MP3 (libmp3lame) sine tone.
 [[nodiscard]] bool makeTestMp3(const QString &path, double seconds);
