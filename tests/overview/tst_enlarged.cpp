@@ -699,11 +699,7 @@ void EnlargedTest::escClosesThePlayingVideo()
 
 void EnlargedTest::phoneVideoPlaysUpright_data()
 {
-    QTest::addColumn<int>("rotation");
-    QTest::addColumn<PhoneCodec>("codec");
-    QTest::newRow("mov 90") << 90 << PhoneCodec::HevcMov;
-    QTest::newRow("mp4 180") << 180 << PhoneCodec::H264Mp4;
-    QTest::newRow("mov 270") << 270 << PhoneCodec::HevcMov;
+    addQuarterTurnRows();
 }
 
 void EnlargedTest::phoneVideoPlaysUpright()

@@ -61,10 +61,7 @@ QString seen(const QImage &shot)
 
 void PhoneVideoXvfbTest::previewAndShowPlayItUpright_data()
 {
-    QTest::addColumn<int>("rotation");
-    QTest::addColumn<PhoneCodec>("codec");
-    QTest::newRow("mov 90") << 90 << PhoneCodec::HevcMov;
-    QTest::newRow("mp4 270") << 270 << PhoneCodec::H264Mp4;
+    addQuarterTurnRows();
 }
 
 void PhoneVideoXvfbTest::previewAndShowPlayItUpright()

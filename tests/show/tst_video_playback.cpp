@@ -213,11 +213,7 @@ void VideoPlaybackTest::brokenVideoKeepsThePause()
 
 void VideoPlaybackTest::phoneVideoPlaysAndFreezesUpright_data()
 {
-    QTest::addColumn<int>("rotation");
-    QTest::addColumn<PhoneCodec>("codec");
-    QTest::newRow("mp4 90") << 90 << PhoneCodec::H264Mp4;
-    QTest::newRow("mov 180") << 180 << PhoneCodec::HevcMov;
-    QTest::newRow("mp4 270") << 270 << PhoneCodec::H264Mp4;
+    addQuarterTurnRows();
 }
 
 void VideoPlaybackTest::phoneVideoPlaysAndFreezesUpright()

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -127,6 +128,16 @@ bool makePhoneVideo(const QString &path, int rotation, PhoneCodec codec, double 
     const QStringList tag{"-i",   stored, "-c", "copy", "-metadata:s:v:0",
                           QStringLiteral("rotate=%1").arg(rotation), "-f", muxer};
     return cached(key + QStringLiteral(" tagged"), muxer, tag, path);
+}
+
+void addQuarterTurnRows()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<PhoneCodec>("codec");
+    QTest::newRow("mp4 90") << 90 << PhoneCodec::H264Mp4;
+    QTest::newRow("mov 180") << 180 << PhoneCodec::HevcMov;
+    QTest::newRow("mp4 270") << 270 << PhoneCodec::H264Mp4;
+    QTest::newRow("mov 90") << 90 << PhoneCodec::HevcMov;
 }
 
 QString uprightMismatch(const QImage &image, const QRect &area)

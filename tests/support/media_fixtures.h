@@ -46,6 +46,9 @@ inline constexpr QSize kUprightSize{240, 320};
 // False when ffmpeg fails.
 [[nodiscard]] bool makePhoneVideo(const QString &path, int rotation, PhoneCodec codec,
                                   double seconds = 1.0);
+// The data columns "rotation" and "codec" of a test, with a row for each of the three quarter
+// turns, the codecs taking turns.
+void addQuarterTurnRows();
 // Empty when the part `area` of `image` shows the phone videos' upright picture (its corners
 // checked by colour); otherwise what is seen there instead.
 [[nodiscard]] QString uprightMismatch(const QImage &image, const QRect &area);
