@@ -25,7 +25,7 @@
 struct MpvFigures
 {
     bool ok = false;
-    QString failure;        // why there are no figures
+    QString failure; // why there are no figures
     double framesPerSecond = 0;
     QString dropped;        // frames its output dropped
     QString decoderDropped; // frames its decoder dropped

@@ -61,25 +61,23 @@ const PhoneVideo kVideos[] = {
 bool makePhoneVideo(const PhoneVideo &video, const QString &path, int seconds)
 {
     const bool hevc = QByteArray(video.codec) == "libx265";
-    const QString stored = path + QStringLiteral(".stored.") + (hevc ? "mov" : "mp4");
-    QStringList encode{"-f", "lavfi", "-i",
-                       QStringLiteral("testsrc2=size=%1:rate=30:duration=%2")
-                           .arg(QLatin1String(video.size))
-                           .arg(seconds),
-                       "-f", "lavfi", "-i",
-                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1")
-                           .arg(seconds),
-                       "-c:v", video.codec, "-preset", "ultrafast", "-b:v", video.bitrate,
-                       "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"};
+    const QString muxer = hevc ? QStringLiteral("mov") : QStringLiteral("mp4");
+    const QString stored = path + QStringLiteral(".stored.") + muxer;
+    const QString picture = QStringLiteral("testsrc2=size=%1:rate=30:duration=%2")
+                                .arg(QLatin1String(video.size))
+                                .arg(seconds);
+    const QString sound =
+        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds);
+    QStringList encode{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound};
+    encode += {"-c:v", video.codec, "-preset", "ultrafast", "-b:v", video.bitrate};
+    encode += {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"};
     if (hevc)
         encode += {"-x265-params", "log-level=error", "-tag:v", "hvc1"};
-    encode += {"-f", hevc ? "mov" : "mp4", stored};
-    const bool made =
-        runFfmpeg(encode, kFfmpegMs) &&
-        runFfmpeg({"-i", stored, "-c", "copy", "-metadata:s:v:0",
-                   QStringLiteral("rotate=%1").arg(video.rotation), "-f", hevc ? "mov" : "mp4",
-                   path},
-                  kFfmpegMs);
+    encode += {"-f", muxer, stored};
+    QStringList rotate{"-i", stored, "-c", "copy"};
+    rotate += {"-metadata:s:v:0", QStringLiteral("rotate=%1").arg(video.rotation)};
+    rotate += {"-f", muxer, path};
+    const bool made = runFfmpeg(encode, kFfmpegMs) && runFfmpeg(rotate, kFfmpegMs);
     QFile::remove(stored);
     return made;
 }

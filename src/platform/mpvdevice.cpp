@@ -580,8 +580,7 @@ void MpvDevice::onPreloaded(uint64_t hookId)
         if (const QByteArray filters = uprightFilters(track.rotation); !filters.isEmpty()) {
             int64_t id = track.id;
             mpv_set_property(m_handle, "file-local-options/vid", MPV_FORMAT_INT64, &id);
-            if (mpv_set_property_string(m_handle, "file-local-options/vf", filters.constData()) <
-                0)
+            if (mpv_set_property_string(m_handle, "file-local-options/vf", filters.constData()) < 0)
                 qCWarning(lcMedia, "video filters %s refused", filters.constData());
         }
     }

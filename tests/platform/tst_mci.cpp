@@ -167,6 +167,8 @@ private slots:
     void hostileFileNameOpensUnderVideoOnly();
     void missingFileFailsToOpen();
     void framesMoveDuringSleep();
+    void everyKindOfVideoPlays_data();
+    void everyKindOfVideoPlays();
     void phoneVideosPlayUpright_data();
     void phoneVideosPlayUpright();
 
@@ -600,6 +602,52 @@ void TstMci::framesMoveDuringSleep()
     const quint64 during = mciDeviceState(QStringLiteral("VIDEO")).framesPresented - before;
     QVERIFY2(during >= 12, qPrintable(QString::number(during)));
     QVERIFY(shown(*m_box) != first);
+}
+
+void TstMci::everyKindOfVideoPlays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("muxer");
+    QTest::newRow("mkv") << "clip.mkv"
+                         << "libx264"
+                         << "matroska";
+    QTest::newRow("webm") << "clip.webm"
+                          << "libvpx-vp9"
+                          << "webm";
+    QTest::newRow("avi") << "clip.avi"
+                         << "mpeg4"
+                         << "avi";
+    QTest::newRow("ts") << "clip.ts"
+                        << "libx264"
+                        << "mpegts";
+    QTest::newRow("m4v") << "clip.m4v"
+                         << "libx264"
+                         << "ipod";
+    QTest::newRow("3gp") << "clip.3gp"
+                         << "libx264"
+                         << "3gp";
+    QTest::newRow("wmv") << "clip.wmv"
+                         << "wmv2"
+                         << "asf";
+}
+
+void TstMci::everyKindOfVideoPlays()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, codec);
+    QFETCH(QString, muxer);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(makeVideoIn(path, codec, muxer));
+    QCOMPARE(openPlaced(path, *m_box), 0);
+    QCOMPARE(send(QStringLiteral("where VIDEO source")), QStringLiteral("0 0 320 240"));
+    QCOMPARE(mciSendString(QStringLiteral("set VIDEO time format milliseconds")), 0);
+    const qint64 length = number(QStringLiteral("status VIDEO length"));
+    QVERIFY2(length >= 900 && length <= 1100, qPrintable(QString::number(length)));
+    QCOMPARE(mciSendString(QStringLiteral("play VIDEO")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(number(QStringLiteral("status VIDEO position")), length, 5000);
+    QVERIFY(mciDeviceState(QStringLiteral("VIDEO")).framesPresented >= 20);
+    QVERIFY(litShare(shown(*m_box), QRect(0, 0, 320, 240)) > 0.5);
 }
 
 void TstMci::phoneVideosPlayUpright_data()

@@ -93,6 +93,14 @@ bool makeColourMpeg2(const QString &path, const QColor &colour, Mpeg2Form form, 
     return cached(key, QStringLiteral("mpg"), arguments, path);
 }
 
+bool makeVideoIn(const QString &path, const QString &codec, const QString &muxer)
+{
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1"};
+    arguments += {"-c:v", codec, "-pix_fmt", "yuv420p", "-f", muxer};
+    return cached(QStringLiteral("in %1 %2").arg(codec, muxer), QStringLiteral("video"), arguments,
+                  path);
+}
+
 bool makePhoneVideo(const QString &path, int rotation, PhoneCodec codec, double seconds)
 {
     // The stored frames are the upright picture turned back by the rotation the container
@@ -102,17 +110,16 @@ bool makePhoneVideo(const QString &path, int rotation, PhoneCodec codec, double 
                              : rotation == 270 ? "transpose=cclock"
                                                : "null";
     const int w = kUprightSize.width(), h = kUprightSize.height();
-    const QString picture =
-        QStringLiteral("color=c=blue:size=%1x%2:rate=25:duration=%3,"
-                       "drawbox=x=0:y=0:w=%4:h=%5:color=red:t=fill,"
-                       "drawbox=x=%6:y=0:w=%4:h=%5:color=lime:t=fill,%7")
-            .arg(w)
-            .arg(h)
-            .arg(seconds)
-            .arg(w / 4)
-            .arg(h / 4)
-            .arg(w - w / 4)
-            .arg(QLatin1String(storedTurn));
+    const QString picture = QStringLiteral("color=c=blue:size=%1x%2:rate=25:duration=%3,"
+                                           "drawbox=x=0:y=0:w=%4:h=%5:color=red:t=fill,"
+                                           "drawbox=x=%6:y=0:w=%4:h=%5:color=lime:t=fill,%7")
+                                .arg(w)
+                                .arg(h)
+                                .arg(seconds)
+                                .arg(w / 4)
+                                .arg(h / 4)
+                                .arg(w - w / 4)
+                                .arg(QLatin1String(storedTurn));
     const bool hevc = codec == PhoneCodec::HevcMov;
     QStringList encode{"-f", "lavfi", "-i", picture, "-pix_fmt", "yuv420p"};
     if (hevc)
@@ -125,8 +132,9 @@ bool makePhoneVideo(const QString &path, int rotation, PhoneCodec codec, double 
     const QString stored = cacheDir().filePath(QStringLiteral("stored.") + muxer);
     if (!cached(key, muxer, encode, stored))
         return false;
-    const QStringList tag{"-i",   stored, "-c", "copy", "-metadata:s:v:0",
-                          QStringLiteral("rotate=%1").arg(rotation), "-f", muxer};
+    const QStringList tag{
+        "-i", stored, "-c", "copy", "-metadata:s:v:0", QStringLiteral("rotate=%1").arg(rotation),
+        "-f", muxer};
     return cached(key + QStringLiteral(" tagged"), muxer, tag, path);
 }
 

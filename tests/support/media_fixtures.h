@@ -29,6 +29,10 @@ enum class Mpeg2Form
 // the given form. False when ffmpeg fails.
 [[nodiscard]] bool makeColourMpeg2(const QString &path, const QColor &colour, Mpeg2Form form,
                                    double seconds = 1.0);
+// One second of the moving test pattern at 320 x 240 and 25 frames per second, encoded with
+// the ffmpeg encoder `codec` into the container of ffmpeg's muxer `muxer`, without sound: the
+// other kinds of video files that cameras, phones and programs write. False when ffmpeg fails.
+[[nodiscard]] bool makeVideoIn(const QString &path, const QString &codec, const QString &muxer);
 // Videos as phones write them: H.264 in MP4, HEVC in MOV.
 enum class PhoneCodec
 {
