@@ -7,6 +7,7 @@
 // Needs an X server (it measures real presentation); mpv must be installed for the reference.
 
 #include "ffmpegmedia.h"
+#include "mpvreference.h"
 
 #include "platform/events.h"
 #include "platform/mci.h"
@@ -16,13 +17,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <clocale>
 #include <cstdio>
@@ -38,14 +35,6 @@ void runEvents(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Counts the paints of a box that carry a video frame.
@@ -121,44 +110,15 @@ void measureOurs(const QString &file)
 
 void measureMpv(const QString &file, const QString &scriptPath)
 {
-    QFile script(scriptPath);
-    if (!script.open(QIODevice::WriteOnly))
-        return;
-    script.write(QStringLiteral("mp.add_timeout(%1, function()\n"
-                                "  print('RESULT ' .. mp.get_property('frame-drop-count') .. ' ' "
-                                ".. mp.get_property('decoder-frame-drop-count') .. ' ' .. "
-                                "mp.get_property('estimated-frame-number') .. ' ' .. "
-                                "mp.get_property('time-pos'))\n"
-                                "end)\n")
-                     .arg(kSeconds - 0.1)
-                     .toUtf8());
-    script.close();
-    QProcess mpv;
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer clock;
-    clock.start();
-    mpv.start(QStringLiteral("mpv"),
-              {"--no-config", "--vo=x11", "--ao=null", "--geometry=1920x1080+0+0", "--no-border",
-               "--really-quiet", "--msg-level=all=no,mpv_stats=info",
-               QStringLiteral("--length=%1").arg(kSeconds), "--script=" + scriptPath, file});
-    if (!mpv.waitForFinished(60000)) {
-        std::printf("mpv: did not finish\n");
+    const MpvFigures mpv = playWithMpv(file, scriptPath, kSeconds);
+    if (!mpv.ok) {
+        std::printf("mpv: %s\n", qPrintable(mpv.failure));
         return;
     }
-    const double wall = clock.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    const QString out = QString::fromUtf8(mpv.readAllStandardOutput());
-    const QStringList result =
-        out.mid(out.indexOf(QLatin1String("RESULT"))).section(QLatin1Char('\n'), 0, 0).split(' ');
-    if (result.size() < 5) {
-        std::printf("mpv: no statistics (%s)\n", qPrintable(out));
-        return;
-    }
-    const double frames = result[3].toDouble();
-    const double played = result[4].toDouble();
     std::printf("mpv (vo=x11): %.1f frames/s shown (%s dropped, %s dropped by the decoder) over "
                 "%.1f s of playing; CPU %.2f cores (process start included)\n",
-                frames / played, qPrintable(result[1]), qPrintable(result[2]), played, cpu / wall);
+                mpv.framesPerSecond, qPrintable(mpv.dropped), qPrintable(mpv.decoderDropped),
+                mpv.played, mpv.cores);
 }
 
 } // namespace

@@ -28,6 +28,9 @@ Q_LOGGING_CATEGORY(lcMedia, "fotoreel.media")
 // How long open() waits for a file to load and show its first frame.
 constexpr int kOpenTimeoutMs = 2000;
 
+// The reply id of the hook that runs once a file is opened, before its decoders start.
+constexpr uint64_t kPreloadedHook = 1;
+
 struct LogBook
 {
     std::mutex mutex;
@@ -119,6 +122,67 @@ QImage screenshot(mpv_handle *handle)
     }
     mpv_free_node_contents(&result);
     return image;
+}
+
+// The filters that turn a frame stored at `clockwise` degrees (the file's display rotation,
+// as libmpv reports it) upright; empty for an upright one. A rotation between the quarter
+// turns goes to the nearest of them.
+QByteArray uprightFilters(qint64 clockwise)
+{
+    switch (((clockwise % 360 + 360 + 45) / 90) % 4) {
+    case 1:
+        return "transpose=clock";
+    case 2:
+        return "hflip,vflip";
+    case 3:
+        return "transpose=cclock";
+    default:
+        return {};
+    }
+}
+
+struct VideoTrack
+{
+    qint64 id = -1;
+    qint64 rotation = 0; // clockwise degrees, from the container's display matrix
+};
+
+// The video track libmpv chooses by itself from the list of the opened file's tracks: the first
+// one flagged as default, else the first; cover pictures only when there is nothing else.
+VideoTrack chosenVideoTrack(const mpv_node &tracks)
+{
+    VideoTrack chosen;
+    int chosenRank = -1;
+    if (tracks.format != MPV_FORMAT_NODE_ARRAY)
+        return chosen;
+    for (int i = 0; i < tracks.u.list->num; ++i) {
+        const mpv_node &track = tracks.u.list->values[i];
+        if (track.format != MPV_FORMAT_NODE_MAP)
+            continue;
+        VideoTrack candidate;
+        bool video = false, preferred = false, picture = false;
+        const mpv_node_list *map = track.u.list;
+        for (int k = 0; k < map->num; ++k) {
+            const QByteArray key(map->keys[k]);
+            const mpv_node &value = map->values[k];
+            if (key == "type" && value.format == MPV_FORMAT_STRING)
+                video = qstrcmp(value.u.string, "video") == 0;
+            else if (key == "id" && value.format == MPV_FORMAT_INT64)
+                candidate.id = value.u.int64;
+            else if (key == "demux-rotation" && value.format == MPV_FORMAT_INT64)
+                candidate.rotation = value.u.int64;
+            else if (key == "default" && value.format == MPV_FORMAT_FLAG)
+                preferred = value.u.flag;
+            else if ((key == "albumart" || key == "image") && value.format == MPV_FORMAT_FLAG)
+                picture = picture || value.u.flag;
+        }
+        const int rank = (picture ? 0 : 2) + (preferred ? 1 : 0);
+        if (video && candidate.id >= 0 && rank > chosenRank) {
+            chosen = candidate;
+            chosenRank = rank;
+        }
+    }
+    return chosen;
 }
 
 // Whether `duration`, read just before, is the length the file states. libmpv's duration is
@@ -313,6 +377,11 @@ bool MpvDevice::ensureHandle()
     }
     mpv_request_log_messages(m_handle, "warn");
     mpv_set_wakeup_callback(m_handle, &MpvDevice::onWakeup, this);
+    if (m_kind == Kind::Video && mpv_hook_add(m_handle, kPreloadedHook, "on_preloaded", 0) < 0) {
+        qCWarning(lcMedia, "mpv hook on_preloaded refused");
+        destroyHandle();
+        return false;
+    }
     if (m_kind == Kind::Video && !createRenderer()) {
         destroyHandle();
         return false;
@@ -343,6 +412,11 @@ bool MpvDevice::applyOptions()
         {"terminal", "no"},
         {"sub-auto", "no"},
         {"access-references", "no"},
+        // The software renderer cannot rotate, and libmpv hands it rotated frames anyway (it
+        // aborts the process on a video with a quarter-turn display matrix, as phones write
+        // for every video held upright). So libmpv never rotates; a filter of our own does
+        // (see uprightFilters()), and every frame arrives upright at the output.
+        {"video-rotate", "no"},
     };
     const std::pair<const char *, const char *> optional[] = {
         // Memory: the demuxer's cache would otherwise read up to 150 MB of a file ahead and
@@ -477,6 +551,9 @@ void MpvDevice::handleEvent(const mpv_event &event)
         if (m_loaded)
             onVideoReconfig();
         break;
+    case MPV_EVENT_HOOK:
+        onPreloaded(static_cast<const mpv_event_hook *>(event.data)->id);
+        break;
     case MPV_EVENT_PLAYBACK_RESTART:
         // Events come in order: a restart after our file was loaded is its own. The first one
         // comes once its first frame has been shown; until then the output still holds the
@@ -489,6 +566,25 @@ void MpvDevice::handleEvent(const mpv_event &event)
     default:
         break;
     }
+}
+
+void MpvDevice::onPreloaded(uint64_t hookId)
+{
+    // The file is open and its tracks are known, but nothing is decoded yet: the moment to
+    // put the video upright before its first frame. The filters hold for this file only, and
+    // the track is pinned so that the rotation applied is the rotation of the track shown.
+    mpv_node tracks;
+    if (mpv_get_property(m_handle, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+        const VideoTrack track = chosenVideoTrack(tracks);
+        mpv_free_node_contents(&tracks);
+        if (const QByteArray filters = uprightFilters(track.rotation); !filters.isEmpty()) {
+            int64_t id = track.id;
+            mpv_set_property(m_handle, "file-local-options/vid", MPV_FORMAT_INT64, &id);
+            if (mpv_set_property_string(m_handle, "file-local-options/vf", filters.constData()) < 0)
+                qCWarning(lcMedia, "video filters %s refused", filters.constData());
+        }
+    }
+    mpv_hook_continue(m_handle, hookId);
 }
 
 void MpvDevice::onFileLoaded()

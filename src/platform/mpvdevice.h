@@ -15,6 +15,10 @@
 // Log. libmpv's messages of level "warn" and above are collected (mpvLog()); those of level
 // "error" and "fatal" count as errors (mpvLoggedErrors()), except the decoder's harmless
 // "too many threads/slices" notice.
+//
+// Rotation. A video whose file says how it is to be turned for display (a phone's display
+// matrix) is turned upright by the device itself, before any frame reaches the renderer: the
+// frames, the source size, "update" and the screenshots are all upright.
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -25,6 +29,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 struct mpv_handle;
@@ -100,6 +105,7 @@ private:
     void queuePresent();
     void pumpEvents();
     void handleEvent(const mpv_event &event);
+    void onPreloaded(uint64_t hookId);
     void onFileLoaded();
     void onVideoReconfig();
     void presentLatest();

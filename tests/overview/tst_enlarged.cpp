@@ -70,6 +70,8 @@ private slots:
     void videoWithoutLength();
     void videoThatCannotBeOpened();
     void escClosesThePlayingVideo();
+    void phoneVideoPlaysUpright_data();
+    void phoneVideoPlaysUpright();
 
 private:
     [[nodiscard]] static QStringList sentSince(const MciRecorder &mci, qsizetype from)
@@ -694,6 +696,34 @@ void EnlargedTest::escClosesThePlayingVideo()
     QVERIFY(m_fixture->open(folder));
     QVERIFY(!overview.enlargedShown());
     QVERIFY(overview.Pic[0]->isEnabled() && overview.Pic[1]->isEnabled());
+}
+
+void EnlargedTest::phoneVideoPlaysUpright_data()
+{
+    addQuarterTurnRows();
+}
+
+void EnlargedTest::phoneVideoPlaysUpright()
+{
+    QFETCH(int, rotation);
+    QFETCH(PhoneCodec, codec);
+    m_fixture->mci.reset(); // real media
+    const QString folder = m_fixture->makeFolder({});
+    QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::red));
+    // Named as the lists want a video today; libmpv goes by the content.
+    QVERIFY(makePhoneVideo(folder + "/b.mpg", rotation, codec, 3.0));
+    QVERIFY(m_fixture->open(folder));
+    Form2 &overview = Form2::instance();
+    mciClearLog();
+    doubleClick(1);
+    QVERIFY(mciDeviceState("VIDEO").open);
+    QTRY_VERIFY(overview.Pic3->hasVideoFrame());
+    // Upright and of the upright shape: fitted to the square view's height.
+    const auto shown = [&overview] { return videoPart(overview.Pic3->grab().toImage()); };
+    QTRY_COMPARE(uprightMismatch(shown(), shown().rect()), QString());
+    const QImage frame = shown();
+    QVERIFY2(std::abs(double(frame.width()) / frame.height() - 0.75) < 0.02,
+             qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
 }
 
 QTEST_MAIN(EnlargedTest)

@@ -1,6 +1,7 @@
 // The overview's video thumbnails from real MPEG-2 files of the kinds found on memory cards and
 // discs: each cell shows its own video's first frame and the red "==>", build after build, and
-// a cached bitmap that cannot be read is drawn anew from its video.
+// a cached bitmap that cannot be read is drawn anew from its video; a phone's video is drawn
+// upright whatever its display rotation.
 
 #include "overview/form2.h"
 #include "platform/mci.h"
@@ -45,6 +46,7 @@ private slots:
 
     void eachCellShowsItsOwnVideo();
     void undecodableBitmapDrawnFromTheVideo();
+    void phoneVideosDrawnUpright();
 
 private:
     [[nodiscard]] QString makeVideoFolder();
@@ -114,6 +116,33 @@ void VideoThumbnailsTest::undecodableBitmapDrawnFromTheVideo()
     QVERIFY(nearColour(colourAt(saved, 0.5, 0.6), Videos[1].colour, 45));
     QVERIFY(countColour(saved, QRect(0, 0, saved.width() / 3, saved.height() / 3), Qt::red, 60) >
             5);
+}
+
+void VideoThumbnailsTest::phoneVideosDrawnUpright()
+{
+    // Named as the lists want a video today; libmpv goes by the content.
+    const QString folder = m_fixture->makeFolder({{"a.jpg", Qt::white}});
+    const struct
+    {
+        const char *name;
+        int rotation;
+        PhoneCodec codec;
+    } phones[] = {
+        {"p090.mpg", 90, PhoneCodec::H264Mp4},
+        {"p180.mpg", 180, PhoneCodec::HevcMov},
+        {"p270.mpg", 270, PhoneCodec::HevcMov},
+    };
+    for (const auto &phone : phones)
+        QVERIFY(makePhoneVideo(folder + "/" + phone.name, phone.rotation, phone.codec));
+    QVERIFY(m_fixture->open(folder));
+    Form2 &overview = Form2::instance();
+    QStringList wrong;
+    for (int i = 0; i < int(std::size(phones)); ++i) {
+        const QImage image = overview.Pic[i + 1]->Image();
+        if (const QString seen = uprightMismatch(image, image.rect()); !seen.isEmpty())
+            wrong << QStringLiteral("%1: %2").arg(QLatin1String(phones[i].name), seen);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_MAIN(VideoThumbnailsTest)

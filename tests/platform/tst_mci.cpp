@@ -167,6 +167,10 @@ private slots:
     void hostileFileNameOpensUnderVideoOnly();
     void missingFileFailsToOpen();
     void framesMoveDuringSleep();
+    void everyKindOfVideoPlays_data();
+    void everyKindOfVideoPlays();
+    void phoneVideosPlayUpright_data();
+    void phoneVideosPlayUpright();
 
 private:
     QString video(const QString &name = QStringLiteral("clip.mpg"));
@@ -598,6 +602,105 @@ void TstMci::framesMoveDuringSleep()
     const quint64 during = mciDeviceState(QStringLiteral("VIDEO")).framesPresented - before;
     QVERIFY2(during >= 12, qPrintable(QString::number(during)));
     QVERIFY(shown(*m_box) != first);
+}
+
+void TstMci::everyKindOfVideoPlays_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("muxer");
+    QTest::newRow("mkv") << "clip.mkv"
+                         << "libx264"
+                         << "matroska";
+    QTest::newRow("webm") << "clip.webm"
+                          << "libvpx-vp9"
+                          << "webm";
+    QTest::newRow("avi") << "clip.avi"
+                         << "mpeg4"
+                         << "avi";
+    QTest::newRow("ts") << "clip.ts"
+                        << "libx264"
+                        << "mpegts";
+    QTest::newRow("m4v") << "clip.m4v"
+                         << "libx264"
+                         << "ipod";
+    QTest::newRow("3gp") << "clip.3gp"
+                         << "libx264"
+                         << "3gp";
+    QTest::newRow("wmv") << "clip.wmv"
+                         << "wmv2"
+                         << "asf";
+}
+
+void TstMci::everyKindOfVideoPlays()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, codec);
+    QFETCH(QString, muxer);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(makeVideoIn(path, codec, muxer));
+    QCOMPARE(openPlaced(path, *m_box), 0);
+    QCOMPARE(send(QStringLiteral("where VIDEO source")), QStringLiteral("0 0 320 240"));
+    QCOMPARE(mciSendString(QStringLiteral("set VIDEO time format milliseconds")), 0);
+    const qint64 length = number(QStringLiteral("status VIDEO length"));
+    QVERIFY2(length >= 900 && length <= 1100, qPrintable(QString::number(length)));
+    QCOMPARE(mciSendString(QStringLiteral("play VIDEO")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(number(QStringLiteral("status VIDEO position")), length, 5000);
+    QVERIFY(mciDeviceState(QStringLiteral("VIDEO")).framesPresented >= 20);
+    QVERIFY(litShare(shown(*m_box), QRect(0, 0, 320, 240)) > 0.5);
+}
+
+void TstMci::phoneVideosPlayUpright_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<PhoneCodec>("codec");
+    QTest::addColumn<QString>("name");
+    for (const int rotation : {0, 90, 180, 270}) {
+        QTest::addRow("mp4 %d", rotation) << rotation << PhoneCodec::H264Mp4 << "phone.mp4";
+        QTest::addRow("mov %d", rotation) << rotation << PhoneCodec::HevcMov << "phone.mov";
+    }
+    // The content decides, not the name.
+    QTest::addRow("mov 90 named mpg") << 90 << PhoneCodec::HevcMov << "phone.mpg";
+}
+
+void TstMci::phoneVideosPlayUpright()
+{
+    QFETCH(int, rotation);
+    QFETCH(PhoneCodec, codec);
+    QFETCH(QString, name);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(makePhoneVideo(path, rotation, codec));
+    m_box->setBackColor(Qt::black);
+    m_box->Cls();
+    QCOMPARE(mciSendString(openVideo(path, *m_box)), 0);
+    QCOMPARE(send(QStringLiteral("where VIDEO source")), QStringLiteral("0 0 240 320"));
+
+    // The thumbnail's way first: the first frame, before anything is placed.
+    PictureBox thumb(&m_window);
+    place(thumb, 240, 320);
+    const QRect whole(0, 0, 240, 320);
+    const auto updated = [&thumb, &whole] {
+        return mciSendString(QStringLiteral("update VIDEO hdc %1").arg(thumb.hDC())) == 0 &&
+               uprightMismatch(thumb.Image(), whole).isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(updated(), 20000);
+
+    // Playing, larger than its own size, in the parent box.
+    QCOMPARE(mciSendString(QStringLiteral(" put VIDEO window at 0 0 300 400")), 0);
+    QCOMPARE(mciSendString(QStringLiteral("set VIDEO time format milliseconds")), 0);
+    const qint64 length = number(QStringLiteral("status VIDEO length"));
+    QCOMPARE(mciSendString(QStringLiteral("play VIDEO")), 0);
+    const QRect placed(0, 0, 300, 400);
+    QTRY_VERIFY(m_box->hasVideoFrame());
+    QTRY_COMPARE(uprightMismatch(shown(*m_box), placed), QString());
+
+    // The last frame, standing at the end, as the show freezes it.
+    QTRY_COMPARE_WITH_TIMEOUT(number(QStringLiteral("status VIDEO position")), length, 5000);
+    thumb.setBackColor(Qt::black);
+    thumb.Cls();
+    QCOMPARE(mciSendString(QStringLiteral("update VIDEO hdc %1").arg(thumb.hDC())), 0);
+    QCOMPARE(uprightMismatch(thumb.Image(), whole), QString());
+    QCOMPARE(uprightMismatch(shown(*m_box), placed), QString());
 }
 
 int main(int argc, char *argv[])

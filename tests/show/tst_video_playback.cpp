@@ -26,17 +26,6 @@ double litShare(const QImage &image)
     return all ? double(lit) / all : 0;
 }
 
-// The part of an image inside its black borders.
-QImage content(const QImage &image)
-{
-    QRect lit;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (const QColor c = image.pixelColor(x, y); c.red() + c.green() + c.blue() > 60)
-                lit |= QRect(x, y, 1, 1);
-    return image.copy(lit);
-}
-
 // Mean difference per channel of two images of the same size, on a coarse grid.
 double difference(const QImage &a, const QImage &b)
 {
@@ -98,6 +87,8 @@ private slots:
     void freezeKeepsTheLastFrame();
     void videoIsSeenOnlyWhereItIsPlaced();
     void brokenVideoKeepsThePause();
+    void phoneVideoPlaysAndFreezesUpright_data();
+    void phoneVideoPlaysAndFreezesUpright();
 
 private:
     std::unique_ptr<MediaShowFixture> f;
@@ -173,8 +164,8 @@ void VideoPlaybackTest::freezeKeepsTheLastFrame()
     QVERIFY2(std::abs(litShare(frozen) - litShare(onScreen)) < 0.03,
              qPrintable(QString("%1 frozen, %2 playing").arg(litShare(frozen)).arg(litShare(onScreen))));
     // The same picture as the last frame on screen.
-    const QImage shown = content(onScreen).scaled(frozen.size());
-    QVERIFY2(difference(content(frozen).scaled(frozen.size()), shown) < 12,
+    const QImage shown = videoPart(onScreen).scaled(frozen.size());
+    QVERIFY2(difference(videoPart(frozen).scaled(frozen.size()), shown) < 12,
              qPrintable(QString::number(difference(frozen, shown))));
 }
 
@@ -218,6 +209,40 @@ void VideoPlaybackTest::brokenVideoKeepsThePause()
     QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2).blue() > 200, true);
     // The junk file's errors are expected here.
     mciClearLog();
+}
+
+void VideoPlaybackTest::phoneVideoPlaysAndFreezesUpright_data()
+{
+    addQuarterTurnRows();
+}
+
+void VideoPlaybackTest::phoneVideoPlaysAndFreezesUpright()
+{
+    QFETCH(int, rotation);
+    QFETCH(PhoneCodec, codec);
+    MediaShowFixture phone(0.01);
+    QVERIFY(writeTestJpeg(phone.file("1.jpg"), QSize(40, 30), Qt::red));
+    // Named as the lists want a video today; libmpv goes by the content.
+    QVERIFY(makePhoneVideo(phone.file("2.mpg"), rotation, codec));
+    Form1 &form = phone.runningShow(" P=2 V=0 M=0");
+    form.Timer1->fire();
+    form.Timer1->setEnabled(false);
+    QVERIFY(mciDeviceState("VIDEO").open);
+    const qint64 length = number("status VIDEO length");
+    QVERIFY(MediaShowFixture::waitFor(
+        [length] { return number("status VIDEO position") >= length; }, 6000));
+    QTest::qWait(50);
+    // Upright and of the upright shape: taller than wide, fitted to the surface's height.
+    const QImage playing = videoPart(form.Pic2->grab().toImage());
+    QCOMPARE(uprightMismatch(playing, playing.rect()), QString());
+    QVERIFY2(std::abs(double(playing.width()) / playing.height() - 0.75) < 0.02,
+             qPrintable(QStringLiteral("%1 x %2").arg(playing.width()).arg(playing.height())));
+
+    form.FreezeVideoFrame();
+    QVERIFY(!form.Pic2->hasVideoFrame());
+    const QImage frozen = videoPart(form.Pic2->Image());
+    QCOMPARE(uprightMismatch(frozen, frozen.rect()), QString());
+    QCOMPARE(frozen.size(), playing.size());
 }
 
 int main(int argc, char *argv[])

@@ -1,9 +1,12 @@
 #include "support/media_fixtures.h"
 
+#include "support/fixtures.h"
+
 #include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -106,6 +109,96 @@ bool makeColourMp4(const QString &path, const QColor &colour, double seconds)
         QStringLiteral("h264 %1 %2 %3").arg(colour.name(), duration).arg(quickTime);
     return cached(key, quickTime ? QStringLiteral("mov") : QStringLiteral("mp4"), arguments,
                   path);
+}
+
+bool makeVideoIn(const QString &path, const QString &codec, const QString &muxer)
+{
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1"};
+    arguments += {"-c:v", codec, "-pix_fmt", "yuv420p", "-f", muxer};
+    return cached(QStringLiteral("in %1 %2").arg(codec, muxer), QStringLiteral("video"), arguments,
+                  path);
+}
+
+bool makePhoneVideo(const QString &path, int rotation, PhoneCodec codec, double seconds)
+{
+    // The stored frames are the upright picture turned back by the rotation the container
+    // then states (ffmpeg's rotate tag turns the frames counter-clockwise for display).
+    const char *storedTurn = rotation == 90    ? "transpose=clock"
+                             : rotation == 180 ? "hflip,vflip"
+                             : rotation == 270 ? "transpose=cclock"
+                                               : "null";
+    const int w = kUprightSize.width(), h = kUprightSize.height();
+    const QString picture = QStringLiteral("color=c=blue:size=%1x%2:rate=25:duration=%3,"
+                                           "drawbox=x=0:y=0:w=%4:h=%5:color=red:t=fill,"
+                                           "drawbox=x=%6:y=0:w=%4:h=%5:color=lime:t=fill,%7")
+                                .arg(w)
+                                .arg(h)
+                                .arg(seconds)
+                                .arg(w / 4)
+                                .arg(h / 4)
+                                .arg(w - w / 4)
+                                .arg(QLatin1String(storedTurn));
+    const bool hevc = codec == PhoneCodec::HevcMov;
+    QStringList encode{"-f", "lavfi", "-i", picture, "-pix_fmt", "yuv420p"};
+    if (hevc)
+        encode += {"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1"};
+    else
+        encode += {"-c:v", "libx264"};
+    const QString muxer = hevc ? QStringLiteral("mov") : QStringLiteral("mp4");
+    encode += {"-f", muxer};
+    const QString key = QStringLiteral("phone %1 %2 %3").arg(rotation).arg(int(codec)).arg(seconds);
+    const QString stored = cacheDir().filePath(QStringLiteral("stored.") + muxer);
+    if (!cached(key, muxer, encode, stored))
+        return false;
+    const QStringList tag{
+        "-i", stored, "-c", "copy", "-metadata:s:v:0", QStringLiteral("rotate=%1").arg(rotation),
+        "-f", muxer};
+    return cached(key + QStringLiteral(" tagged"), muxer, tag, path);
+}
+
+void addQuarterTurnRows()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<PhoneCodec>("codec");
+    QTest::newRow("mp4 90") << 90 << PhoneCodec::H264Mp4;
+    QTest::newRow("mov 180") << 180 << PhoneCodec::HevcMov;
+    QTest::newRow("mp4 270") << 270 << PhoneCodec::H264Mp4;
+    QTest::newRow("mov 90") << 90 << PhoneCodec::HevcMov;
+}
+
+QString uprightMismatch(const QImage &image, const QRect &area)
+{
+    // The middles of the four corner blocks.
+    const int dx = area.width() / 8, dy = area.height() / 8;
+    const struct
+    {
+        const char *name;
+        QPoint at;
+        QColor expected;
+    } corners[] = {
+        {"top left", area.topLeft() + QPoint(dx, dy), Qt::red},
+        {"top right", area.topRight() + QPoint(-dx, dy), Qt::green},
+        {"bottom left", area.bottomLeft() + QPoint(dx, -dy), Qt::blue},
+        {"bottom right", area.bottomRight() + QPoint(-dx, -dy), Qt::blue},
+    };
+    QStringList wrong;
+    for (const auto &corner : corners) {
+        const QColor seen = image.pixelColor(corner.at);
+        if (!nearColour(seen, corner.expected, 60))
+            wrong += QStringLiteral("%1 %2 instead of %3")
+                         .arg(QLatin1String(corner.name), seen.name(), corner.expected.name());
+    }
+    return wrong.join(QStringLiteral(", "));
+}
+
+QImage videoPart(const QImage &image)
+{
+    QRect lit;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (const QColor c = image.pixelColor(x, y); c.red() + c.green() + c.blue() > 100)
+                lit |= QRect(x, y, 1, 1);
+    return image.copy(lit);
 }
 
 bool makeTestMp3(const QString &path, double seconds)
