@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
@@ -31,77 +30,6 @@ constexpr double kPixelLimit = 16777215.0;
 int toWholePixels(double pixels)
 {
     return qRound(std::clamp(pixels, -kPixelLimit, kPixelLimit));
-}
-
-// A picture is decoded at most to this many pixels: the image reader refuses anything above
-// its allocation limit, so larger pictures come out reduced instead of failing to load.
-qint64 decodeBudget()
-{
-    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    const qint64 ceiling = 60'000'000;
-    return limitBytes > 0 ? std::min(ceiling, limitBytes * 9 / 10 / 4) : ceiling;
-}
-
-// The size a picture of `natural` size is decoded to under `limit` (empty: no limit).
-QSize decodeTarget(QSize natural, QSize limit)
-{
-    QSize target = natural;
-    if (!limit.isEmpty() && (natural.width() > limit.width() || natural.height() > limit.height()))
-        target = natural.scaled(limit, Qt::KeepAspectRatio);
-    const qint64 pixels = qint64(target.width()) * target.height();
-    if (pixels > decodeBudget()) {
-        const double shrink = std::sqrt(double(decodeBudget()) / double(pixels));
-        target = QSize(int(target.width() * shrink), int(target.height() * shrink));
-    }
-    return target.expandedTo(QSize(1, 1));
-}
-
-// The JPEG decoder scales cheaply by exactly 1/2, 1/4 or 1/8 (other factors are slower than
-// a full decode). Returns the smallest such size that covers `target` within the budget, else
-// the largest one within it.
-QSize dctScaledSize(QSize stored, QSize target)
-{
-    QSize fallback((stored.width() + 7) / 8, (stored.height() + 7) / 8);
-    for (const int denominator : {8, 4, 2, 1}) {
-        const QSize scaled((stored.width() + denominator - 1) / denominator,
-                           (stored.height() + denominator - 1) / denominator);
-        if (qint64(scaled.width()) * scaled.height() > decodeBudget())
-            break;
-        fallback = scaled;
-        if (scaled.width() >= target.width() && scaled.height() >= target.height())
-            break;
-    }
-    return fallback;
-}
-
-// Reads a picture file, bounded by `limit` (display orientation). Returns a null image on
-// any failure; `natural` receives the file's size in display orientation.
-QImage readPicture(const QString &path, QSize limit, QSize *natural)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isEmpty())
-        return {};
-    // EXIF orientations 5 to 8 turn the picture by 90 degrees, but the reader's sizes are
-    // those of the stored (unturned) picture.
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    *natural = turned ? stored.transposed() : stored;
-    const QSize target = decodeTarget(*natural, limit);
-    if (target != *natural) {
-        const QSize storedTarget = turned ? target.transposed() : target;
-        reader.setScaledSize(reader.format() == "jpeg" ? dctScaledSize(stored, storedTarget)
-                                                       : storedTarget);
-    }
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return {};
-    // Only ever reduce: a DCT scale kept within the budget may come out below the target.
-    if (image.width() > target.width() || image.height() > target.height())
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (image.format() != QImage::Format_RGB32)
-        image.convertTo(QImage::Format_RGB32);
-    return image;
 }
 
 void setScreenResolution(QImage &image)
@@ -308,19 +236,6 @@ void PictureBox::setPicture(const QImage &picture)
     m_pictureSize = picture.isNull() ? QSize() : picture.deviceIndependentSize().toSize();
     resetDrawing();
     fitToPicture();
-}
-
-bool PictureBox::LoadPicture(const QString &path, QSize decodeLimit)
-{
-    QSize natural;
-    const qreal dpr = devicePixelRatioF();
-    const QSize limit(int(std::ceil(decodeLimit.width() * dpr - 1e-6)),
-                      int(std::ceil(decodeLimit.height() * dpr - 1e-6)));
-    m_picture = readPicture(path, decodeLimit.isEmpty() ? QSize() : limit, &natural);
-    m_pictureSize = m_picture.isNull() ? QSize() : natural;
-    resetDrawing();
-    fitToPicture();
-    return !m_picture.isNull();
 }
 
 void PictureBox::paintPending(QPainter &painter, const QRect &rect) const

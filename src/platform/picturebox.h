@@ -74,7 +74,7 @@ public:
     [[nodiscard]] bool AutoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on);
 
-    // With AutoSize on, loading a picture or setting one sizes the box to the picture.
+    // With AutoSize on, setting a picture sizes the box to the picture.
     [[nodiscard]] bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 
@@ -96,20 +96,6 @@ public:
 
     // The persistent image, at device pixel resolution (its devicePixelRatio is set).
     [[nodiscard]] QImage Image() const;
-
-    // Loads a JPG or BMP file as the Picture. `decodeLimit` (logical pixels; empty = none)
-    // bounds the decoded size (times devicePixelRatio, so drawing stays sharp), keeping the
-    // aspect, so a 20000 x 20000 file costs only what the target needs: Picture() is then the
-    // reduced image, while the file's natural size stays
-    // available from PictureSize(). Even without a limit a picture beyond the image reader's
-    // allocation limit is decoded reduced rather than refused. EXIF orientation is applied
-    // (sizes are those of the picture as shown). A missing, empty or unreadable file leaves
-    // an empty Picture and returns false; a file cut short in its picture data loads what it
-    // holds, as viewers show it. With AutoSize on the box takes the natural size. No buffer
-    // of the box's size is made here, so a hidden loader box may be huge.
-    [[nodiscard]] bool LoadPicture(const QString &path, QSize decodeLimit = {});
-    // Natural size in pixels of the last picture loaded or set; empty when there is none.
-    [[nodiscard]] QSize PictureSize() const { return m_pictureSize; }
 
     // Saves the persistent image as a BMP file, whole or not at all (an earlier file of that
     // name is replaced only by a complete one; platform/atomicfile.h, as a cache file). On
@@ -277,6 +263,7 @@ private:
     double m_currentY = 0;
     StretchMode m_stretchMode = StretchMode::Smooth;
     QImage m_picture;
+    // The Picture's size in logical pixels; empty when there is none.
     QSize m_pictureSize;
     // m_image holds the persistent image once m_imageValid is set; before that the persistent
     // image is, by definition, the back colour with the Picture at the top-left corner. It

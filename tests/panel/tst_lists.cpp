@@ -7,8 +7,10 @@
 #include "support/savefolder.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <unistd.h>
 
@@ -26,7 +28,9 @@ private slots:
     void dateTipIsWholeDate_data();
     void dateTipIsWholeDate();
     void capitalJpgIsPicture();
-    void unreadablePictureSaysSo();
+    void previewShowsWhatTheFileHolds_data();
+    void previewShowsWhatTheFileHolds();
+    void hugePicturePreviewsReduced();
     void videoPreviewPlaysSilently();
     void typeFilterKeepsVideoPlaying();
     void mixedFolderListsEveryKind();
@@ -102,25 +106,31 @@ void ListsTest::countTexts()
 void ListsTest::previewFit_data()
 {
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("orientation");
     QTest::addColumn<QRectF>("box");
     QTest::newRow("16:9 keeps the width")
-        << QSize(160, 90) << QRectF(4800, 360 + 2775 * 0.125, 3495, 2775 * 0.75);
+        << QSize(160, 90) << 1 << QRectF(4800, 360 + 2775 * 0.125, 3495, 2775 * 0.75);
     const double v = 4.0 * 120 / (3.0 * 90);
-    QTest::newRow("3:4 keeps the height")
-        << QSize(90, 120) << QRectF(4800 + (3495 - 3495 / v) / 2, 360, 3495 / v, 2775);
-    QTest::newRow("5:4 stays") << QSize(150, 120) << QRectF(4800, 360, 3495, 2775);
-    QTest::newRow("4:3 stays") << QSize(160, 120) << QRectF(4800, 360, 3495, 2775);
+    const QRectF portrait(4800 + (3495 - 3495 / v) / 2, 360, 3495 / v, 2775);
+    QTest::newRow("3:4 keeps the height") << QSize(90, 120) << 1 << portrait;
+    // Stored landscape, shown portrait by its EXIF orientation: the box fits the upright shape.
+    QTest::newRow("turned by EXIF to 3:4") << QSize(120, 90) << 6 << portrait;
+    QTest::newRow("5:4 stays") << QSize(150, 120) << 1 << QRectF(4800, 360, 3495, 2775);
+    QTest::newRow("4:3 stays") << QSize(160, 120) << 1 << QRectF(4800, 360, 3495, 2775);
 }
 
 void ListsTest::previewFit()
 {
     QFETCH(QSize, size);
+    QFETCH(int, orientation);
     QFETCH(QRectF, box);
-    const QString folder =
-        f->pictures.filePath(QString("fit%1x%2").arg(size.width()).arg(size.height()));
+    const QString folder = f->pictures.filePath(
+        QString("fit%1x%2-%3").arg(size.width()).arg(size.height()).arg(orientation));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeTestJpeg(folder + "/a.jpg", QSize(40, 30), Qt::blue));
-    QVERIFY(writeTestJpeg(folder + "/b.jpg", size, Qt::red));
+    QImage red(size, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(writeJpegWithOrientation(folder + "/b.jpg", red, orientation));
     Form1 &form = open(folder);
     QVERIFY(form.File1->setListIndex(1));
     const PictureBox *pic = form.Pic2;
@@ -187,19 +197,105 @@ void ListsTest::capitalJpgIsPicture()
     QVERIFY(!f->mci.commands().join('\n').contains("open"));
 }
 
-void ListsTest::unreadablePictureSaysSo()
+// Columns: how the file is made, its name, and the colour at the preview's top left and
+// bottom right; an invalid colour means the grey "keine Vorschau" box.
+void ListsTest::previewShowsWhatTheFileHolds_data()
 {
-    const QString folder = f->pictures.filePath("broken");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("topLeft");
+    QTest::addColumn<QColor>("bottomRight");
+    const QColor none;
+    QTest::newRow("bmp") << "bmp"
+                         << "bild.bmp" << QColor(Qt::magenta) << QColor(Qt::magenta);
+    QTest::newRow("bmp named .jpg") << "bmp"
+                                    << "bild.jpg" << QColor(Qt::magenta) << QColor(Qt::magenta);
+    // A JPEG cut short in its picture data shows what arrived, the rest grey, as viewers do.
+    QTest::newRow("jpg cut short in the data")
+        << "cut-data"
+        << "bild.jpg" << QColor(Qt::green) << QColor(128, 128, 128);
+    QTest::newRow("jpg cut short in the header") << "cut-header"
+                                                 << "bild.jpg" << none << none;
+    QTest::newRow("jpg header only") << "header"
+                                     << "bild.jpg" << none << none;
+    QTest::newRow("text named .jpg") << "text"
+                                     << "kaputt.jpg" << none << none;
+}
+
+void ListsTest::previewShowsWhatTheFileHolds()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QColor, topLeft);
+    QFETCH(QColor, bottomRight);
+    const QString folder = f->pictures.filePath("content-" + QString(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(folder));
-    QFile bad(folder + "/kaputt.jpg");
-    QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("no picture") > 0);
-    bad.close();
+    const QString path = folder + "/" + name;
+    if (kind == "bmp") {
+        QImage bmp(40, 30, QImage::Format_RGB32);
+        bmp.fill(Qt::magenta);
+        QVERIFY(bmp.save(path, "BMP"));
+    } else if (kind.startsWith("cut")) {
+        // Green on top, detail below, so the cut falls in the lower half's data.
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QRandomGenerator random(5);
+        for (int y = 240; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                picture.setPixel(x, y, random.generate() | 0xff000000u);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPG", 90));
+        QVERIFY(writeBytes(path, jpeg.left(kind == "cut-data" ? jpeg.size() * 3 / 4 : 400)));
+    } else if (kind == "header") {
+        const char header[] =
+            "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
+        QVERIFY(writeBytes(path, QByteArray(header, 20)));
+    } else {
+        QVERIFY(writeBytes(path, "no picture"));
+    }
     Form1 &form = open(folder);
+    QCOMPARE(form.CurrentFile, path);
     QVERIFY(form.Pic2->isVisibleTo(&form));
-    const QColor centre = Form1Fixture::centreOf(form.Pic2);
-    QVERIFY2(centre.red() > 60 && centre.red() < 250, "no grey 'keine Vorschau' box");
-    QCOMPARE(form.Pic2->BackColor(), QColor(Qt::black));
     QVERIFY(form.Run->isEnabled());
+    QCOMPARE(form.Pic2->BackColor(), QColor(Qt::black));
+    const QImage shown = form.Pic2->Image();
+    if (!topLeft.isValid()) {
+        const QColor centre = Form1Fixture::centreOf(form.Pic2);
+        QVERIFY2(centre.red() > 60 && centre.red() < 250, "no grey 'keine Vorschau' box");
+        QVERIFY(near(shown.pixelColor(3, 3), QColor(96, 96, 96)));
+        return;
+    }
+    QVERIFY2(near(shown.pixelColor(3, 3), topLeft), qPrintable(shown.pixelColor(3, 3).name()));
+    const QPoint corner(form.Pic2->width() - 4, form.Pic2->height() - 4);
+    QVERIFY2(near(shown.pixelColor(corner), bottomRight),
+             qPrintable(shown.pixelColor(corner).name()));
+}
+
+// A 20000 x 20000 picture previews at the box's size: decoded reduced, never whole, so the
+// preview costs a fraction of the 1.6 GB the full picture would take.
+void ListsTest::hugePicturePreviewsReduced()
+{
+    const QString folder = f->pictures.filePath("huge");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeGreyJpeg(folder + "/huge.jpg", 20000, 20000));
+    Form1 &form = open(folder);
+    QCOMPARE(form.CurrentFile, folder + "/huge.jpg");
+    // A square picture in the 4:3 box keeps the height, centred.
+    const PictureBox *pic = form.Pic2;
+    const double v = 4.0 / 3.0;
+    QCOMPARE(QRectF(pic->Left(), pic->Top(), pic->Width(), pic->Height()),
+             QRectF(4800 + (3495 - 3495 / v) / 2, 360, 3495 / v, 2775));
+    // Decoded at the size of its place in the preview, not at the file's.
+    const qreal dpr = form.Pic1->devicePixelRatioF();
+    QCOMPARE(form.Pic1->Picture().size(), (QSizeF(pic->height(), pic->height()) * dpr).toSize());
+    const QColor grey(128, 128, 128);
+    QVERIFY(near(Form1Fixture::centreOf(pic), grey));
+    QVERIFY(near(pic->Image().pixelColor(pic->width() - 2, pic->height() - 2), grey));
+
+    const qint64 peak = peakResidentKiB();
+    QVERIFY2(peak > 0 && peak < 700 * 1024, qPrintable(QString("peak resident %1 KiB").arg(peak)));
 }
 
 void ListsTest::videoPreviewPlaysSilently()

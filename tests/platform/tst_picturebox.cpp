@@ -3,16 +3,13 @@
 #include "support/fixtures.h"
 #include "support/smalldisk.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QTest>
 
 #include <memory>
@@ -61,57 +58,6 @@ QImage coordinateImage(QSize size)
     return image;
 }
 
-QByteArray bigEndian16(int value)
-{
-    QByteArray bytes(2, '\0');
-    qToBigEndian<quint16>(quint16(value), bytes.data());
-    return bytes;
-}
-
-// A valid baseline greyscale JPEG of any size in mid grey, written without ever holding the
-// picture: with one-symbol Huffman tables every 8 x 8 block is the bit pattern "00", so the
-// scan is a run of zero bytes.
-bool writeGreyJpeg(const QString &path, int width, int height)
-{
-    QByteArray out("\xFF\xD8", 2);
-    out += QByteArray("\xFF\xDB\x00\x43\x00", 5) + QByteArray(64, '\x01');
-    out += QByteArray("\xFF\xC0\x00\x0B\x08", 5) + bigEndian16(height) + bigEndian16(width) +
-           QByteArray("\x01\x01\x11\x00", 4);
-    const QByteArray oneCode = QByteArray("\x01", 1) + QByteArray(15, '\0') + QByteArray(1, '\0');
-    out += QByteArray("\xFF\xC4\x00\x26\x00", 5) + oneCode + QByteArray(1, '\x10') + oneCode;
-    out += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
-    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
-        return false;
-    const QByteArray zeros(1 << 20, '\0');
-    for (qint64 left = (blocks * 2 + 7) / 8; left > 0; left -= zeros.size())
-        if (file.write(zeros.constData(), std::min<qint64>(left, zeros.size())) < 0)
-            return false;
-    return file.write("\xFF\xD9", 2) == 2;
-}
-
-// A JPEG whose stored picture (60 x 40: left half red, right half blue) carries EXIF
-// orientation 6, to be shown turned clockwise as 40 x 60 with red on top.
-bool writeTurnedJpeg(const QString &path)
-{
-    QImage stored(60, 40, QImage::Format_RGB32);
-    stored.fill(Qt::blue);
-    QPainter(&stored).fillRect(0, 0, 30, 40, Qt::red);
-    return writeJpegWithOrientation(path, stored, 6);
-}
-
-qint64 peakResidentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 } // namespace
 
 class TestPictureBox : public QObject
@@ -125,10 +71,6 @@ private slots:
     void autoRedrawOffDrawsOnlyToTheScreen();
     void clsClearsToBackColorAndPicture();
     void pictureSetAndGet();
-    void loadPicture_data();
-    void loadPicture();
-    void loadPictureAppliesExifOrientation();
-    void hugePictureDecodesToItsTarget();
     void blockTransferClipping_data();
     void blockTransferClipping();
     void stretchModes();
@@ -219,7 +161,6 @@ void TestPictureBox::pictureSetAndGet()
     fillPixels(*a, QRect(0, 0, 80, 60), Qt::blue);
 
     a->setPicture(b->Image());
-    QCOMPARE(a->PictureSize(), QSize(80, 60));
     QCOMPARE(a->Picture().size(), QSize(80, 60));
     QCOMPARE(a->Image(), b->Image());
 
@@ -229,7 +170,6 @@ void TestPictureBox::pictureSetAndGet()
 
     a->setPicture(QImage());
     QVERIFY(a->Picture().isNull());
-    QVERIFY(a->PictureSize().isEmpty());
     QCOMPARE(rgbAt(a->Image(), 20, 20), qRgb(0, 0, 0));
 
     // A transparent picture shows the back colour through it, before any drawing as after.
@@ -238,120 +178,6 @@ void TestPictureBox::pictureSetAndGet()
     PictureBox *c = makeBox(&window, 80, 60, Qt::yellow);
     c->setPicture(clear);
     QCOMPARE(rgbAt(c->grab().toImage(), 40, 30), qRgb(255, 255, 0));
-}
-
-void TestPictureBox::loadPicture_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("loads");
-    QTest::addColumn<QSize>("natural");
-    QTest::newRow("jpg") << "jpg" << true << QSize(64, 48);
-    QTest::newRow("bmp") << "bmp" << true << QSize(30, 20);
-    QTest::newRow("bmp named .jpg") << "bmp-as-jpg" << true << QSize(30, 20);
-    QTest::newRow("missing") << "missing" << false << QSize();
-    QTest::newRow("empty") << "empty" << false << QSize();
-    QTest::newRow("text named .jpg") << "text" << false << QSize();
-    QTest::newRow("header only") << "header" << false << QSize();
-    QTest::newRow("cut short in the header") << "cut-header" << false << QSize();
-    // A file cut short in its picture data shows what it has, as viewers do.
-    QTest::newRow("cut short in the data") << "cut-data" << true << QSize(640, 480);
-}
-
-void TestPictureBox::loadPicture()
-{
-    QFETCH(QString, kind);
-    QFETCH(bool, loads);
-    QFETCH(QSize, natural);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(kind == "bmp" ? "p.bmp" : "p.jpg");
-    QImage bmp(30, 20, QImage::Format_RGB32);
-    bmp.fill(Qt::magenta);
-    if (kind == "jpg") {
-        QVERIFY(writeTestJpeg(path, QSize(64, 48), Qt::red));
-    } else if (kind == "bmp" || kind == "bmp-as-jpg") {
-        QVERIFY(bmp.save(path, "BMP"));
-    } else if (kind.startsWith("cut")) {
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(coordinateImage(QSize(640, 480)).save(&buffer, "JPG", 90));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(jpeg.left(kind == "cut-data" ? jpeg.size() / 2 : 400));
-    } else if (kind != "missing") {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        if (kind == "text")
-            file.write("this is not a picture\n");
-        else if (kind == "header")
-            file.write("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
-    }
-
-    QWidget window;
-    PictureBox *box = makeBox(&window, 10, 10);
-    box->setPicture(QImage(5, 5, QImage::Format_RGB32));
-    box->setAutoSize(true);
-    QCOMPARE(box->LoadPicture(path), loads);
-    QCOMPARE(box->PictureSize(), natural);
-    QCOMPARE(box->Picture().isNull(), !loads);
-    if (loads) {
-        QCOMPARE(box->Picture().size(), natural);
-        QCOMPARE(box->Width(), natural.width() * tx());
-        QCOMPARE(box->Height(), natural.height() * ty());
-        QCOMPARE(box->size(), natural);
-        const QRgb expected = kind == "jpg"            ? qRgb(255, 0, 0)
-                              : kind.startsWith("cut") ? qRgb(5, 5, 7)
-                                                       : qRgb(255, 0, 255);
-        QVERIFY(qAbs(qRed(rgbAt(box->Image(), 5, 5)) - qRed(expected)) < 8);
-        QVERIFY(qAbs(qBlue(rgbAt(box->Image(), 5, 5)) - qBlue(expected)) < 8);
-    }
-}
-
-void TestPictureBox::loadPictureAppliesExifOrientation()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("turned.jpg");
-    QVERIFY(writeTurnedJpeg(path));
-    QWidget window;
-    PictureBox *box = makeBox(&window, 10, 10);
-    QVERIFY(box->LoadPicture(path, QSize(20, 30)));
-    QCOMPARE(box->PictureSize(), QSize(40, 60));
-    const QImage picture = box->Picture();
-    QCOMPARE(picture.size(), QSize(20, 30));
-    QVERIFY(qRed(rgbAt(picture, 10, 3)) > 200);
-    QVERIFY(qBlue(rgbAt(picture, 10, 26)) > 200);
-}
-
-void TestPictureBox::hugePictureDecodesToItsTarget()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("huge.jpg");
-    QVERIFY(writeGreyJpeg(path, 20000, 20000));
-
-    QWidget window;
-    auto *loader = new PictureBox(&window);
-    loader->hide();
-    loader->setAutoSize(true);
-    QVERIFY(loader->LoadPicture(path, QSize(1920, 1080)));
-    QCOMPARE(loader->PictureSize(), QSize(20000, 20000));
-    QCOMPARE(loader->Picture().size(), QSize(1080, 1080));
-    QCOMPARE(loader->Width(), 20000 * tx());
-    QVERIFY(qAbs(qGray(rgbAt(loader->Picture(), 500, 500)) - 128) < 4);
-
-    // The loader's size never turns into a buffer: drawing its picture elsewhere is cheap.
-    PictureBox *target = makeBox(&window, 320, 240);
-    target->PaintPicture(loader->Picture(), 0, 0, target->ScaleWidth(), target->ScaleHeight());
-    QVERIFY(qAbs(qGray(rgbAt(target->Image(), 319, 239)) - 128) < 4);
-
-    // Without a limit the picture still loads, reduced to what memory allows.
-    auto *unbounded = new PictureBox(&window);
-    QVERIFY(unbounded->LoadPicture(path));
-    QCOMPARE(unbounded->PictureSize(), QSize(20000, 20000));
-    QVERIFY(qint64(unbounded->Picture().width()) * unbounded->Picture().height() <= 60'000'000);
-
-    const qint64 peak = peakResidentKiB();
-    QVERIFY2(peak < 700 * 1024, qPrintable(QString("peak resident %1 KiB").arg(peak)));
 }
 
 void TestPictureBox::blockTransferClipping_data()
@@ -578,11 +404,6 @@ void TestPictureBox::savePictureRoundTrip()
     QCOMPARE(saved.size(), QSize(48, 36));
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
              box->Image().convertToFormat(QImage::Format_RGB32));
-
-    PictureBox *other = makeBox(&window, 10, 10);
-    QVERIFY(other->LoadPicture(path));
-    QCOMPARE(other->PictureSize(), QSize(48, 36));
-    QCOMPARE(rgbAt(other->Picture(), 7, 7), qRgb(255, 0, 0));
 
     QVERIFY(!box->SavePicture(dir.filePath("no/such/folder/x.bmp")));
     QVERIFY(!QFile::exists(dir.filePath("no/such/folder/x.bmp")));

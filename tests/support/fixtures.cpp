@@ -5,11 +5,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <QThread>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -21,6 +24,13 @@ bool writeFilled(const QString &path, QSize size, const QColor &color, const cha
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     return image.save(path, format, quality);
+}
+
+QByteArray bigEndian16(int value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian<quint16>(quint16(value), bytes.data());
+    return bytes;
 }
 
 } // namespace
@@ -154,10 +164,45 @@ bool bindMount(const QString &source, const QString &mountPoint, bool readOnly)
 void unmountFuse(const QString &mountPoint)
 {
     for (int attempt = 0; attempt < 30; ++attempt) {
-        if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mountPoint}) == 0)
+        if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mountPoint}) ==
+            0)
             return;
         QThread::msleep(100);
     }
-    (void)QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), mountPoint});
+    (void)QProcess::execute(QStringLiteral("fusermount"),
+                            {QStringLiteral("-u"), QStringLiteral("-z"), mountPoint});
 }
 
+// A valid baseline greyscale JPEG of any size in mid grey, written without ever holding the
+// picture: with one-symbol Huffman tables every 8 x 8 block is the bit pattern "00", so the
+// scan is a run of zero bytes.
+bool writeGreyJpeg(const QString &path, int width, int height)
+{
+    QByteArray out("\xFF\xD8", 2);
+    out += QByteArray("\xFF\xDB\x00\x43\x00", 5) + QByteArray(64, '\x01');
+    out += QByteArray("\xFF\xC0\x00\x0B\x08", 5) + bigEndian16(height) + bigEndian16(width) +
+           QByteArray("\x01\x01\x11\x00", 4);
+    const QByteArray oneCode = QByteArray("\x01", 1) + QByteArray(15, '\0') + QByteArray(1, '\0');
+    out += QByteArray("\xFF\xC4\x00\x26\x00", 5) + oneCode + QByteArray(1, '\x10') + oneCode;
+    out += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
+        return false;
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 left = (blocks * 2 + 7) / 8; left > 0; left -= zeros.size())
+        if (file.write(zeros.constData(), std::min<qint64>(left, zeros.size())) < 0)
+            return false;
+    return file.write("\xFF\xD9", 2) == 2;
+}
+
+qint64 peakResidentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}

@@ -50,10 +50,16 @@
 [[nodiscard]] bool writeJpegWithOrientation(const QString &path, const QImage &stored,
                                             int orientation);
 
+// Writes a valid baseline greyscale JPEG of `width` x `height` in mid grey without ever
+// holding the picture, so a 20000 x 20000 file costs a couple of megabytes to make.
+[[nodiscard]] bool writeGreyJpeg(const QString &path, int width, int height);
+
+// The peak resident memory of this process so far, in KiB; -1 when it cannot be read.
+[[nodiscard]] qint64 peakResidentKiB();
+
 // Mounts `source` on `mountPoint` with bindfs (with `readOnly`, as a read-only view). Returns
 // false when bindfs, /dev/fuse or root rights are missing, or the mount fails.
 [[nodiscard]] bool bindMount(const QString &source, const QString &mountPoint, bool readOnly);
 // Unmounts a FUSE mount made by bindMount. A mount that stays busy for a few seconds (another
 // test process looking at it) is detached lazily, so no mount outlives the test.
 void unmountFuse(const QString &mountPoint);
-
