@@ -10,6 +10,11 @@ FOTOREEL_PACKAGES=(
     libheif-examples
     qt6-image-formats-plugins
     libimage-exiftool-perl
+    desktop-file-utils
+    appstream
+    lintian
+    dpkg-dev
+    groff-base
 )
 
 fotoreel_install_missing() {
