@@ -14,6 +14,7 @@ FOTOREEL_PACKAGES=(
     appstream
     lintian
     dpkg-dev
+    file
     groff-base
 )
 
