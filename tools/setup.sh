@@ -10,6 +10,12 @@ FOTOREEL_PACKAGES=(
     libheif-examples
     qt6-image-formats-plugins
     libimage-exiftool-perl
+    desktop-file-utils
+    appstream
+    lintian
+    dpkg-dev
+    file
+    groff-base
 )
 
 fotoreel_install_missing() {

@@ -1,0 +1,47 @@
+# The Debian package: `cmake --build build --target package` writes
+# build/fotoreel_<version>_<architecture>.deb with the files the install rules name, plus the
+# compressed manual page, copyright and changelog Debian wants in every package.
+
+set(FOTOREEL_PACKAGE_MAINTAINER "Fotoreel developers <fotoreel@example.org>" CACHE STRING
+    "The Maintainer field of the Debian package: a name and a mail address")
+
+# Debian wants manual pages and changelogs compressed with gzip, without a name or time stamp in
+# the archive, so that two builds of one source give the same files.
+function(fotoreel_gzip source output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND sh -c "gzip -9nc '${source}' > '${output}'"
+        DEPENDS ${source} VERBATIM)
+endfunction()
+
+string(TIMESTAMP FOTOREEL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(data/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
+fotoreel_gzip(${CMAKE_SOURCE_DIR}/data/fotoreel.1 ${CMAKE_BINARY_DIR}/package/fotoreel.1.gz)
+fotoreel_gzip(${CMAKE_BINARY_DIR}/package/changelog ${CMAKE_BINARY_DIR}/package/changelog.gz)
+add_custom_target(fotoreel_package_files ALL DEPENDS
+    ${CMAKE_BINARY_DIR}/package/fotoreel.1.gz ${CMAKE_BINARY_DIR}/package/changelog.gz)
+
+install(FILES ${CMAKE_BINARY_DIR}/package/fotoreel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES data/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fotoreel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen slideshow of a folder of pictures and videos")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Fotoreel shows a folder of pictures and videos on the whole screen, in the
+order of their file names, with transition effects, subtitles and the folder's
+MP3 files as background music. A control panel, an overview of thumbnails for
+reordering by drag and drop and an edit menu come with it. The user interface
+is in German.")
+set(CPACK_PACKAGE_CONTACT ${FOTOREEL_PACKAGE_MAINTAINER})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${FOTOREEL_PACKAGE_MAINTAINER})
+# The libraries come from the scan of the program file; the fonts the program draws with and the
+# Qt plugins that read WebP and TIFF pictures are loaded at run time, so no scan finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-comic-neue, fonts-liberation2, qt6-image-formats-plugins")
+include(CPack)
