@@ -590,13 +590,25 @@ void MpvDevice::onPreloaded(uint64_t hookId)
 void MpvDevice::onFileLoaded()
 {
     m_loaded = true;
+    readLength();
+    const QString vid = stringProperty(m_handle, "vid");
+    m_hasVideo = m_kind == Kind::Video && !vid.isEmpty() && vid != QLatin1String("no");
+    onVideoReconfig();
+}
+
+void MpvDevice::readLength()
+{
     double duration = 0;
     if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 &&
         std::isfinite(duration) && duration > 0 && lengthStated(m_handle, duration))
         m_lengthMs = std::llround(duration * 1000);
-    const QString vid = stringProperty(m_handle, "vid");
-    m_hasVideo = m_kind == Kind::Video && !vid.isEmpty() && vid != QLatin1String("no");
-    onVideoReconfig();
+}
+
+qint64 MpvDevice::lengthMs()
+{
+    if (m_lengthMs == 0 && m_loaded)
+        readLength();
+    return m_lengthMs;
 }
 
 void MpvDevice::onVideoReconfig()

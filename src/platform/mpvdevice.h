@@ -81,7 +81,9 @@ public:
     // `volume` on the 0 to 1000 scale: the amplitude is volume / 1000 of full scale
     // (see mpvVolume()).
     void setVolume(int volume);
-    [[nodiscard]] qint64 lengthMs() const { return m_lengthMs; }
+    // The length the file states; 0 while it is not known. A file whose length can only be
+    // told once it has been read to its end (a transport stream) gets it when asked again.
+    [[nodiscard]] qint64 lengthMs();
     [[nodiscard]] qint64 positionMs();
     [[nodiscard]] QSize sourceSize() const { return m_sourceSize; }
     void setWindowRect(const QRect &rect);
@@ -108,6 +110,7 @@ private:
     void onPreloaded(uint64_t hookId);
     void onFileLoaded();
     void onVideoReconfig();
+    void readLength();
     void presentLatest();
     void retarget();
     [[nodiscard]] bool waitForLoad(qint64 entryId, quint64 offeredBefore, QDeadlineTimer deadline);

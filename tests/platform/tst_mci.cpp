@@ -642,6 +642,9 @@ void TstMci::everyKindOfVideoPlays()
     QCOMPARE(openPlaced(path, *m_box), 0);
     QCOMPARE(send(QStringLiteral("where VIDEO source")), QStringLiteral("0 0 320 240"));
     QCOMPARE(mciSendString(QStringLiteral("set VIDEO time format milliseconds")), 0);
+    // A transport stream states no length: it is known once the file has been read to its
+    // end, which a loaded machine may not have done by the time the file is open.
+    QTRY_VERIFY_WITH_TIMEOUT(number(QStringLiteral("status VIDEO length")) > 0, 2000);
     const qint64 length = number(QStringLiteral("status VIDEO length"));
     QVERIFY2(length >= 900 && length <= 1100, qPrintable(QString::number(length)));
     QCOMPARE(mciSendString(QStringLiteral("play VIDEO")), 0);
