@@ -5,9 +5,9 @@
 // The files carry the names of their kinds, as a phone's folder holds them.
 
 #include "support/fixtures.h"
+#include "support/phone_pictures.h"
 #include "support/xwindows.h"
 
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -22,17 +22,6 @@ private slots:
     void initTestCase();
     void showPutsEveryKindUpright();
     void overviewDrawsEveryKindUpright();
-
-private:
-    // The picture of `rest` as a phone's HEIC, with the thumbnail phones embed, at `path`.
-    [[nodiscard]] bool writeHeic(const QString &path, const QColor &rest, QSize size);
-    // The picture of `rest` stored turned as a `kind` file with EXIF orientation 6, at `path`.
-    [[nodiscard]] bool writeTurned(const QString &path, const QColor &rest, QSize size,
-                                   const QString &kind);
-
-    QTemporaryDir m_work;
-    QString m_heifEnc;
-    QString m_exiftool;
 };
 
 namespace {
@@ -50,59 +39,19 @@ QImage uprightPicture(const QColor &rest, QSize size = kPicture)
     return pictureWithCorner(size, rest, kCorner);
 }
 
-// Whether `area` of the screenshot shows the picture of `rest` upright over all of it.
+// Whether `area` of the screenshot (all of it when empty) shows the picture of `rest` upright.
 bool showsUpright(const QImage &shot, const QColor &rest, QRect area = {})
 {
-    if (shot.isNull())
-        return false;
-    if (area.isEmpty())
-        area = shot.rect();
-    const auto at = [&](int x8, int y8) {
-        return shot.pixelColor(area.x() + area.width() * x8 / 8, area.y() + area.height() * y8 / 8);
-    };
-    return nearColour(at(1, 1), kCorner) && nearColour(at(7, 1), rest) &&
-           nearColour(at(1, 7), rest) && nearColour(at(7, 7), rest);
-}
-
-// Where in `cell` of the screenshot a picture lies: the pixels that are not the overview's grey.
-QRect pictureIn(const QImage &shot, QRect cell)
-{
-    QRect found;
-    for (int y = cell.top(); y <= cell.bottom(); y += 2)
-        for (int x = cell.left(); x <= cell.right(); x += 2)
-            if (!nearColour(shot.pixelColor(x, y), QColor(64, 64, 64), 8))
-                found |= QRect(x, y, 2, 2);
-    return found;
+    return showsCornerUpright(shot, area.isEmpty() ? shot.rect() : area, rest, kCorner);
 }
 
 } // namespace
 
 void PicturesXvfbTest::initTestCase()
 {
-    m_heifEnc = QStandardPaths::findExecutable("heif-enc");
-    m_exiftool = QStandardPaths::findExecutable("exiftool");
-    QVERIFY2(!m_heifEnc.isEmpty() && !m_exiftool.isEmpty(), "installed by the set-up");
-    QVERIFY(m_work.isValid());
-}
-
-bool PicturesXvfbTest::writeHeic(const QString &path, const QColor &rest, QSize size)
-{
-    const QString png = m_work.filePath("heic.png");
-    return uprightPicture(rest, size).save(png) &&
-           QProcess::execute(m_heifEnc, {"-q", "90", "-t", "320", "-o", path, png}) == 0;
-}
-
-bool PicturesXvfbTest::writeTurned(const QString &path, const QColor &rest, QSize size,
-                                   const QString &kind)
-{
-    // exiftool goes by the name, so the file gets its kind's name first.
-    const QString turned = m_work.filePath("turned." + kind);
-    QFile::remove(turned);
-    QFile::remove(path);
-    return uprightPicture(rest, size).transformed(QTransform().rotate(-90)).save(turned) &&
-           QProcess::execute(m_exiftool,
-                             {"-q", "-overwrite_original", "-Orientation=6", "-n", turned}) == 0 &&
-           QFile::copy(turned, path);
+    QVERIFY2(!QStandardPaths::findExecutable("heif-enc").isEmpty() &&
+                 !QStandardPaths::findExecutable("exiftool").isEmpty(),
+             "installed by the set-up");
 }
 
 void PicturesXvfbTest::showPutsEveryKindUpright()
@@ -111,8 +60,8 @@ void PicturesXvfbTest::showPutsEveryKindUpright()
     QTemporaryDir home;
     // A plain first picture, so that each of the two comes by a key, as the user goes on.
     QVERIFY(writeTestJpeg(folder.filePath("1.jpg"), kPicture, kFirst));
-    QVERIFY(writeHeic(folder.filePath("2.heic"), kHeicRest, kPicture));
-    QVERIFY(writeTurned(folder.filePath("3.png"), kPngRest, kPicture, "png"));
+    QVERIFY(writeHeic(folder.filePath("2.heic"), uprightPicture(kHeicRest)));
+    QVERIFY(writeTurned(folder.filePath("3.png"), uprightPicture(kPngRest), "png"));
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
@@ -148,9 +97,9 @@ void PicturesXvfbTest::overviewDrawsEveryKindUpright()
     const QSize size(400, 300);
     const QColor rest[] = {{240, 240, 240}, kHeicRest, kPngRest, {230, 200, 40}};
     QVERIFY(uprightPicture(rest[0], size).save(folder.filePath("1.jpg"), "JPEG", 95));
-    QVERIFY(writeHeic(folder.filePath("2.heic"), rest[1], size));
-    QVERIFY(writeTurned(folder.filePath("3.png"), rest[2], size, "png"));
-    QVERIFY(writeTurned(folder.filePath("4.webp"), rest[3], size, "webp"));
+    QVERIFY(writeHeic(folder.filePath("2.heic"), uprightPicture(rest[1], size)));
+    QVERIFY(writeTurned(folder.filePath("3.png"), uprightPicture(rest[2], size), "png"));
+    QVERIFY(writeTurned(folder.filePath("4.webp"), uprightPicture(rest[3], size), "webp"));
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=5"}));
@@ -159,7 +108,7 @@ void PicturesXvfbTest::overviewDrawsEveryKindUpright()
     const auto allUpright = [&](const QImage &shot) {
         for (int k = 0; k < 4; ++k) {
             const QRect cell(k % 2 * 960, k / 2 * 540, 960, 540);
-            if (!showsUpright(shot, rest[k], pictureIn(shot, cell)))
+            if (!showsUpright(shot, rest[k], colourPart(shot, rest[k], cell)))
                 return false;
         }
         return true;

@@ -4,6 +4,7 @@
 
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
+#include "support/phone_pictures.h"
 #include "support/xwindows.h"
 
 #include <QImage>
@@ -28,12 +29,7 @@ namespace {
 // blue runs along all four of its edges.
 QRect bluePart(const QImage &shot)
 {
-    QRect blue;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            if (nearColour(shot.pixelColor(x, y), Qt::blue, 40))
-                blue |= QRect(x, y, 1, 1);
-    return blue;
+    return colourPart(shot, Qt::blue);
 }
 
 // Whether the screenshot shows the video upright, at least `minHeight` pixels high and of the

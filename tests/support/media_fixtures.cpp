@@ -129,7 +129,7 @@ bool makePhoneVideo(const QString &path, int rotation, PhoneCodec codec, double 
                                                : "null";
     const int w = kUprightSize.width(), h = kUprightSize.height();
     const QString picture = QStringLiteral("color=c=blue:size=%1x%2:rate=25:duration=%3,"
-                                           "drawbox=x=0:y=0:w=%4:h=%5:color=red:t=fill,"
+                                           "drawbox=x=0:y=0:w=%4:h=%5:color=magenta:t=fill,"
                                            "drawbox=x=%6:y=0:w=%4:h=%5:color=lime:t=fill,%7")
                                 .arg(w)
                                 .arg(h)
@@ -176,7 +176,7 @@ QString uprightMismatch(const QImage &image, const QRect &area)
         QPoint at;
         QColor expected;
     } corners[] = {
-        {"top left", area.topLeft() + QPoint(dx, dy), Qt::red},
+        {"top left", area.topLeft() + QPoint(dx, dy), Qt::magenta},
         {"top right", area.topRight() + QPoint(-dx, dy), Qt::green},
         {"bottom left", area.bottomLeft() + QPoint(dx, -dy), Qt::blue},
         {"bottom right", area.bottomRight() + QPoint(-dx, -dy), Qt::blue},

@@ -43,9 +43,10 @@ enum class PhoneCodec
     H264Mp4,
     HevcMov,
 };
-// The upright picture of every phone video below: 240 x 320 (held upright), blue, with a red
-// block in its top-left corner and a green one in its top-right corner, each a quarter of the
-// width and of the height.
+// The upright picture of every phone video below: 240 x 320 (held upright), blue, with a
+// magenta block in its top-left corner and a green one in its top-right corner, each a quarter
+// of the width and of the height. Magenta, not red: the overview's red "==>" over that corner
+// stays visible.
 inline constexpr QSize kUprightSize{240, 320};
 // A phone video of one still picture at 25 frames per second whose frames are stored turned
 // so that the display rotation of `rotation` degrees (0, 90, 180 or 270) in the container
