@@ -1,7 +1,8 @@
 // Starts the real program under Xvfb: its window appears; a show given on the command line
 // covers the screen, ESC brings the panel back, a key on the end screen starts a new process
-// with the same folder; a folder named relative to the working directory opens; and the
-// waiting show costs no CPU.
+// with the same folder; a folder named relative to the working directory opens; a file given
+// as a file manager gives it opens its folder with it selected; and the waiting show costs no
+// CPU.
 
 #include "support/fixtures.h"
 #include "support/xwindows.h"
@@ -27,6 +28,8 @@ private slots:
     void showCoversScreenAndEscReturnsToPanel();
     void keyOnEndScreenRestarts();
     void relativeFolderOpens();
+    void fileArgumentIsSelected_data();
+    void fileArgumentIsSelected();
     void waitingShowUsesNoCpu();
 
 private:
@@ -176,6 +179,50 @@ void StartTest::relativeFolderOpens()
         QThread::msleep(100);
     }
     QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
+}
+
+void StartTest::fileArgumentIsSelected_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("IMG.jpg") << "IMG.jpg" << QColor(30, 200, 30);
+    QTest::newRow("named like items") << "R=1 Party.jpg" << QColor(30, 30, 220);
+}
+
+void StartTest::fileArgumentIsSelected()
+{
+    // A folder of a red first picture, a green IMG.jpg and a blue "R=1 Party.jpg"; the
+    // preview shows the one selected. The name is no parameter text: no show starts.
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+    QTemporaryDir home;
+    QTemporaryDir pictures;
+    QVERIFY(writeTestJpeg(pictures.filePath("A.jpg"), QSize(400, 300), QColor(220, 30, 30)));
+    QVERIFY(writeTestJpeg(pictures.filePath("IMG.jpg"), QSize(400, 300), QColor(30, 200, 30)));
+    QVERIFY(writeTestJpeg(pictures.filePath("R=1 Party.jpg"), QSize(400, 300),
+                          QColor(30, 30, 220)));
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {pictures.filePath(name)}));
+    const auto cleanUp = qScopeGuard([&program] { stopProgram(program); });
+    QRect panel;
+    QVERIFY(!waitForPanel(&panel).isEmpty());
+    QThread::msleep(1000);
+    QVERIFY(isPanelSize(windowGeometry(waitForWindow("^Fotoreel$")).size()));
+    const QImage shot = screenshot("fotoreel-file-argument.png");
+    const QColor preview = shot.pixelColor(atTwips(panel, 4800 + 1747, 360 + 1387));
+    QVERIFY2(nearColour(preview, colour), qPrintable(preview.name()));
+
+    // The panel opened the file's folder: quitting leaves it in the clipboard's command line.
+    clickAt(atTwips(panel, 7800 + 247, 3360 + 247));
+    QVERIFY(program.waitForFinished(5000));
+    QString clip;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
+        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
+        QThread::msleep(100);
+    }
+    QVERIFY2(clip.contains(" " + pictures.path() + " P=5 "), qPrintable(clip));
 }
 
 void StartTest::waitingShowUsesNoCpu()
