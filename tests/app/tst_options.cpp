@@ -1,5 +1,8 @@
-// The real program's options, run with no display at all: --help and --version answer and end
-// before any window system is needed; a wrong option ends with its message and 2.
+// The program's options: how they are told from the other arguments, and the real program run
+// with no display at all: --help and --version answer and end before any window system is
+// needed; a wrong option ends with its message and 2.
+
+#include "app/options.h"
 
 #include <QProcess>
 #include <QTest>
@@ -8,9 +11,40 @@ class OptionsTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void readOptions_data();
+    void readOptions();
     void options_data();
     void options();
 };
+
+// Columns: the arguments, the options found, the other arguments.
+void OptionsTest::readOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("others");
+    QTest::newRow("among the others") << QStringList{"/a b", "--version", "P=5"}
+                                      << QStringList{"--version"} << QStringList{"/a b", "P=5"};
+    QTest::newRow("after --: no option")
+        << QStringList{"--", "--help", "x"} << QStringList{} << QStringList{"--help", "x"};
+    QTest::newRow("one dash: no option") << QStringList{"-x.jpg"} << QStringList{}
+                                         << QStringList{"-x.jpg"};
+    QTest::newRow("the clipboard holder") << QStringList{"--clipboard-holder"}
+                                          << QStringList{"--clipboard-holder"} << QStringList{};
+}
+
+void OptionsTest::readOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, others);
+    const ProgramOptions read = ::readOptions(arguments);
+    QCOMPARE(read.error, QString());
+    QStringList given = read.given.keys();
+    given.sort();
+    QCOMPARE(given, options);
+    QCOMPARE(read.arguments, others);
+}
 
 // Columns: the arguments, the exit code, and texts standard output and standard error hold.
 void OptionsTest::options_data()
