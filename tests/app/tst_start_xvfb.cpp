@@ -49,6 +49,24 @@ qint64 cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
+// Quits the program by its button on the panel at `panel` and gives the command line it left
+// on the clipboard ("" when none came within 5 s of its end).
+QString quitForClipboard(QProcess &program, const QRect &panel)
+{
+    clickAt(atTwips(panel, 7800 + 247, 3360 + 247));
+    if (!program.waitForFinished(5000))
+        return {};
+    // The clipboard's holder process may take a moment to own the clipboard.
+    QString clip;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
+        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
+        QThread::msleep(100);
+    }
+    return clip;
+}
+
 } // namespace
 
 void StartTest::initTestCase()
@@ -167,17 +185,7 @@ void StartTest::relativeFolderOpens()
     QVERIFY2(preview.red() > 180 && preview.green() < 80, qPrintable(preview.name()));
 
     // Quitting leaves the folder, made absolute, in the clipboard's command line.
-    const QPoint quit = atTwips(panel, 7800 + 247, 3360 + 247);
-    clickAt(quit);
-    QVERIFY(program.waitForFinished(5000));
-    // The clipboard's holder process may take a moment to own the clipboard.
-    QString clip;
-    QElapsedTimer clock;
-    clock.start();
-    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
-        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
-        QThread::msleep(100);
-    }
+    const QString clip = quitForClipboard(program, panel);
     QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
 }
 
@@ -213,15 +221,7 @@ void StartTest::fileArgumentIsSelected()
     QVERIFY2(nearColour(preview, colour), qPrintable(preview.name()));
 
     // The panel opened the file's folder: quitting leaves it in the clipboard's command line.
-    clickAt(atTwips(panel, 7800 + 247, 3360 + 247));
-    QVERIFY(program.waitForFinished(5000));
-    QString clip;
-    QElapsedTimer clock;
-    clock.start();
-    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
-        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
-        QThread::msleep(100);
-    }
+    const QString clip = quitForClipboard(program, panel);
     QVERIFY2(clip.contains(" " + pictures.path() + " P=5 "), qPrintable(clip));
 }
 
