@@ -1,4 +1,5 @@
 #include "app/module1.h"
+#include "app/options.h"
 #include "platform/clipboard.h"
 #include "platform/fonts.h"
 #include "platform/startup.h"
@@ -9,6 +10,12 @@
 
 int main(int argc, char *argv[])
 {
+    // --help, --version and wrong options are answered before there is any window system.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto optionsExit = answerOptions(readOptions(arguments)))
+        return *optionsExit;
     prepareProcess();
     QApplication app(argc, argv);
     // libmpv refuses to start unless numbers are formatted the C way.

@@ -92,12 +92,38 @@ CommandLineItems parseCommandLine(const QString &text)
         if (ok)
             items.listPosition = position;
     }
+    items.run = text.contains("R=1");
+    items.given = !text.isEmpty();
     return items;
 }
 
-void Form1::ApplyCommandLine(const QString &text)
+CommandLineItems readArguments(const QStringList &arguments)
 {
-    const CommandLineItems items = parseCommandLine(text);
+    std::optional<QFileInfo> path;
+    QStringList others;
+    for (const QString &argument : arguments) {
+        const QFileInfo info(QDir::current(), argument);
+        if (argument.isEmpty() || !(info.isFile() || info.isDir()))
+            others.append(argument);
+        else if (!path)
+            path = info;
+    }
+    CommandLineItems items = parseCommandLine(others.join(' '));
+    if (!path)
+        return items;
+    items.given = true;
+    if (path->isDir()) {
+        items.folder = cleanFolderPath(path->absoluteFilePath());
+    } else {
+        items.folder = cleanFolderPath(path->absolutePath());
+        items.file = path->fileName();
+        items.listPosition.reset();
+    }
+    return items;
+}
+
+void Form1::ApplyCommandLine(const CommandLineItems &items)
+{
     if (items.set) {
         Option1_MouseDown(*items.set - 1);
         Option1[*items.set - 1]->setValue(true);
@@ -120,6 +146,13 @@ void Form1::ApplyCommandLine(const QString &text)
         ListPos = *items.listPosition;
         File1->setListIndex(ListPos);
     }
+    if (!items.file.isEmpty())
+        for (int i = 0; i < File1->ListCount(); ++i)
+            if (File1->List(i) == items.file) {
+                ListPos = i;
+                File1->setListIndex(i);
+                break;
+            }
 }
 
 QString BuildParams()

@@ -1,10 +1,19 @@
 #pragma once
 
-// The parameter text of the command line as values: what the load sequence reads from it
-// before it applies it to the panel (Form1::ApplyCommandLine). Each marker is found by a plain,
-// case-sensitive search over the whole text; only its first occurrence counts.
+// The command line as values: what the load sequence reads from it before it applies it to the
+// panel (Form1::ApplyCommandLine).
+//
+// The program's arguments come from two sides. A restart passes its parameter string as one
+// argument ("/home/anna/Meine Bilder P=5 D=1 E=0 V=1 M=1 L=3"), a user may type the same
+// text into a terminal or a launcher in pieces, and a file manager passes the paths of the
+// files or folders it opens with the program, one per argument, whatever their names hold
+// ("R=1 Party.jpg", "Reise P=2"). So an argument that names an existing file or folder as a
+// whole is that path and nothing else; the other arguments, joined by single blanks, are the
+// parameter text. In the parameter text each marker is found by a plain, case-sensitive
+// search over the whole text; only its first occurrence counts.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +34,20 @@ struct CommandLineItems
     std::optional<int> music;
     // "L=": the decimal number after the marker, when it is one.
     std::optional<int> listPosition;
+    // The name of the file to select in the folder (a file argument), "" for none. It is
+    // selected when the file list shows it; otherwise the folder's first file stays selected.
+    QString file;
+    // "R=1" anywhere: the show starts at once.
+    bool run = false;
+    // Whether there is a command line at all (else the load sequence loads the settings set).
+    bool given = false;
 };
 
+// The parameter text alone.
 [[nodiscard]] CommandLineItems parseCommandLine(const QString &text);
+
+// The program's arguments. The first that names an existing file or folder (relative to the
+// working directory) gives the folder: a folder itself, a file its folder and the file's name
+// to select, which outranks "L="; the folder of the parameter text then counts no more. Further
+// paths are left out, and the parameter text is made of the other arguments.
+[[nodiscard]] CommandLineItems readArguments(const QStringList &arguments);

@@ -1,5 +1,6 @@
 #include "app/module1.h"
 
+#include "app/options.h"
 #include "panel/form1.h"
 
 #include <QCoreApplication>
@@ -14,17 +15,22 @@ QStringList MusicList;
 int MusicIndex = 0;
 
 namespace {
-QString g_commandLine;
+QStringList g_arguments;
 }
 
-QString CommandLine()
+QStringList CommandLineArguments()
 {
-    return g_commandLine;
+    return g_arguments;
+}
+
+void setCommandLineArguments(const QStringList &arguments)
+{
+    g_arguments = arguments;
 }
 
 void setCommandLine(const QString &text)
 {
-    g_commandLine = text;
+    g_arguments = text.isEmpty() ? QStringList{} : QStringList{text};
 }
 
 void Main()
@@ -33,6 +39,6 @@ void Main()
     if (!AppDir.endsWith('/'))
         AppDir += '/';
     SetName = "Set1";
-    setCommandLine(QCoreApplication::arguments().mid(1).join(' '));
+    setCommandLineArguments(readOptions(QCoreApplication::arguments().mid(1)).arguments);
     Form1::instance().Form_Load();
 }

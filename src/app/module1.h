@@ -24,9 +24,12 @@ extern QString PictureFolder;
 extern QStringList MusicList;
 extern int MusicIndex;
 
-// The parameter text: the program's arguments joined by single blanks. Main() sets it from
-// the process; tests set it before loading the window.
-[[nodiscard]] QString CommandLine();
+// The program's arguments without the program file and its options (app/options.h), as the
+// load sequence reads them (app/commandline.h). Main() sets them from the process; tests set
+// them before loading the window.
+[[nodiscard]] QStringList CommandLineArguments();
+void setCommandLineArguments(const QStringList &arguments);
+// The parameter text `text` as the one argument a restart passes; "" gives no argument.
 void setCommandLine(const QString &text);
 
 // The settings file: app/settingsfile.h.

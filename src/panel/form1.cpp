@@ -131,7 +131,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 void Form1::Form_Load()
 {
     MusicVolume = 200;
-    const QString parameters = CommandLine();
+    const CommandLineItems parameters = readArguments(CommandLineArguments());
     MakePanelRegion();
     ShowPos = 0;
     show();
@@ -143,7 +143,7 @@ void Form1::Form_Load()
     else
         EditorPath.clear();
 
-    if (!parameters.isEmpty()) {
+    if (parameters.given) {
         ApplyCommandLine(parameters);
     } else {
         LoadSettingsSet();
@@ -165,7 +165,7 @@ void Form1::Form_Load()
     Screen2->setValue(SecondScreen);
     // The show starts at once only when the program starts: after a show the user returns
     // to the panel, not into the next show.
-    const bool runNow = m_firstLoad && parameters.contains("R=1");
+    const bool runNow = m_firstLoad && parameters.run;
     m_firstLoad = false;
     if (runNow)
         Run_Click();

@@ -19,6 +19,7 @@
 // read before the wait stays valid until the handler has returned. Timers are never deleted:
 // they may be inside their own tick.
 
+#include "app/commandline.h"
 #include "panel/controls.h"
 #include "platform/picturebox.h"
 #include "platform/timer.h"
@@ -66,9 +67,9 @@ public:
     // Opens `folder` in the drive and folder lists, on the volume that holds it.
     void openFolder(const QString &folder);
     void Option1_MouseDown(int index);
-    // Applies a non-empty parameter text to the panel (the markers S=, folder, P=, D=, E=,
-    // V=, M=, L=); an item that the controls cannot take is left out.
-    void ApplyCommandLine(const QString &text);
+    // Applies a given command line to the panel (S=, the folder, P=, D=, E=, V=, M=, L=, the
+    // file to select); an item that the controls cannot take is left out.
+    void ApplyCommandLine(const CommandLineItems &items);
     void IntS_Change();
     void IntT_Change();
     void Screen2_Click();

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString HolderArgument = QStringLiteral("--clipboard-holder");
+const QString HolderArgument = QLatin1String(ClipboardHolderOption);
 
 QString g_holderProgram;
 qint64 g_holderPid = 0;

@@ -22,6 +22,9 @@
 
 inline constexpr int ClipboardHolderLifetimeHours = 12;
 
+// The one argument that starts the program file as a holder.
+inline constexpr char ClipboardHolderOption[] = "--clipboard-holder";
+
 // Puts `text` on the clipboard so that it still pastes after this process has ended.
 // Returns false when neither the holder could be started nor the text be set directly.
 [[nodiscard]] bool setLastingClipboardText(const QString &text);

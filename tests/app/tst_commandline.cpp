@@ -22,8 +22,15 @@ private slots:
     void buildParams();
     void roundTrip();
     void tooltipsWithoutSet();
+    void arguments_data();
+    void arguments();
+    void fileArgumentSelects_data();
+    void fileArgumentSelects();
 
 private:
+    // The folder "Reise" beside the picture folder, holding what a file manager may hand
+    // over (see initTestCase).
+    QString trip;
     std::unique_ptr<Form1Fixture> f;
     QString folder;
 };
@@ -41,6 +48,15 @@ void CommandLineTest::initTestCase()
     QVERIFY(WritePrivateProfileString("Set2", "Delay", "9", ini));
     QVERIFY(WritePrivateProfileString("Set2", "Loop", "1", ini));
     QVERIFY(WritePrivateProfileString("Set3", "Dir", "/tmp/Urlaub", ini));
+
+    // Listed: 1.jpg, 2.jpg, 3.jpg, "R=1 Party.jpg"; not listed: a locked picture, a text file
+    // and the subfolders, one of them named like a key item.
+    trip = f->pictures.path() + "/Reise";
+    QVERIFY(QDir().mkpath(trip + "/Reise P=2") && QDir().mkpath(trip + "/Meine Bilder"));
+    for (const QString name : {"1.jpg", "2.jpg", "3.jpg", "R=1 Party.jpg", "gesperrt.jpg"})
+        QVERIFY(writeTestJpeg(trip + "/" + name, QSize(8, 6), Qt::green));
+    QVERIFY(writeBytes(trip + "/.hidden", "gesperrt.jpg\n"));
+    QVERIFY(writeBytes(trip + "/notiz.txt", "Notiz"));
 }
 
 // Columns: the parameter text (FOLDER stands for the picture folder) and what the panel then
@@ -184,6 +200,93 @@ void CommandLineTest::tooltipsWithoutSet()
     QCOMPARE(form.Option1[1]->toolTip(), QString("Meine Bilder ä ö"));
     QCOMPARE(form.Option1[2]->toolTip(), QString("Urlaub"));
     QCOMPARE(form.Option1[3]->toolTip(), QString());
+}
+
+// Program arguments as a file manager, a terminal or a restart passes them, read in the
+// picture folder "Reise" (TRIP). Columns: the arguments, then the folder, the file to select,
+// the pause, the list position (-1: none) and whether the show starts at once.
+void CommandLineTest::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("pause");
+    QTest::addColumn<int>("listPosition");
+    QTest::addColumn<bool>("run");
+    QTest::newRow("file") << QStringList{"TRIP/2.jpg"} << "TRIP" << "2.jpg" << -1 << -1 << false;
+    QTest::newRow("file named like items")
+        << QStringList{"TRIP/R=1 Party.jpg"} << "TRIP" << "R=1 Party.jpg" << -1 << -1 << false;
+    QTest::newRow("folder named like an item")
+        << QStringList{"TRIP/Reise P=2"} << "TRIP/Reise P=2" << "" << -1 << -1 << false;
+    QTest::newRow("relative file") << QStringList{"3.jpg"} << "TRIP" << "3.jpg" << -1 << -1
+                                   << false;
+    QTest::newRow("relative folder named like an item")
+        << QStringList{"./Reise P=2/"} << "TRIP/Reise P=2" << "" << -1 << -1 << false;
+    QTest::newRow("file with items, outranking L=")
+        << QStringList{"P=7", "TRIP/2.jpg", "L=0", "R=1"} << "TRIP" << "2.jpg" << 7 << -1
+        << true;
+    QTest::newRow("several paths: the first")
+        << QStringList{"TRIP/3.jpg", "TRIP/Reise P=2", "TRIP/R=1 Party.jpg"} << "TRIP"
+        << "3.jpg" << -1 << -1 << false;
+    QTest::newRow("the restart's line")
+        << QStringList{"TRIP P=5 D=1 E=0 V=1 M=1 L=3"} << "TRIP" << "" << 5 << 3 << false;
+    QTest::newRow("a folder with blanks in pieces")
+        << QStringList{"TRIP/Meine", "Bilder", "P=4", "R=1"} << "TRIP/Meine Bilder" << "" << 4
+        << -1 << true;
+    QTest::newRow("a missing file is text")
+        << QStringList{"TRIP/fehlt.jpg", "P=3"} << "TRIP/fehlt.jpg" << "" << 3 << -1 << false;
+}
+
+void CommandLineTest::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, opened);
+    QFETCH(QString, file);
+    QFETCH(int, pause);
+    QFETCH(int, listPosition);
+    QFETCH(bool, run);
+    const QString saved = QDir::currentPath();
+    const auto restore = qScopeGuard([&saved] { QDir::setCurrent(saved); });
+    QVERIFY(QDir::setCurrent(trip));
+    for (QString &argument : arguments)
+        argument.replace("TRIP", trip);
+    const CommandLineItems items = readArguments(arguments);
+    QVERIFY(items.given);
+    QCOMPARE(items.folder, opened.replace("TRIP", trip));
+    QCOMPARE(items.file, file);
+    QCOMPARE(items.pause.value_or(-1), pause);
+    QCOMPARE(items.listPosition.value_or(-1), listPosition);
+    QCOMPARE(items.run, run);
+    QVERIFY(!items.set);
+    QVERIFY(!readArguments({""}).given && !readArguments({}).given);
+}
+
+// A file argument on the panel: its folder opens with the file selected, or with the first
+// file when the list does not show it.
+void CommandLineTest::fileArgumentSelects_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("listed") << "2.jpg" << 1;
+    QTest::newRow("named like items") << "R=1 Party.jpg" << 3;
+    QTest::newRow("locked") << "gesperrt.jpg" << 0;
+    QTest::newRow("of an unlisted kind") << "notiz.txt" << 0;
+}
+
+void CommandLineTest::fileArgumentSelects()
+{
+    QFETCH(QString, name);
+    QFETCH(int, selected);
+    ListPos = 0;
+    QCOMPARE(f->load(QStringList{folder + "/12.jpg", "P=7"}).File1->ListIndex(), 2);
+    Form1 &form = f->load(QStringList{trip + "/" + name});
+    QCOMPARE(form.Dir1->Path(), trip);
+    QCOMPARE(form.File1->ListCount(), 4);
+    QCOMPARE(form.File1->ListIndex(), selected);
+    QCOMPARE(ListPos, selected);
+    QCOMPARE(form.CurrentFile, trip + "/" + form.File1->List(selected));
+    QCOMPARE(form.IntT->Text(), QString("5"));
+    QVERIFY(BuildParams().startsWith(trip + " P=5 "));
 }
 
 QTEST_MAIN(CommandLineTest)

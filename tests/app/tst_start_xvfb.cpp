@@ -1,7 +1,8 @@
 // Starts the real program under Xvfb: its window appears; a show given on the command line
 // covers the screen, ESC brings the panel back, a key on the end screen starts a new process
-// with the same folder; a folder named relative to the working directory opens; and the
-// waiting show costs no CPU.
+// with the same folder; a folder named relative to the working directory opens; a file given
+// as a file manager gives it opens its folder with it selected; and the waiting show costs no
+// CPU.
 
 #include "support/fixtures.h"
 #include "support/xwindows.h"
@@ -27,6 +28,8 @@ private slots:
     void showCoversScreenAndEscReturnsToPanel();
     void keyOnEndScreenRestarts();
     void relativeFolderOpens();
+    void fileArgumentIsSelected_data();
+    void fileArgumentIsSelected();
     void waitingShowUsesNoCpu();
 
 private:
@@ -44,6 +47,24 @@ qint64 cpuTicks(qint64 pid)
     const QString text = QString::fromLatin1(stat.readAll());
     const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+// Quits the program by its button on the panel at `panel` and gives the command line it left
+// on the clipboard ("" when none came within 5 s of its end).
+QString quitForClipboard(QProcess &program, const QRect &panel)
+{
+    clickAt(atTwips(panel, 7800 + 247, 3360 + 247));
+    if (!program.waitForFinished(5000))
+        return {};
+    // The clipboard's holder process may take a moment to own the clipboard.
+    QString clip;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
+        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
+        QThread::msleep(100);
+    }
+    return clip;
 }
 
 } // namespace
@@ -164,18 +185,44 @@ void StartTest::relativeFolderOpens()
     QVERIFY2(preview.red() > 180 && preview.green() < 80, qPrintable(preview.name()));
 
     // Quitting leaves the folder, made absolute, in the clipboard's command line.
-    const QPoint quit = atTwips(panel, 7800 + 247, 3360 + 247);
-    clickAt(quit);
-    QVERIFY(program.waitForFinished(5000));
-    // The clipboard's holder process may take a moment to own the clipboard.
-    QString clip;
-    QElapsedTimer clock;
-    clock.start();
-    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
-        clip = runTool("xclip", {"-o", "-selection", "clipboard"});
-        QThread::msleep(100);
-    }
+    const QString clip = quitForClipboard(program, panel);
     QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
+}
+
+void StartTest::fileArgumentIsSelected_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("IMG.jpg") << "IMG.jpg" << QColor(30, 200, 30);
+    QTest::newRow("named like items") << "R=1 Party.jpg" << QColor(30, 30, 220);
+}
+
+void StartTest::fileArgumentIsSelected()
+{
+    // A folder of a red first picture, a green IMG.jpg and a blue "R=1 Party.jpg"; the
+    // preview shows the one selected. The name is no parameter text: no show starts.
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+    QTemporaryDir home;
+    QTemporaryDir pictures;
+    QVERIFY(writeTestJpeg(pictures.filePath("A.jpg"), QSize(400, 300), QColor(220, 30, 30)));
+    QVERIFY(writeTestJpeg(pictures.filePath("IMG.jpg"), QSize(400, 300), QColor(30, 200, 30)));
+    QVERIFY(writeTestJpeg(pictures.filePath("R=1 Party.jpg"), QSize(400, 300),
+                          QColor(30, 30, 220)));
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {pictures.filePath(name)}));
+    const auto cleanUp = qScopeGuard([&program] { stopProgram(program); });
+    QRect panel;
+    QVERIFY(!waitForPanel(&panel).isEmpty());
+    QThread::msleep(1000);
+    QVERIFY(isPanelSize(windowGeometry(waitForWindow("^Fotoreel$")).size()));
+    const QImage shot = screenshot("fotoreel-file-argument.png");
+    const QColor preview = shot.pixelColor(atTwips(panel, 4800 + 1747, 360 + 1387));
+    QVERIFY2(nearColour(preview, colour), qPrintable(preview.name()));
+
+    // The panel opened the file's folder: quitting leaves it in the clipboard's command line.
+    const QString clip = quitForClipboard(program, panel);
+    QVERIFY2(clip.contains(" " + pictures.path() + " P=5 "), qPrintable(clip));
 }
 
 void StartTest::waitingShowUsesNoCpu()

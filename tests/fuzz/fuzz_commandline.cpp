@@ -1,5 +1,7 @@
-// The command line over any text: its values stay in their ranges, and the parameter string
-// the program writes for its restart reads back as the folder and values it was made from.
+// The command line over any text: its values stay in their ranges, the parameter string the
+// program writes for its restart reads back as the folder and values it was made from, and a
+// file named after the text, given beside the text, is only that file: it opens its folder,
+// is selected, and sets nothing of its own.
 //
 // Input: the values of a parameter string (folder, pause, option boxes, set, list position),
 // then any text.
@@ -7,6 +9,9 @@
 #include "fuzzfolder.h"
 
 #include "app/commandline.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -61,6 +66,46 @@ Params fuzzedParams(FuzzedDataProvider &input)
     return params;
 }
 
+bool sameItems(const CommandLineItems &a, const CommandLineItems &b)
+{
+    return a.set == b.set && a.pause == b.pause && a.showName == b.showName &&
+           a.loop == b.loop && a.mute == b.mute && a.music == b.music && a.run == b.run;
+}
+
+// A file name made of the text: no "/" or NUL, at most 60 characters, whole characters only.
+QString fileNameOf(const QString &text)
+{
+    QString name = text.left(60);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1);
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
+    return name;
+}
+
+void checkFileArgument(const QString &text)
+{
+    const QString name = fileNameOf(text);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    const QString folder = freshScratchFolder();
+    QFile file(folder + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly))
+        ruleBroken("a file of any name can be made", name);
+    file.close();
+    const CommandLineItems alone = readArguments({file.fileName()});
+    if (alone.folder != folder || alone.file != name || !sameItems(alone, CommandLineItems{}) ||
+        alone.listPosition)
+        ruleBroken("a file argument is its folder and its name, and sets nothing", name);
+    // The text beside it is the parameter text, unless it names a path itself.
+    const QFileInfo textPath(text);
+    const bool textIsPath = !text.isEmpty() && (textPath.isFile() || textPath.isDir());
+    const CommandLineItems both = readArguments({text, file.fileName()});
+    const CommandLineItems expected = parseCommandLine(textIsPath ? QString() : text);
+    if (!textIsPath && (both.folder != folder || both.file != name || !sameItems(both, expected)))
+        ruleBroken("the items come from the arguments that are no paths",
+                   text + QStringLiteral("\nfile: \"%1\"").arg(name));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -69,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Params params = fuzzedParams(input);
     const QString text = QString::fromStdString(input.ConsumeRemainingBytesAsString());
     checkRanges(text, parseCommandLine(text));
+    checkFileArgument(text);
 
     // A folder with a "=" in its name is cut before its key-like part by the reading rule
     // itself; a folder of blanks alone is no folder.

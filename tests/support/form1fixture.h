@@ -48,7 +48,13 @@ struct Form1Fixture
     // Loads (or reloads) the main window with the given parameter text.
     Form1 &load(const QString &commandLine)
     {
-        setCommandLine(commandLine);
+        return load(commandLine.isEmpty() ? QStringList{} : QStringList{commandLine});
+    }
+
+    // Loads (or reloads) the main window with the given program arguments.
+    Form1 &load(const QStringList &arguments)
+    {
+        setCommandLineArguments(arguments);
         Form1 &form = Form1::instance();
         form.ShowState = 0;
         form.ShowPos = 0;

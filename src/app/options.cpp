@@ -1,0 +1,158 @@
+#include "app/options.h"
+
+#include "platform/clipboard.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr ProgramOption Table[] = {
+    {"--help", nullptr, "diese Hilfe zeigen und beenden"},
+    {"--version", nullptr, "die Version zeigen und beenden"},
+    {ClipboardHolderOption, nullptr, nullptr},
+};
+
+const ProgramOption *findOption(const QString &name)
+{
+    for (const ProgramOption &option : Table)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("„%1“").arg(text);
+}
+
+// The left column of an option's help line: its name and, when it takes one, its value.
+QString optionColumn(const ProgramOption &option)
+{
+    QString column = QLatin1String(option.name);
+    if (option.valueName)
+        column += ' ' + QLatin1String(option.valueName);
+    return column;
+}
+
+QString optionLines()
+{
+    QString lines;
+    for (const ProgramOption &option : Table)
+        if (option.help)
+            lines += QStringLiteral("  %1 %2\n").arg(optionColumn(option), -18).arg(
+                QString::fromUtf8(option.help));
+    return lines;
+}
+
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+ProgramOptions readOptions(const QStringList &arguments)
+{
+    ProgramOptions options;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
+            options.arguments.append(argument);
+            continue;
+        }
+        if (argument.size() == 2) {
+            optionsEnded = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf('=');
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const ProgramOption *option = findOption(name);
+        if (!option) {
+            options.error = QStringLiteral("fotoreel: unbekannte Option %1").arg(quoted(name));
+        } else if (!option->valueName && equals >= 0) {
+            options.error = QStringLiteral("fotoreel: die Option %1 nimmt keinen Wert")
+                                .arg(quoted(name));
+        } else if (option->valueName && equals < 0 && i + 1 >= arguments.size()) {
+            options.error = QStringLiteral("fotoreel: die Option %1 braucht einen Wert (%2)")
+                                .arg(quoted(name), QLatin1String(option->valueName));
+        } else {
+            QString value;
+            if (equals >= 0)
+                value = argument.mid(equals + 1);
+            else if (option->valueName)
+                value = arguments[++i];
+            options.given.insert(name, value);
+            continue;
+        }
+        return options;
+    }
+    return options;
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+               "Aufruf: fotoreel [OPTION …] [ORDNER | DATEI …] [PARAMETER …]\n"
+               "\n"
+               "Fotoreel zeigt die Bilder und Videos eines Ordners als Schau im Vollbild, mit\n"
+               "Überblendeffekten, Untertiteln und Hintergrundmusik aus seinen MP3-Dateien.\n"
+               "\n"
+               "Ordner und Dateien:\n"
+               "  ORDNER             öffnet das Bedienfeld mit diesem Ordner\n"
+               "  DATEI …            öffnet den Ordner der (ersten) Datei und wählt sie aus\n"
+               "\n"
+               "Parameter (dieselben, die Fotoreel beim Beenden in die Zwischenablage legt):\n"
+               "  Ordner             der Bilderordner, vom ersten „/“ bis zum Leerzeichen vor\n"
+               "                     dem ersten Parameter\n"
+               "  P=                 Pausenzeit in Sekunden, 1 bis 60\n"
+               "  D=                 Dateidatum zeigen (0 aus, 1 an)\n"
+               "  E=                 endlose Schau (0 aus, 1 an)\n"
+               "  V=                 Videoton (0 aus, 1 an)\n"
+               "  M=                 Hintergrundmusik (0 aus, 1 an)\n"
+               "  S=                 Einstellungssatz 1 bis 4\n"
+               "  L=                 Position der ausgewählten Datei in der Liste\n"
+               "  R=1                die Schau sofort starten\n"
+               "  Beispiel: fotoreel /home/anna/Bilder/Urlaub P=5 D=1 E=0 V=1 M=1 S=2 L=12 R=1\n"
+               "\n"
+               "Tasten in der Schau:\n"
+               "  Pfeil ab           anhalten\n"
+               "  Pfeil auf          weiter\n"
+               "  Pfeil links/rechts voriges / nächstes Bild\n"
+               "  + / -              Musik lauter / leiser\n"
+               "  .                  Musik stumm\n"
+               "  a … z              einen Überblendeffekt wählen\n"
+               "  #                  alle Effekte der Reihe nach\n"
+               "  ?                  Informationszeile ein / aus\n"
+               "  1 … 9              Pausenzeit in Sekunden\n"
+               "  Esc                die Schau verlassen (am Schluss: beenden)\n"
+               "  linke Maustaste    anhalten und Zeiger zeigen / nächstes Bild\n"
+               "  rechte Maustaste   automatisch weiter\n"
+               "\n"
+               "Optionen:\n") +
+           optionLines();
+}
+
+QString versionText()
+{
+    return QStringLiteral("fotoreel " FOTOREEL_VERSION "\n");
+}
+
+std::optional<int> answerOptions(const ProgramOptions &options)
+{
+    if (!options.error.isEmpty()) {
+        print(stderr, options.error + QStringLiteral("\nHilfe: fotoreel --help\n"));
+        return 2;
+    }
+    if (options.has("--help")) {
+        print(stdout, helpText());
+        return 0;
+    }
+    if (options.has("--version")) {
+        print(stdout, versionText());
+        return 0;
+    }
+    return std::nullopt;
+}
