@@ -10,6 +10,8 @@ FOTOREEL_PACKAGES=(
     libheif-examples
     qt6-image-formats-plugins
     libimage-exiftool-perl
+    qt6-wayland
+    weston
 )
 
 fotoreel_install_missing() {
