@@ -34,6 +34,9 @@
 class PicturePreparer;
 class ScreenSaverInhibitor;
 
+// The radius of the panel's rounded corners, in pixels.
+inline constexpr int PanelCornerRadius = 25;
+
 // The window's background: the panel colour and font, and a rim along the rounded outline.
 class PanelSurface : public QWidget
 {

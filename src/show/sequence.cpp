@@ -41,6 +41,8 @@ void Form1::enterShowWindow()
     QScreen *screen = showScreen();
     m_panelGeometry = geometry();
     clearMask();
+    // The show's window is opaque: the pictures cover it whole.
+    setAttribute(Qt::WA_TranslucentBackground, false);
     // Frameless and above panels and task bars, on the chosen screen. Without a window
     // manager full-screen alone keeps the old size, so the geometry is set as well.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -1,6 +1,6 @@
-// Starts the real program natively on Wayland, on a headless compositor with no X server: a
-// show given on the command line covers the screen with each picture in turn, its effects
-// included.
+// Starts the real program natively on Wayland, on a headless compositor with no X server: the
+// panel has its rounded outline, and a show given on the command line covers the screen with
+// each picture in turn, its effects included.
 
 #include "support/fixtures.h"
 #include "support/wayland.h"
@@ -16,6 +16,7 @@ class StartWestonTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void panelHasRoundedCorners();
     void showCoversTheScreenWithEachPicture();
 
 private:
@@ -42,6 +43,29 @@ void StartWestonTest::initTestCase()
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         QSKIP("needs the compositor of tools/with-weston");
     QVERIFY2(!westonScreenshot("weston-desktop.png").isNull(), "weston-screenshooter failed");
+}
+
+void StartWestonTest::panelHasRoundedCorners()
+{
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, m_home.path(), {}));
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    // The compositor places the window where it likes: the panel is what is not desktop.
+    QImage shot = waitForWestonScreen("weston-panel.png", [](const QImage &image) {
+        return isPanelSize(windowsOnDesktop(image).size());
+    });
+    QTest::qWait(500);
+    shot = westonScreenshot("weston-panel.png");
+    const QRect panel = windowsOnDesktop(shot);
+    QVERIFY2(isPanelSize(panel.size()), "no panel on the screen");
+    // Its corners show the desktop behind it, a little further in the panel itself.
+    const QPoint corners[] = {panel.topLeft() + QPoint(1, 1), panel.topRight() + QPoint(-1, 1),
+                              panel.bottomLeft() + QPoint(1, -1),
+                              panel.bottomRight() - QPoint(1, 1)};
+    for (const QPoint &corner : corners)
+        QVERIFY2(nearColour(shot.pixelColor(corner), WestonBackground, 8),
+                 qPrintable(QString("the corner at %1,%2 is not cut off").arg(corner.x()).arg(corner.y())));
+    QVERIFY(!nearColour(shot.pixelColor(panel.topLeft() + QPoint(30, 30)), WestonBackground, 8));
 }
 
 void StartWestonTest::showCoversTheScreenWithEachPicture()
