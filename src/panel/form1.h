@@ -233,6 +233,12 @@ private:
     void leaveShowWindow();
     [[nodiscard]] QScreen *showScreen() const;
     [[nodiscard]] QPoint showCentre() const;
+    // Puts the mouse pointer at `at` on the screen. Wayland lets no program move the pointer:
+    // there it is hidden instead (as SwitchPointer(0) hides it, without letting events run), so
+    // it is out of the way as the move would have put it, and shows again where the user left
+    // it when the show shows it.
+    void PlacePointer(const QPoint &at);
+    void setPointerHidden(bool hidden);
     [[nodiscard]] bool showPicture(quint64 generation);
     [[nodiscard]] bool showVideo();
     // show/picture.cpp: the picture preparation and the transition. PreparePicture takes the
