@@ -16,6 +16,8 @@ FOTOREEL_PACKAGES=(
     dpkg-dev
     file
     groff-base
+    qt6-wayland
+    weston
 )
 
 fotoreel_install_missing() {

@@ -35,6 +35,9 @@
 class PicturePreparer;
 class ScreenSaverInhibitor;
 
+// The radius of the panel's rounded corners, in pixels.
+inline constexpr int PanelCornerRadius = 25;
+
 // The window's background: the panel colour and font, and a rim along the rounded outline.
 class PanelSurface : public QWidget
 {
@@ -231,6 +234,12 @@ private:
     void leaveShowWindow();
     [[nodiscard]] QScreen *showScreen() const;
     [[nodiscard]] QPoint showCentre() const;
+    // Puts the mouse pointer at `at` on the screen. Wayland lets no program move the pointer:
+    // there it is hidden instead (as SwitchPointer(0) hides it, without letting events run), so
+    // it is out of the way as the move would have put it, and shows again where the user left
+    // it when the show shows it.
+    void PlacePointer(const QPoint &at);
+    void setPointerHidden(bool hidden);
     [[nodiscard]] bool showPicture(quint64 generation);
     [[nodiscard]] bool showVideo();
     // show/picture.cpp: the picture preparation and the transition. PreparePicture takes the

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <type_traits>
 
@@ -49,7 +50,6 @@ TextBox *showText(QWidget *surface, const QString &family, double points, const 
 
 PanelSurface::PanelSurface(QWidget *parent) : QWidget(parent)
 {
-    setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf4));
     setPalette(colours);
@@ -61,11 +61,22 @@ PanelSurface::PanelSurface(QWidget *parent) : QWidget(parent)
 void PanelSurface::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    // The rounded outline gets a thin rim, so the panel stands out from what lies behind it.
-    // A show clears the outline, and with it the rim.
-    if (window()->mask().isEmpty())
-        return;
     QPainter painter(this);
+    // A show clears the outline: the background then fills the window.
+    const bool outlined = !window()->mask().isEmpty();
+    if (!outlined || !window()->testAttribute(Qt::WA_TranslucentBackground)) {
+        painter.fillRect(rect(), palette().window());
+        if (!outlined)
+            return;
+    } else {
+        // Where the mask does not cut the window (Wayland), the window is translucent and the
+        // background is painted inside the rounded outline only.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), PanelCornerRadius, PanelCornerRadius);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(outline, palette().window());
+    }
+    // The rounded outline gets a thin rim, so the panel stands out from what lies behind it.
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x1d, 0x2b, 0x4f), 2));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 24, 24);

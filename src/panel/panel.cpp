@@ -57,7 +57,11 @@ QString Form1::helpText()
 
 void Form1::MakePanelRegion()
 {
-    // The panel has no title bar: the rounded outline is the whole window.
+    // The panel has no title bar: the rounded outline is the whole window. On Wayland the mask
+    // only limits where the window takes clicks, so the window is translucent there and the
+    // panel paints its outline itself (PanelSurface). The attribute applies to the native window
+    // made by the change of flags below (a show's window has other flags).
+    setAttribute(Qt::WA_TranslucentBackground, isWayland());
     const Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint;
     if (windowFlags() != panelFlags)
         setWindowFlags(panelFlags);
@@ -74,7 +78,8 @@ void Form1::MakePanelRegion()
     }
     m_panelGeometry = QRect(pos(), size);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 25, 25);
+    outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), PanelCornerRadius,
+                           PanelCornerRadius);
     PanelRegion = QRegion(outline.toFillPolygon().toPolygon());
     setMask(PanelRegion);
 }

@@ -188,8 +188,9 @@ VideoTrack chosenVideoTrack(const mpv_node &tracks)
 // Whether `duration`, read just before, is the length the file states. libmpv's duration is
 // the file's own when it states one; for a file that states none (a bare video stream) it
 // grows with the last time read so far, and it is the length only once the whole file has
-// been read. So it counts when it reaches beyond what has been read, or when all is read.
-bool lengthStated(mpv_handle *handle, double duration)
+// been read. So it counts when it reaches beyond what has been read, or when all is read;
+// with `onlyWhenRead`, only when all is read.
+bool lengthStated(mpv_handle *handle, double duration, bool onlyWhenRead)
 {
     mpv_node state;
     if (mpv_get_property(handle, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0)
@@ -210,7 +211,7 @@ bool lengthStated(mpv_handle *handle, double duration)
     }
     mpv_free_node_contents(&state);
     // A frame's time (40 ms at 25 frames per second) of margin.
-    return atEnd || duration > readUpTo + 0.04;
+    return atEnd || (!onlyWhenRead && duration > readUpTo + 0.04);
 }
 
 // Sends the standard error stream to a scratch file while it lives. finish() restores the
@@ -590,24 +591,26 @@ void MpvDevice::onPreloaded(uint64_t hookId)
 void MpvDevice::onFileLoaded()
 {
     m_loaded = true;
-    readLength();
+    readLength(false);
     const QString vid = stringProperty(m_handle, "vid");
     m_hasVideo = m_kind == Kind::Video && !vid.isEmpty() && vid != QLatin1String("no");
     onVideoReconfig();
 }
 
-void MpvDevice::readLength()
+void MpvDevice::readLength(bool onlyWhenRead)
 {
     double duration = 0;
     if (mpv_get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 &&
-        std::isfinite(duration) && duration > 0 && lengthStated(m_handle, duration))
+        std::isfinite(duration) && duration > 0 && lengthStated(m_handle, duration, onlyWhenRead))
         m_lengthMs = std::llround(duration * 1000);
 }
 
 qint64 MpvDevice::lengthMs()
 {
+    // Asked again later, a length counts only once the whole file has been read: a file that
+    // states none may meanwhile show an estimate that reaches beyond what has been read.
     if (m_lengthMs == 0 && m_loaded)
-        readLength();
+        readLength(true);
     return m_lengthMs;
 }
 

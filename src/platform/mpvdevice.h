@@ -110,7 +110,7 @@ private:
     void onPreloaded(uint64_t hookId);
     void onFileLoaded();
     void onVideoReconfig();
-    void readLength();
+    void readLength(bool onlyWhenRead);
     void presentLatest();
     void retarget();
     [[nodiscard]] bool waitForLoad(qint64 entryId, quint64 offeredBefore, QDeadlineTimer deadline);

@@ -51,6 +51,11 @@ QScreen *secondScreen()
     return nullptr;
 }
 
+bool isWayland()
+{
+    return QGuiApplication::platformName().startsWith("wayland");
+}
+
 int twipsToPixelsX(double twips)
 {
     return roundToPixel(twips / TwipsPerPixelX());

@@ -24,6 +24,11 @@ class QWidget;
 // that is not the primary one; nullptr when there is only one screen.
 [[nodiscard]] QScreen *secondScreen();
 
+// Whether the program runs natively on Wayland (Qt's wayland platform), not on X11 or through
+// XWayland. There a window cannot choose its place on the screen, a mask does not cut the window
+// (it only limits where it takes input), and the pointer cannot be moved by the program.
+[[nodiscard]] bool isWayland();
+
 // Conversions, rounded to the nearest pixel.
 [[nodiscard]] int twipsToPixelsX(double twips);
 [[nodiscard]] int twipsToPixelsY(double twips);

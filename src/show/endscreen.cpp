@@ -6,7 +6,6 @@
 #include "platform/mci.h"
 #include "platform/screen.h"
 
-#include <QCursor>
 #include <QScreen>
 
 void Form1::RunEndScreen(quint64 generation)
@@ -15,7 +14,7 @@ void Form1::RunEndScreen(quint64 generation)
     Timer5->setEnabled(false);
     ShowEnded = 1;
     Text1->hide();
-    QCursor::setPos(showScreen()->geometry().topLeft());
+    PlacePointer(showScreen()->geometry().topLeft());
     if (IsVideo == 1) {
         FreezeVideoFrame();
         if (!isCurrent(generation))

@@ -8,7 +8,6 @@
 #include "show/music.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -261,7 +260,7 @@ void Form1::Pic2_MouseDown(int button)
     Pic2->update();
     if (button == 1) {
         if ((ShowPos == 0 || Timer1->Enabled()) && PointerHidden == 1)
-            QCursor::setPos(showCentre());
+            PlacePointer(showCentre());
         if (Timer1->Enabled())
             Timer1->setEnabled(false);
         else if ((PointerHidden == 0 || ShowPos > 0) && ShowPos < File1->ListCount())

@@ -41,12 +41,17 @@ void Form1::enterShowWindow()
     QScreen *screen = showScreen();
     m_panelGeometry = geometry();
     clearMask();
+    // The show's window is opaque: the pictures cover it whole.
+    setAttribute(Qt::WA_TranslucentBackground, false);
     // Frameless and above panels and task bars, on the chosen screen. Without a window
-    // manager full-screen alone keeps the old size, so the geometry is set as well.
+    // manager full-screen alone keeps the old size, so the geometry is set as well. A Wayland
+    // compositor places no window where the program says: there full-screen on the window's
+    // screen is the whole request, and the compositor gives the window that screen's size.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     create();
     windowHandle()->setScreen(screen);
-    setGeometry(screen->geometry());
+    if (!isWayland())
+        setGeometry(screen->geometry());
     showFullScreen();
     raise();
     activateWindow();
@@ -105,7 +110,7 @@ void Form1::Start_Click()
     const QRect screen = showScreen()->geometry();
     ShowWidth = static_cast<int>(pixelsToTwipsX(screen.width()));
     ShowHeight = static_cast<int>(pixelsToTwipsY(screen.height()));
-    QCursor::setPos(screen.topLeft());
+    PlacePointer(screen.topLeft());
     Pic1->Move(0, 0, ShowWidth, ShowHeight);
     EOT->move((twipsToPixelsX(ShowWidth) - EOT->width()) / 2,
               (twipsToPixelsY(ShowHeight) - EOT->height()) / 2);
@@ -138,7 +143,7 @@ void Form1::Start_Click()
     ShowInfoLine();
     Pic2->setFocus();
     if (SecondScreen == 1)
-        QCursor::setPos(showCentre());
+        PlacePointer(showCentre());
 }
 
 void Form1::Run_Click()
@@ -267,15 +272,29 @@ void Form1::StopShow()
 
 void Form1::SwitchPointer(int mode)
 {
-    if (mode == 0 && PointerHidden == 0) {
+    if (mode == 0 || mode == 1)
+        setPointerHidden(mode == 0);
+    DoEvents();
+    Pic2->update();
+}
+
+void Form1::setPointerHidden(bool hidden)
+{
+    if (hidden && PointerHidden == 0) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
         PointerHidden = 1;
-    } else if (mode == 1 && PointerHidden == 1) {
+    } else if (!hidden && PointerHidden == 1) {
         QGuiApplication::restoreOverrideCursor();
         PointerHidden = 0;
     }
-    DoEvents();
-    Pic2->update();
+}
+
+void Form1::PlacePointer(const QPoint &at)
+{
+    if (isWayland())
+        setPointerHidden(true);
+    else
+        QCursor::setPos(at);
 }
 
 void restartTimer(Timer *timer, int interval)

@@ -170,12 +170,18 @@ QImage screenshot(const QString &name)
 QImage waitForScreen(const QString &name, const std::function<bool(const QImage &)> &shows, int ms,
                      int stepMs)
 {
+    return waitForShot([&] { return screenshot(name); }, shows, ms, stepMs);
+}
+
+QImage waitForShot(const std::function<QImage()> &shoot,
+                   const std::function<bool(const QImage &)> &shows, int ms, int stepMs)
+{
     QElapsedTimer clock;
     clock.start();
     QImage shot;
     do {
         QThread::msleep(stepMs);
-        shot = screenshot(name);
+        shot = shoot();
     } while (clock.elapsed() < ms && !shows(shot));
     return shot;
 }

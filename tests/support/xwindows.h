@@ -80,6 +80,10 @@ void clickOverviewButton(const QRect &panel);
 [[nodiscard]] QImage waitForScreen(const QString &name,
                                    const std::function<bool(const QImage &)> &shows, int ms = 5000,
                                    int stepMs = 100);
+// The same with the screenshots of `shoot`, for screens that are not an X server's.
+[[nodiscard]] QImage waitForShot(const std::function<QImage()> &shoot,
+                                 const std::function<bool(const QImage &)> &shows, int ms,
+                                 int stepMs);
 
 // The overview of four pictures on the 1920 x 1080 screen has 2 x 2 cells of 960 x 540, a 4:3
 // picture in the middle of its 16:9 cell. A point in each cell, above and left of its centre,
