@@ -1,6 +1,6 @@
 #pragma once
 
-// The desktop's trash, laid out as the freedesktop.org trash specification says, so that the
+// The desktop's trash, in the freedesktop.org layout, so that the
 // file managers of the desktop list a trashed file and can put it back.
 //
 // Which trash: a file on the file system of the user's home trash ($XDG_DATA_HOME/Trash,
