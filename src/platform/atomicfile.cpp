@@ -155,6 +155,20 @@ FileResult removeOwnFile(const QString &path)
     return FileResult{};
 }
 
+FileResult writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          mode);
+    if (fd < 0)
+        return fileFailure(errno);
+    if (const int error = fillTemporary(fd, bytes, std::nullopt, WriteDurability::Synced)) {
+        ::unlink(target.constData());
+        return fileFailure(error);
+    }
+    return FileResult{};
+}
+
 bool isAtomicWriteLeftover(const QString &name)
 {
     if (!name.startsWith(leftoverPrefix) ||

@@ -22,6 +22,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 enum class WriteDurability
 {
     // The file and its folder reach the disk before the call returns.
@@ -41,6 +43,11 @@ enum class WriteDurability
 // place is refused (ELOOP) and stays, as does anything else that is not a regular file; a
 // missing file is no failure. The folder is synced afterwards.
 [[nodiscard]] FileResult removeOwnFile(const QString &path);
+
+// Creates the new file `path` with permissions `mode` (before the umask) and writes `bytes`
+// into it, synced: EEXIST when an entry of that name exists (a link too), and no file is left
+// behind by any other failure.
+[[nodiscard]] FileResult writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode);
 
 // Whether the file name `name` (no folder) is a temporary file of writeFileAtomically().
 [[nodiscard]] bool isAtomicWriteLeftover(const QString &name);

@@ -1,5 +1,7 @@
 #include "platform/trash.h"
 
+#include "platform/atomicfile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,25 +152,6 @@ QByteArray trashInfo(const TrashFolder &trash, const QString &file)
            '\n';
 }
 
-// Creates `path` exclusively with `contents`, synced; EEXIST when it exists.
-FileResult writeNewFile(const QString &path, const QByteArray &contents)
-{
-    const int fd = ::open(encoded(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fileFailure(errno);
-    const ssize_t written = ::write(fd, contents.constData(), std::size_t(contents.size()));
-    int error = written == contents.size() ? 0 : written < 0 ? errno : ENOSPC;
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0)
-        return FileResult{};
-    ::unlink(encoded(path).constData());
-    return fileFailure(error);
-}
-
 TrashResult moveInto(const TrashFolder &trash, const QString &file)
 {
     const QByteArray info = trashInfo(trash, file);
@@ -178,7 +160,7 @@ TrashResult moveInto(const TrashFolder &trash, const QString &file)
         const QString entry = trashName(name, attempt);
         const QString infoPath = trash.path + QStringLiteral("/info/") + entry +
                                  QStringLiteral(".trashinfo");
-        const FileResult written = writeNewFile(infoPath, info);
+        const FileResult written = writeNewFile(infoPath, info, 0600);
         if (!written && written.errorNumber == EEXIST)
             continue;
         if (!written)
