@@ -85,7 +85,7 @@ bool hasPlannedThumbnails(const SaveRename &names)
         return true;
     if (names.clip)
         return false;
-    return names.oldThumbnail == FileTitle(names.oldName) + QStringLiteral(".bmp") &&
+    return names.oldThumbnail == thumbnailFileName(names.oldName) &&
            isPlainName(temporary) && !temporary.startsWith(QLatin1Char('.')) &&
            temporary.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive);
 }

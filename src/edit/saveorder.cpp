@@ -303,7 +303,7 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
     }
     const QSet<QString> shared = sharedThumbnailNames(picturePaths(kept, int(kept.size())));
     for (const QString &base : shared)
-        plan.sharedThumbnails.append(base + QStringLiteral(".bmp"));
+        plan.sharedThumbnails.append(thumbnailFileName(base));
     // A temporary name must be free now, and it must not be another file's final name, which
     // the second pass fills while later files still wait under their temporary names.
     QSet<QString> takenPictures = existing.pictures;
@@ -328,7 +328,7 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
             });
         takenPictures.insert(rename.temporaryName.toCaseFolded());
         if (!clip && hasOwnThumbnail(oldName, shared)) {
-            rename.oldThumbnail = FileTitle(oldName) + QStringLiteral(".bmp");
+            rename.oldThumbnail = thumbnailFileName(oldName);
             rename.temporaryThumbnail = firstFreeName(
                 [&](int attempt) {
                     return numberedFileName(numberedName(prefix, i + 1), attempt,

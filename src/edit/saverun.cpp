@@ -38,6 +38,14 @@ public:
     void locate();
     // A new save: writes its journal before anything moves; false when it cannot.
     [[nodiscard]] bool start() { return writeJournal(); }
+    // Removes these bitmaps of the cache, where it may be written.
+    void removeThumbnails(const QStringList &bitmaps) const
+    {
+        for (const QString &bitmap : bitmaps) {
+            if (m_cacheWritable)
+                (void)removeFile(thumbnail(bitmap));
+        }
+    }
     // Runs the passes still to do from the journal's step on, then the metadata file.
     void carryOut(bool pause);
 
@@ -56,7 +64,7 @@ private:
     // The thumbnail named after the picture file `name`.
     [[nodiscard]] QString bitmapOf(const QString &name) const
     {
-        return thumbnail(FileTitle(name) + QStringLiteral(".bmp"));
+        return thumbnail(thumbnailFileName(name));
     }
 
     FileResult rename(const QString &from, const QString &to);
@@ -274,7 +282,7 @@ void SaveRun::removeStrangeThumbnails()
             continue;
         for (const QString &name : {names(i).finalName, names(i).temporaryName}) {
             const QString bitmap = bitmapOf(name);
-            if (!staying.contains(bitmap.toCaseFolded()) && entryExists(bitmap))
+            if (!staying.contains(bitmap.toCaseFolded()))
                 (void)removeFile(bitmap);
         }
     }
@@ -346,8 +354,7 @@ void SaveRun::settleThumbnail(int i)
         return;
     if (m_at[i] != JournalPlace::Missing) {
         const QString bitmap = bitmapOf(m_names[i]);
-        if (entryExists(bitmap))
-            (void)removeFile(bitmap);
+        (void)removeFile(bitmap);
         if (rename(temporary, bitmap))
             return;
     }
@@ -532,13 +539,7 @@ SaveOutcome applySave(const SavePlan &plan, int metaLineCount, const SaveHooks &
     }
     // Only copies of what the overview draws: they go before anything moves, so that no
     // recovery finds one of them.
-    if (thumbnailCacheWritable(plan.folder)) {
-        for (const QString &bitmap : plan.sharedThumbnails) {
-            const QString file = joinPath(thumbnailCacheFolder(plan.folder), bitmap);
-            if (entryExists(file))
-                (void)removeFile(file);
-        }
-    }
+    run.removeThumbnails(plan.sharedThumbnails);
     if (!run.start()) {
         outcome.pictures = run.pictures();
         outcome.errors = run.errors();

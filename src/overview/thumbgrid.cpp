@@ -51,7 +51,12 @@ QString thumbnailCacheFolder(const QString &pictureFolder)
 QString thumbnailCacheFile(const QString &picturePath)
 {
     return joinPath(thumbnailCacheFolder(QFileInfo(picturePath).path()),
-                    FileTitle(picturePath) + ".bmp");
+                    thumbnailFileName(picturePath));
+}
+
+QString thumbnailFileName(const QString &fileName)
+{
+    return FileTitle(fileName) + QStringLiteral(".bmp");
 }
 
 QSet<QString> sharedThumbnailNames(const QStringList &paths)

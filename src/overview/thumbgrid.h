@@ -45,6 +45,8 @@ struct ThumbnailGrid
 inline constexpr const char *ThumbnailFolderName = "Mini";
 [[nodiscard]] QString thumbnailCacheFolder(const QString &pictureFolder);
 [[nodiscard]] QString thumbnailCacheFile(const QString &picturePath);
+// The name of the bitmap in the cache for the picture file `fileName` (a name or a path).
+[[nodiscard]] QString thumbnailFileName(const QString &fileName);
 // The base names that two or more of `paths` have ("IMG_1.HEIC" and "IMG_1.JPG"). Such files
 // would share one bitmap and show each other's picture: they are drawn from their own files
 // every time, and no bitmap is read or written for them, nor carried along by a save.
