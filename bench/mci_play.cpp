@@ -6,6 +6,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/mci_play
 // Needs an X server (it measures real presentation); mpv must be installed for the reference.
 
+#include "eventloop.h"
 #include "ffmpegmedia.h"
 #include "mpvreference.h"
 
@@ -16,10 +17,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -28,14 +27,6 @@ namespace {
 
 constexpr int kSeconds = 10;
 constexpr int kSleepSeconds = 2;
-
-// Runs the event loop for `ms` milliseconds.
-void runEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Counts the paints of a box that carry a video frame.
 class PaintCounter : public QObject

@@ -11,6 +11,7 @@
 // Starts its own Xvfb of 1920 x 1080 when DISPLAY is unset; mpv must be installed for the
 // reference (Debian package mpv).
 
+#include "eventloop.h"
 #include "ffmpegmedia.h"
 #include "mpvreference.h"
 #include "privatexvfb.h"
@@ -23,11 +24,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <sched.h>
 
@@ -80,13 +79,6 @@ bool makePhoneVideo(const PhoneVideo &video, const QString &path, int seconds)
     const bool made = runFfmpeg(encode, kFfmpegMs) && runFfmpeg(rotate, kFfmpegMs);
     QFile::remove(stored);
     return made;
-}
-
-void runEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The cores this process may run on, as "N (list)".

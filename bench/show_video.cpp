@@ -7,6 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/show_video [runs]
 // Needs an X server; the video is a 720 x 576, 25 fps MPEG-2 file with sound.
 
+#include "eventloop.h"
 #include "ffmpegmedia.h"
 #include "median.h"
 
@@ -19,10 +20,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <clocale>
@@ -42,13 +41,6 @@ bool makeMedia(const QTemporaryDir &dir)
            runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=60", "-c:a", "libmp3lame",
                       "-b:a", "96k", dir.filePath("Musik.mp3")},
                      kFfmpegMs);
-}
-
-void runEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Times of the paints of the show surface that carry a video frame.

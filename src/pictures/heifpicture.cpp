@@ -1,7 +1,8 @@
 #include "pictures/heifpicture.h"
 
+#include "pictures/picturesizes.h"
+
 #include <QFile>
-#include <QImageReader>
 
 #include <libheif/heif.h>
 
@@ -22,18 +23,6 @@ QSize sizeOf(const heif_image_handle *handle)
     return {heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
 }
 
-bool covers(QSize size, QSize needed)
-{
-    return size.width() >= needed.width() && size.height() >= needed.height();
-}
-
-// The limit Qt's reader sets itself, against a header that claims a gigantic picture.
-bool withinAllocationLimit(QSize size)
-{
-    return qint64(size.width()) * size.height() * 4 <=
-           qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-}
-
 void releaseImage(void *image)
 {
     heif_image_release(static_cast<heif_image *>(image));
@@ -45,7 +34,7 @@ bool isHeifData(const QByteArray &data)
 {
     initialiseOnce();
     return heif_check_filetype(reinterpret_cast<const uint8_t *>(data.constData()),
-                               int(std::min<qsizetype>(data.size(), 64))) ==
+                               int(std::min<qsizetype>(data.size(), HeifSignatureBytes))) ==
            heif_filetype_yes_supported;
 }
 

@@ -23,7 +23,10 @@
 struct heif_context;
 struct heif_image_handle;
 
-// True when `data` starts like a HEIF file libheif can decode (HEIC, HEIF, AVIF).
+// Enough of a file's start to tell a HEIF file by its "ftyp" box.
+inline constexpr qsizetype HeifSignatureBytes = 64;
+// True when `data` starts like a HEIF file libheif can decode (HEIC, HEIF, AVIF); only its
+// first HeifSignatureBytes are looked at.
 [[nodiscard]] bool isHeifData(const QByteArray &data);
 
 class HeifPicture

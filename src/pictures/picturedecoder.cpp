@@ -1,6 +1,7 @@
 #include "pictures/picturedecoder.h"
 
 #include "pictures/exiforientation.h"
+#include "pictures/picturesizes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,17 +22,10 @@ constexpr double kPillarboxAbove = 1.1;
 // Files up to this size are read whole and decoded from memory, by libjpeg-turbo for JPEGs; only
 // larger ones are streamed through Qt's reader.
 constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
-// Enough of a file's start to tell a HEIF file by its "ftyp" box.
-constexpr qint64 kHeifSignatureBytes = 64;
 
 bool isTurned(QImageIOHandler::Transformations transformation)
 {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
-}
-
-bool covers(QSize size, QSize needed)
-{
-    return size.width() >= needed.width() && size.height() >= needed.height();
 }
 
 void drawScaled(QPainter &painter, const QImage &picture, QRect target)
@@ -115,7 +109,7 @@ bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (isHeifData(file.peek(kHeifSignatureBytes))) {
+    if (isHeifData(file.peek(HeifSignatureBytes))) {
         // libheif reads only the parts of the file it decodes (for a cell, the thumbnail).
         if (!m_heif.open(path))
             return false;
@@ -208,9 +202,7 @@ bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &head
     if (header.isJpeg && m_inMemory) {
         const QSize reduced = jpegScaledSize(header.storedSize, denominator);
         const QSize size = rowsFilterable(reduced, needed) ? needed : reduced;
-        // The limit Qt's reader sets itself, against a header that claims a gigantic picture.
-        if (qint64(size.width()) * size.height() * 4 >
-            qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+        if (!withinAllocationLimit(size))
             return false;
         if (m_decoded.size() != size || !m_decoded.isDetached()) {
             m_decoded = QImage();

@@ -409,8 +409,7 @@ void PictureBox::scheduleFlush()
 void PictureBox::flushChanges()
 {
     runQueuedTransfers();
-    repaintMarked();
-    m_sinceFlush.start();
+    repaintDrawn();
 }
 
 void PictureBox::repaintMarked()

@@ -195,18 +195,17 @@ TrashResult moveToTrash(const QString &path)
         return TrashResult{TrashResult::Failed, QString(), fileFailure(EISDIR)};
     FileResult why;
     std::optional<TrashFolder> trash;
+    QString source = file;
     if (deviceOf(homeTrashPath()) == status.st_dev) {
         trash = homeTrash(why);
     } else {
         // The top folder of the volume, from the file's real folder: a link on the way must
         // not lead the trash onto another volume.
         const QString folder = QFileInfo(QFileInfo(file).path()).canonicalFilePath();
-        const QString real = joinPath(folder, QFileInfo(file).fileName());
+        source = joinPath(folder, QFileInfo(file).fileName());
         trash = volumeTrash(QStorageInfo(folder).rootPath(), why);
-        if (trash)
-            return moveInto(*trash, real);
     }
     if (!trash)
         return TrashResult{TrashResult::NoTrash, QString(), why};
-    return moveInto(*trash, file);
+    return moveInto(*trash, source);
 }

@@ -5,6 +5,7 @@
 // which Esc closes; Esc after the drop asks before the new order is lost: Cancel stays, Yes
 // saves and restarts into the panel.
 
+#include "overview/dragmarker.h"
 #include "support/fixtures.h"
 #include "support/xwindows.h"
 
@@ -23,8 +24,6 @@ namespace {
 
 constexpr QColor Colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
                               QColor(220, 30, 220)};
-// The drop's mark on the thumbnail it would land on.
-const QColor DropMark(0, 200, 255);
 const QString Question = "Bearbeiten beenden";
 
 // How many pixels of `shot` in `area` show the drop's mark.
@@ -32,9 +31,7 @@ int dropMarkPixels(const QImage &shot, const QRegion &area)
 {
     int count = 0;
     for (const QRect &rect : area)
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            for (int x = rect.left(); x <= rect.right(); ++x)
-                count += nearColour(shot.pixelColor(x, y), DropMark, 30) ? 1 : 0;
+        count += countColour(shot, rect, DropMarkColor, 30);
     return count;
 }
 

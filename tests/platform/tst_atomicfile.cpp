@@ -37,13 +37,6 @@ private slots:
 
 namespace {
 
-mode_t modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                        : 0;
-}
-
 // The entries of a folder, hidden ones too.
 QStringList entries(const QString &folder)
 {
@@ -63,13 +56,13 @@ void AtomicFileTest::replacesContentAndKeepsPermissions()
         const FileResult written = writeFileAtomically(path, "new\n", durability);
         QVERIFY2(written.ok, qPrintable(written.error));
         QCOMPARE(readBytes(path), QByteArray("new\n"));
-        QCOMPARE(modeOf(path), mode_t(0640));
+        QCOMPARE(fileMode(path), 0640);
     }
     // A new file gets what the umask leaves of rw-rw-rw-.
     const mode_t mask = ::umask(022);
     ::umask(mask);
     QVERIFY(writeFileAtomically(dir.filePath("Fotoreel.txt"), "").ok);
-    QCOMPARE(modeOf(dir.filePath("Fotoreel.txt")), mode_t(0666 & ~mask));
+    QCOMPARE(fileMode(dir.filePath("Fotoreel.txt")), int(0666 & ~mask));
     QCOMPARE(entries(dir.path()), QStringList({".hidden", "Fotoreel.txt"}));
 }
 

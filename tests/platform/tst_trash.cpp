@@ -19,13 +19,6 @@
 
 namespace {
 
-int modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
-                                                                       : -1;
-}
-
 // The Path= of a ".trashinfo", checked to be the whole file as the layout wants it.
 QString infoPath(const QString &infoFile)
 {
@@ -72,7 +65,7 @@ void TrashTest::homeTrashIsMadeWhenMissing()
     QCOMPARE(readBytes(first.trashedPath), QByteArray("first"));
     QVERIFY(!QFile::exists(pictures + "/Rom/Süd strand.jpg"));
     for (const QString &folder : {data, trash, trash + "/files", trash + "/info"})
-        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(fileMode(folder), 0700);
     QCOMPARE(infoPath(trash + "/info/Süd strand.jpg.trashinfo"),
              QString(QUrl::toPercentEncoding(pictures + "/Rom/Süd strand.jpg", "/")));
 
@@ -157,7 +150,7 @@ void TrashTest::volumeTrash()
     QCOMPARE(result.trashedPath, folder + "/files/IMG 1.jpg");
     QCOMPARE(readBytes(result.trashedPath), QByteArray("picture"));
     for (const QString &made : {folder, folder + "/files", folder + "/info"})
-        QCOMPARE(modeOf(made), 0700);
+        QCOMPARE(fileMode(made), 0700);
     // The path is relative to the volume's top folder, so it holds wherever the card is mounted.
     QCOMPARE(infoPath(folder + "/info/IMG 1.jpg.trashinfo"), QString("DCIM/100/IMG%201.jpg"));
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,13 @@ bool nearColour(const QColor &a, const QColor &b, int tolerance)
 {
     return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
            std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+int fileMode(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
+                                                                       : -1;
 }
 
 int countColour(const QImage &image, const QRect &area, const QColor &colour, int tolerance)

@@ -28,6 +28,8 @@
 // a scaled drawing or a screenshot close, not exact.
 [[nodiscard]] bool nearColour(const QColor &a, const QColor &b, int tolerance = 40);
 // How many pixels of `image` in `area` are near `colour`.
+// The permission bits of `path` itself (a link is not followed); -1 when it does not exist.
+[[nodiscard]] int fileMode(const QString &path);
 [[nodiscard]] int countColour(const QImage &image, const QRect &area, const QColor &colour,
                               int tolerance = 40);
 // How many of 19 points along the rising diagonal of `box` in `image` (the whole image when no
