@@ -13,15 +13,6 @@ Timer::Timer(QObject *parent, int interval) : QObject(parent), m_interval(interv
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(true); });
     m_keptBack.setSingleShot(true);
     connect(&m_keptBack, &QTimer::timeout, this, &Timer::fire);
-    m_wakeFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_wakeFd >= 0) {
-        m_wake = new QSocketNotifier(qintptr(m_wakeFd), QSocketNotifier::Read, this);
-        // The wake-up is all it is for: the countdown's own tick runs in the same pass.
-        connect(m_wake, &QSocketNotifier::activated, this, [this] {
-            quint64 expirations = 0;
-            (void)!::read(m_wakeFd, &expirations, sizeof expirations);
-        });
-    }
 }
 
 Timer::~Timer()
@@ -31,8 +22,24 @@ Timer::~Timer()
         ::close(m_wakeFd);
 }
 
+// Made when the timer first runs: many timers of the windows never do.
+void Timer::openWake()
+{
+    m_wakeFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_wakeFd < 0)
+        return;
+    m_wake = new QSocketNotifier(qintptr(m_wakeFd), QSocketNotifier::Read, this);
+    // The wake-up is all it is for: the countdown's own tick runs in the same pass.
+    connect(m_wake, &QSocketNotifier::activated, this, [this] {
+        quint64 expirations = 0;
+        (void)!::read(m_wakeFd, &expirations, sizeof expirations);
+    });
+}
+
 void Timer::armWake(int milliseconds)
 {
+    if (m_wakeFd < 0 && milliseconds > 0)
+        openWake();
     if (m_wakeFd < 0)
         return;
     // Set after the countdown started, so it never falls due before the countdown does.

@@ -51,6 +51,7 @@ private:
     void tick(bool fromCountdown);
 
     // Sets the kernel timer that wakes the event loop when the countdown falls due.
+    void openWake();
     void armWake(int milliseconds);
 
     QTimer m_timer;
