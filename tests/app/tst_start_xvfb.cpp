@@ -49,18 +49,18 @@ qint64 cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-// Quits the program by its button on the panel at `panel` and gives the command line it left
-// on the clipboard ("" when none came within 5 s of its end).
-QString quitForClipboard(QProcess &program, const QRect &panel)
+// Quits the program by its button on the panel at `panel` and gives what the clipboard holds
+// once it holds `expected`, or after 5 s. The program's clipboard holder may take a moment to
+// own the clipboard, and until it does, the holder of an earlier test's line still answers.
+QString quitForClipboard(QProcess &program, const QRect &panel, const QString &expected)
 {
     clickAt(atTwips(panel, 7800 + 247, 3360 + 247));
     if (!program.waitForFinished(5000))
         return {};
-    // The clipboard's holder process may take a moment to own the clipboard.
     QString clip;
     QElapsedTimer clock;
     clock.start();
-    while (!clip.contains(" P=") && clock.elapsed() < 5000) {
+    while (!clip.contains(expected) && clock.elapsed() < 5000) {
         clip = runTool("xclip", {"-o", "-selection", "clipboard"});
         QThread::msleep(100);
     }
@@ -185,8 +185,9 @@ void StartTest::relativeFolderOpens()
     QVERIFY2(preview.red() > 180 && preview.green() < 80, qPrintable(preview.name()));
 
     // Quitting leaves the folder, made absolute, in the clipboard's command line.
-    const QString clip = quitForClipboard(program, panel);
-    QVERIFY2(clip.contains(" " + pics + " P=5 "), qPrintable(clip));
+    const QString expected = " " + pics + " P=5 ";
+    const QString clip = quitForClipboard(program, panel, expected);
+    QVERIFY2(clip.contains(expected), qPrintable(clip));
 }
 
 void StartTest::fileArgumentIsSelected_data()
@@ -221,8 +222,9 @@ void StartTest::fileArgumentIsSelected()
     QVERIFY2(nearColour(preview, colour), qPrintable(preview.name()));
 
     // The panel opened the file's folder: quitting leaves it in the clipboard's command line.
-    const QString clip = quitForClipboard(program, panel);
-    QVERIFY2(clip.contains(" " + pictures.path() + " P=5 "), qPrintable(clip));
+    const QString expected = " " + pictures.path() + " P=5 ";
+    const QString clip = quitForClipboard(program, panel, expected);
+    QVERIFY2(clip.contains(expected), qPrintable(clip));
 }
 
 void StartTest::waitingShowUsesNoCpu()
