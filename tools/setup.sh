@@ -18,6 +18,11 @@ FOTOREEL_PACKAGES=(
     groff-base
     qt6-wayland
     weston
+    libavformat-dev
+    libavcodec-dev
+    libswscale-dev
+    libswresample-dev
+    libavutil-dev
 )
 
 fotoreel_install_missing() {

@@ -22,9 +22,10 @@ using Verb = MediaCommand::Verb;
 // application object, so they also end with it.
 struct Devices
 {
-    QPointer<MpvDevice> video;
-    QPointer<MpvDevice> audio;
+    QPointer<MediaDevice> video;
+    QPointer<MediaDevice> audio;
     bool hooksInstalled = false;
+    MediaDeviceFactory factory;
 };
 
 Devices &devices()
@@ -43,25 +44,33 @@ void installShutdownHooks()
     std::atexit(&mciShutdown);
 }
 
-MpvDevice *deviceFor(MediaAlias alias, bool create)
+MediaDevice *makeDevice(MediaDevice::Kind kind)
+{
+    const Devices &d = devices();
+    return d.factory ? d.factory(kind, qApp) : new MpvDevice(kind, qApp);
+}
+
+MediaDevice *deviceFor(MediaAlias alias, bool create)
 {
     Devices &d = devices();
-    QPointer<MpvDevice> &slot = alias == MediaAlias::Video ? d.video : d.audio;
+    QPointer<MediaDevice> &slot = alias == MediaAlias::Video ? d.video : d.audio;
     if (slot || !create)
         return slot;
     installShutdownHooks();
-    const auto kind = alias == MediaAlias::Video ? MpvDevice::Kind::Video : MpvDevice::Kind::Audio;
-    slot = new MpvDevice(kind, qApp);
+    slot = makeDevice(alias == MediaAlias::Video ? MediaDevice::Kind::Video
+                                                 : MediaDevice::Kind::Audio);
+    if (!slot)
+        return nullptr;
     if (alias == MediaAlias::Video) {
         setSleepPresenter([](QDeadlineTimer deadline) {
-            if (MpvDevice *video = devices().video)
+            if (MediaDevice *video = devices().video)
                 video->presentUntil(deadline);
         });
     }
     return slot;
 }
 
-int open(MpvDevice &device, const MediaCommand &command)
+int open(MediaDevice &device, const MediaCommand &command)
 {
     device.close();
     if (command.parentHandle != 0 && !PictureBox::fromHandle(command.parentHandle))
@@ -69,7 +78,7 @@ int open(MpvDevice &device, const MediaCommand &command)
     return device.open(command.path, command.parentHandle) ? MciOk : MciErrorOpenFailed;
 }
 
-int run(MpvDevice &device, const MediaCommand &command, QString *reply)
+int run(MediaDevice &device, const MediaCommand &command, QString *reply)
 {
     switch (command.verb) {
     case Verb::Open:
@@ -135,7 +144,9 @@ int mciSendString(const QString &command, QString *reply)
     if (!qApp || QThread::currentThread() != qApp->thread())
         return MciErrorEngine;
     const bool opening = parsed->verb == Verb::Open;
-    MpvDevice *device = deviceFor(parsed->alias, opening);
+    MediaDevice *device = deviceFor(parsed->alias, opening);
+    if (opening && !device)
+        return MciErrorEngine;
     if (!opening && (!device || !device->isOpen()))
         return MciErrorNotOpen;
     return run(*device, *parsed, reply);
@@ -153,7 +164,8 @@ void mciShutdown()
 MpvDeviceState mciDeviceState(const QString &alias)
 {
     const bool video = alias.compare(QLatin1String("VIDEO"), Qt::CaseInsensitive) == 0;
-    MpvDevice *device = deviceFor(video ? MediaAlias::Video : MediaAlias::Audio, false);
+    auto *device =
+        qobject_cast<MpvDevice *>(deviceFor(video ? MediaAlias::Video : MediaAlias::Audio, false));
     return device ? device->state() : MpvDeviceState{};
 }
 
@@ -165,6 +177,12 @@ QStringList mciLoggedErrors()
 void mciClearLog()
 {
     clearMpvLog();
+}
+
+void setMediaDeviceFactory(MediaDeviceFactory factory)
+{
+    mciShutdown();
+    devices().factory = std::move(factory);
 }
 
 void mciSetAudioOutput(const QString &driver, const QString &pcmFile)

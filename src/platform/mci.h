@@ -73,8 +73,15 @@ int mciSendString(const QString &command, QString *reply = nullptr);
 // starts them afresh.
 void mciShutdown();
 
-// For tests and benchmarks: the state of an alias's engine ("VIDEO" or "AUDIO"; a default
-// state when it has never been opened), and libmpv's logged errors (see platform/mpvdevice.h).
+// Where the devices come from: libmpv's (platform/mpvdevice.h) unless a factory is set. Setting
+// one (or an empty one, back to libmpv) ends the devices there are; each alias gets its device
+// from the factory on its next open. The show's export sets its own.
+using MediaDeviceFactory = std::function<MediaDevice *(MediaDevice::Kind kind, QObject *parent)>;
+void setMediaDeviceFactory(MediaDeviceFactory factory);
+
+// For tests and benchmarks: the state of an alias's libmpv engine ("VIDEO" or "AUDIO"; a
+// default state when it has never been opened or is no libmpv device), and libmpv's logged
+// errors (see platform/mpvdevice.h).
 [[nodiscard]] MpvDeviceState mciDeviceState(const QString &alias);
 [[nodiscard]] QStringList mciLoggedErrors();
 void mciClearLog();

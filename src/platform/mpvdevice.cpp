@@ -354,7 +354,7 @@ void clearMpvLog()
     logBook().errors.clear();
 }
 
-MpvDevice::MpvDevice(Kind kind, QObject *parent) : QObject(parent), m_kind(kind) {}
+MpvDevice::MpvDevice(Kind kind, QObject *parent) : MediaDevice(parent), m_kind(kind) {}
 
 MpvDevice::~MpvDevice()
 {

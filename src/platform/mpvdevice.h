@@ -20,9 +20,10 @@
 // matrix) is turned upright by the device itself, before any frame reaches the renderer: the
 // frames, the source size, "update" and the screenshots are all upright.
 
+#include "platform/mediadevice.h"
+
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -53,15 +54,10 @@ struct MpvDeviceState
     QString audioOutput;      // the audio driver playing the sound ("null": none); "" before
 };
 
-class MpvDevice : public QObject
+class MpvDevice : public MediaDevice
 {
     Q_OBJECT
 public:
-    enum class Kind
-    {
-        Video,
-        Audio
-    };
     MpvDevice(Kind kind, QObject *parent);
     ~MpvDevice() override;
 
@@ -70,31 +66,31 @@ public:
     // setWindowRect() has placed them; until then nothing is shown, but the frame at the
     // source size is there for paintCurrentFrame(). Waits up to two seconds for the file
     // (and for video its first frame). False when the file cannot be played.
-    [[nodiscard]] bool open(const QString &path, int parentHandle);
+    [[nodiscard]] bool open(const QString &path, int parentHandle) override;
     // Unloads the file and takes the frame off the parent box. Harmless when closed.
-    void close();
-    [[nodiscard]] bool isOpen() const { return m_open; }
+    void close() override;
+    [[nodiscard]] bool isOpen() const override { return m_open; }
 
-    void play(qint64 fromMs);
-    void pause();
-    void setMuted(bool muted);
+    void play(qint64 fromMs) override;
+    void pause() override;
+    void setMuted(bool muted) override;
     // `volume` on the 0 to 1000 scale: the amplitude is volume / 1000 of full scale
     // (see mpvVolume()).
-    void setVolume(int volume);
+    void setVolume(int volume) override;
     // The length the file states; 0 while it is not known. A file whose length can only be
     // told once it has been read to its end (a transport stream) gets it when asked again.
-    [[nodiscard]] qint64 lengthMs();
-    [[nodiscard]] qint64 positionMs();
-    [[nodiscard]] QSize sourceSize() const { return m_sourceSize; }
-    void setWindowRect(const QRect &rect);
+    [[nodiscard]] qint64 lengthMs() override;
+    [[nodiscard]] qint64 positionMs() override;
+    [[nodiscard]] QSize sourceSize() const override { return m_sourceSize; }
+    void setWindowRect(const QRect &rect) override;
     // Paints the current frame into `box`: inside the window rectangle when `box` is the
     // parent, over the whole box otherwise. False when there is no frame of this file yet
     // (a frame of the file opened before is never painted).
-    [[nodiscard]] bool paintCurrentFrame(PictureBox *box);
+    [[nodiscard]] bool paintCurrentFrame(PictureBox *box) override;
 
     // Keeps presenting new frames in the parent box until the deadline, processing no
     // event: the video's share of a blocking Sleep.
-    void presentUntil(QDeadlineTimer deadline);
+    void presentUntil(QDeadlineTimer deadline) override;
 
     [[nodiscard]] MpvDeviceState state();
 
