@@ -11,6 +11,7 @@
 // picture, decoded once and repeated by the loop filter, at the same size, rate and x264
 // settings. Prints
 //   export size=WxH show_s=<file's length> ours_s=<wall> ffmpeg_still_s=<wall> peak_mb=<MB>
+// and ffmpeg's own peak memory in that run (`ffmpeg_still size=… frames=… peak_mb=…`).
 // Before that, the encoder alone: S seconds (default 10) of a moving picture encoded in this
 // process through VideoFile, and the same frames piped raw into the ffmpeg program:
 //   encoder size=WxH frames=N inprocess_fps=… pipe_fps=…
@@ -174,12 +175,8 @@ bool makeShowFolder(const QStringList &pictures, const QString &folder)
     const QString video = QDir(folder).filePath("10a.mpg");
     return makePalMpeg2(video, kVideoSeconds,
                         QString("sine=frequency=440:duration=%1").arg(kVideoSeconds), kFfmpegMs) &&
-           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=40", "-c:a", "libmp3lame",
-                      "-b:a", "128k", QDir(folder).filePath("Musik1.mp3")},
-                     kFfmpegMs) &&
-           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=262:duration=40", "-c:a", "libmp3lame",
-                      "-b:a", "128k", QDir(folder).filePath("Musik2.mp3")},
-                     kFfmpegMs);
+           makeSineMp3(QDir(folder).filePath("Musik1.mp3"), 330, 40, kFfmpegMs) &&
+           makeSineMp3(QDir(folder).filePath("Musik2.mp3"), 262, 40, kFfmpegMs);
 }
 
 double fileSeconds(const QString &path)
@@ -380,6 +377,8 @@ int main(int argc, char **argv)
                     ours.ok ? qPrintable(QString::number(ours.seconds, 'f', 1)) : "failed",
                     still.ok ? still.seconds : 0.0,
                     ours.ok ? qPrintable(QString::number(ours.peakMb, 'f', 0)) : "failed");
+        std::printf("ffmpeg_still size=%s frames=%lld peak_mb=%.0f\n", qPrintable(sizeText(size)),
+                    qint64(showSeconds * fps), still.peakMb);
         std::fflush(stdout);
     }
     return allExported ? 0 : 1;

@@ -141,6 +141,10 @@ struct Mp4Encoder::State
     int64_t soundFramesSent = 0; // in samples per channel
 
     bool fail(int code, QString *error) const;
+    bool newEncoder(CodecContext &context, const char *name, const QString &description,
+                    QString *error) const;
+    bool openStream(AVCodecContext *context, AVDictionary **options, AVStream *&stream,
+                    QString *error);
     bool openVideo(QString *error);
     bool openSound(QString *error);
     bool openScaler(QString *error);
@@ -162,15 +166,43 @@ bool Mp4Encoder::State::fail(int code, QString *error) const
     return false;
 }
 
-bool Mp4Encoder::State::openVideo(QString *error)
+// The context of the encoder `name`, `description` in the error when FFmpeg lacks it.
+bool Mp4Encoder::State::newEncoder(CodecContext &context, const char *name,
+                                   const QString &description, QString *error) const
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec *codec = avcodec_find_encoder_by_name(name);
     if (!codec) {
         if (error)
-            *error = QStringLiteral("FFmpeg hat hier keinen H.264-Kodierer (libx264).");
+            *error = QStringLiteral("FFmpeg hat hier keinen %1.").arg(description);
         return false;
     }
-    video.reset(avcodec_alloc_context3(codec));
+    context.reset(avcodec_alloc_context3(codec));
+    if (container->oformat->flags & AVFMT_GLOBALHEADER)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return true;
+}
+
+// Opens the encoder `context` with `options` and adds its stream to the file.
+bool Mp4Encoder::State::openStream(AVCodecContext *context, AVDictionary **options,
+                                   AVStream *&stream, QString *error)
+{
+    const int opened = avcodec_open2(context, context->codec, options);
+    av_dict_free(options);
+    if (opened < 0)
+        return fail(opened, error);
+    stream = avformat_new_stream(container.get(), nullptr);
+    if (!stream)
+        return fail(AVERROR(ENOMEM), error);
+    stream->time_base = context->time_base;
+    stream->avg_frame_rate = context->framerate;
+    const int copied = avcodec_parameters_from_context(stream->codecpar, context);
+    return copied >= 0 || fail(copied, error);
+}
+
+bool Mp4Encoder::State::openVideo(QString *error)
+{
+    if (!newEncoder(video, "libx264", QStringLiteral("H.264-Kodierer (libx264)"), error))
+        return false;
     AVCodecContext *c = video.get();
     c->width = format.size.width();
     c->height = format.size.height();
@@ -182,51 +214,27 @@ bool Mp4Encoder::State::openVideo(QString *error)
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
-    if (container->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set_int(&options, "crf", kQuality, 0);
     av_dict_set_int(&options, "rc-lookahead", kLookaheadFrames, 0);
     av_dict_set(&options, "x264-params", kX264Parameters, 0);
-    const int opened = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return fail(opened, error);
-    videoStream = avformat_new_stream(container.get(), nullptr);
-    if (!videoStream)
-        return fail(AVERROR(ENOMEM), error);
-    videoStream->time_base = c->time_base;
-    videoStream->avg_frame_rate = c->framerate;
-    const int copied = avcodec_parameters_from_context(videoStream->codecpar, c);
-    return copied >= 0 || fail(copied, error);
+    return openStream(c, &options, videoStream, error);
 }
 
 bool Mp4Encoder::State::openSound(QString *error)
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("aac");
-    if (!codec) {
-        if (error)
-            *error = QStringLiteral("FFmpeg hat hier keinen AAC-Kodierer.");
+    if (!newEncoder(sound, "aac", QStringLiteral("AAC-Kodierer"), error))
         return false;
-    }
-    sound.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = sound.get();
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->sample_rate = format.sampleRate;
     av_channel_layout_default(&c->ch_layout, kChannels);
     c->bit_rate = kSoundBitRate;
     c->time_base = AVRational{1, format.sampleRate};
-    if (container->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int opened = avcodec_open2(c, codec, nullptr); opened < 0)
-        return fail(opened, error);
-    soundStream = avformat_new_stream(container.get(), nullptr);
-    if (!soundStream)
-        return fail(AVERROR(ENOMEM), error);
-    soundStream->time_base = c->time_base;
-    if (const int copied = avcodec_parameters_from_context(soundStream->codecpar, c); copied < 0)
-        return fail(copied, error);
+    AVDictionary *options = nullptr;
+    if (!openStream(c, &options, soundStream, error))
+        return false;
     soundFrame.reset(av_frame_alloc());
     soundFrame->format = c->sample_fmt;
     soundFrame->nb_samples = c->frame_size;
