@@ -34,6 +34,11 @@ QString temporaryName(const QString &targetName)
     return QLatin1Char('.') + targetName + kTemporaryTag + tag;
 }
 
+QString closedText()
+{
+    return QStringLiteral("Das Video ist schon abgeschlossen.");
+}
+
 // The next piece of work for the encoding thread: a frame, or else sound.
 struct Job
 {
@@ -138,8 +143,14 @@ bool EncodingFile::push(Job job, QString *error)
     const bool isFrame = !job.frame.isNull();
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock,
-                       [&] { return m_failed || !isFrame || m_queuedFrames < kQueuedFrames; });
+        m_changed.wait(lock, [&] {
+            return m_failed || m_closing || !isFrame || m_queuedFrames < kQueuedFrames;
+        });
+        if (m_closing && !m_failed) {
+            if (error)
+                *error = closedText();
+            return false;
+        }
         if (m_failed) {
             if (error)
                 *error = m_failure;
@@ -217,12 +228,12 @@ bool EncodingFile::moveToTarget(bool replaceTarget, QString *error) const
 
 bool EncodingFile::finish(bool replaceTarget, QString *error)
 {
-    if (m_finished) {
+    if (m_finished || m_discarded) {
         if (error)
-            *error = QStringLiteral("Das Video ist schon abgeschlossen.");
+            *error = m_failed ? m_failure : closedText();
         return false;
     }
-    bool ok = stopThread(error) && !m_discarded && m_encoder->finish(error);
+    bool ok = stopThread(error) && m_encoder->finish(error);
     // x264's frames are freed before the rename, not when the caller lets go of this object.
     m_encoder.reset();
     ok = ok && closeSynced(error) && moveToTarget(replaceTarget, error);
