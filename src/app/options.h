@@ -9,6 +9,8 @@
 // file whose name begins with "--" can still be opened. A single "-" begins no option.
 //
 // A new option is one more row of the table in options.cpp; --help lists every row that has a text.
+// A row may check its value; the options of an export are checked together as well
+// (export/exportoptions.h).
 
 #include <QHash>
 #include <QString>
@@ -24,6 +26,9 @@ struct ProgramOption
     const char *valueName;
     // Its line in the help; nullptr for an option the program passes to itself.
     const char *help;
+    // Checks the value of an option that takes one: "" when it is right, else the one-line
+    // message. nullptr takes any value.
+    QString (*check)(const QString &value) = nullptr;
 };
 
 struct ProgramOptions
@@ -32,7 +37,8 @@ struct ProgramOptions
     QHash<QString, QString> given;
     // The arguments that are no options, in order.
     QStringList arguments;
-    // The one-line message of the first wrong option ("" when all are right).
+    // The one-line message of the first wrong option, or of a wrong value or combination ("" when
+    // all are right).
     QString error;
 
     [[nodiscard]] bool has(const char *name) const { return given.contains(QLatin1String(name)); }
