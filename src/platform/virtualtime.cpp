@@ -121,24 +121,30 @@ void VirtualTime::advanceTo(qint64 targetNs)
         g_clock.nowNs = std::max(g_clock.nowNs, targetNs);
 }
 
-void VirtualTime::fireDueTimers()
+bool VirtualTime::fireDueTimers()
 {
+    bool fired = false;
     while (!g_clock.halted) {
         const auto due = earliestDeadline();
         if (due == g_clock.deadlines.end() || due->dueNs > g_clock.nowNs)
-            return;
+            return fired;
+        fired = true;
         Timer *timer = due->timer;
         const qint64 dueNs = due->dueNs;
         g_clock.deadlines.erase(due);
         // The timer arms its next countdown itself and may be deleted by its own handler.
         timer->countdownDue(dueNs);
     }
+    return fired;
 }
 
 void VirtualTime::runPending()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    fireDueTimers();
+    // The timers' handlers post events of their own (a kept-back tick among them), which run
+    // before the clock moves on.
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (fireDueTimers());
 }
 
 void VirtualTime::doEvents()

@@ -76,7 +76,8 @@ private:
 
     // Runs the pending events and then every timer due by now, earliest first.
     static void runPending();
-    static void fireDueTimers();
+    // Whether any fell due.
+    static bool fireDueTimers();
     // Moves the clock to `targetNs`, giving the frames on the way to the sink first.
     static void advanceTo(qint64 targetNs);
 };
