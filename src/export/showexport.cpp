@@ -50,6 +50,14 @@ void catchStopSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Standard error carries the one line of failure alone: Qt's notes about the offscreen
+// platform (no window masks, no raise) and the like are dropped.
+void dropQtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 void print(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -173,6 +181,24 @@ qint64 fileShowMs(const Form1 &form, const QString &path, qint64 defaultPauseMs)
     return readShowSettings(form.Dir1->Path(), path).pauseMilliseconds().value_or(defaultPauseMs);
 }
 
+// The show as R=1 starts it. The program's first load starts it itself; a later run (in the
+// same process) leaves the earlier show, which reloads the window, and starts it anew.
+void startShow(Form1 &form, const QStringList &arguments)
+{
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        Main(arguments + QStringList{QStringLiteral("R=1")});
+        return;
+    }
+    setCommandLineArguments(arguments);
+    if (form.ShowState != 0)
+        form.StopShow();
+    else
+        form.Reload();
+    form.Run_Click();
+}
+
 } // namespace
 
 qint64 estimatedShowMs(const Form1 &form)
@@ -218,7 +244,7 @@ RenderedShow renderShow(const QStringList &arguments, QSize size, int fps,
     });
     FrameRenderer renderer(form, size, hooks, result);
     VirtualTime::start(fps, [&renderer](qint64 index) { renderer(index); });
-    Main(arguments + QStringList{QStringLiteral("R=1")});
+    startShow(form, arguments);
     if (form.ShowState == 0 && !ended) {
         result.error = QStringLiteral("Im Ordner %1 gibt es keine Bilder oder Videos.")
                            .arg(quoted(form.Dir1->Path()));
@@ -244,6 +270,7 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
         return 1;
     }
     catchStopSignals();
+    qInstallMessageHandler(dropQtMessages);
     const QTemporaryDir screenDir;
     if (!screenDir.isValid() || !chooseExportScreen(screenDir, chosen.size)) {
         print(stderr, QStringLiteral("Der Bildschirm für das Video lässt sich nicht anlegen.\n"));

@@ -52,7 +52,8 @@ struct RenderedShow
 // Loads the main window with `arguments` (the program's arguments without its options) and
 // renders its show on the virtual clock at `fps`, calling the hooks for each frame. Needs the
 // application object, with a primary screen of `size` at 96 dpi. The window stays in the
-// state the show ended in; the virtual clock is stopped again.
+// state the show ended in (a later call leaves that show first); the virtual clock is stopped
+// again.
 [[nodiscard]] RenderedShow renderShow(const QStringList &arguments, QSize size, int fps,
                                       const ShowRenderHooks &hooks);
 

@@ -60,15 +60,17 @@ void OptionsTest::exportOptions_data()
     QTest::addColumn<bool>("overwrite");
     const QString badSize = "fotoreel: „%1“ ist keine Bildgröße für „--size“";
     const QString badFps = "fotoreel: „%1“ ist keine Bildrate für „--fps“";
-    QTest::newRow("defaults") << QStringList{"/a", "--export", "s.mp4"} << "" << "s.mp4"
-                              << QSize(1920, 1080) << 30 << false;
-    QTest::newRow("all, with =")
-        << QStringList{"--export=s.mp4", "--size=3840x2160", "--fps=60", "--overwrite"} << ""
-        << "s.mp4" << QSize(3840, 2160) << 60 << true;
+    QTest::newRow("defaults") << QStringList{"/a", "--export", "s.mp4"} << ""
+                              << "s.mp4" << QSize(1920, 1080) << 30 << false;
+    QTest::newRow("all, with =") << QStringList{"--export=s.mp4", "--size=3840x2160", "--fps=60",
+                                                "--overwrite"}
+                                 << ""
+                                 << "s.mp4" << QSize(3840, 2160) << 60 << true;
     QTest::newRow("smallest size, value as next argument")
         << QStringList{"--size", "320x240", "--fps", "25", "--export", "--x.mp4"} << ""
         << "--x.mp4" << QSize(320, 240) << 25 << false;
-    QTest::newRow("no export") << QStringList{"/a", "P=5"} << "" << "" << QSize() << 0 << false;
+    QTest::newRow("no export") << QStringList{"/a", "P=5"} << ""
+                               << "" << QSize() << 0 << false;
     QTest::newRow("empty file") << QStringList{"--export="}
                                 << "fotoreel: die Option „--export“ braucht einen Dateinamen"
                                 << "" << QSize() << 0 << false;
@@ -81,7 +83,8 @@ void OptionsTest::exportOptions_data()
                                        << badFps.arg(fps) << "" << QSize() << 0 << false;
     for (const char *alone : {"--size=640x480", "--fps=25", "--overwrite"})
         QTest::addRow("%s without --export", alone)
-            << QStringList{"/a", alone} << "fotoreel: die Option „" << "" << QSize() << 0 << false;
+            << QStringList{"/a", alone} << "fotoreel: die Option „"
+            << "" << QSize() << 0 << false;
 }
 
 void OptionsTest::exportOptions()

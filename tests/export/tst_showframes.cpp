@@ -1,8 +1,8 @@
 // The real show rendered on the virtual clock, in this process, on a screen of the frame size:
-// four pictures of plain colours with pause 4 (the wipe takes 3 s), a cut, a wipe and a cut again, a subtitle on the
-// second. The frames follow the show's timeline: their number, each picture filling the frame
-// in its pause, the wipe's edge where its geometry puts it at that moment, the subtitle in its
-// band in the show's text colour.
+// four pictures of plain colours with pause 4 (the wipe takes 3 s), a cut, a wipe and a cut again,
+// a subtitle on the second. The frames follow the show's timeline: their number, each picture
+// filling the frame in its pause, the wipe's edge where its geometry puts it at that moment, the
+// subtitle in its band in the show's text colour.
 
 #include "export/showexport.h"
 #include "panel/form1.h"
@@ -45,6 +45,7 @@ private slots:
     void picturesFillTheirPauses();
     void wipeEdgeWhereItsGeometryPutsIt();
     void subtitleInItsBand();
+    void cancelStopsAtTheNextFrame();
 
 private:
     QTemporaryDir m_folder;
@@ -59,14 +60,14 @@ private:
 void ShowFramesTest::initTestCase()
 {
     for (int i = 0; i < 4; ++i)
-        QVERIFY(writeTestJpeg(m_folder.filePath(QString("%1.jpg").arg(i + 1)), FrameSize,
-                              Colours[i]));
+        QVERIFY(
+            writeTestJpeg(m_folder.filePath(QString("%1.jpg").arg(i + 1)), FrameSize, Colours[i]));
     // A cut into the second picture, a wipe into the third, a cut into the fourth.
-    QVERIFY(writeBytes(m_folder.filePath("Fotoreel.txt"),
-                       "1 *E=A\r\n2 Am Strand *E=B\r\n3 *E=A\r\n"));
-    const EffectFrame frame = effectFrame(FrameSize.width() * TwipsPerPixel,
-                                          FrameSize.height() * TwipsPerPixel, FrameSize.width(),
-                                          FrameSize.height());
+    QVERIFY(
+        writeBytes(m_folder.filePath("Fotoreel.txt"), "1 *E=A\r\n2 Am Strand *E=B\r\n3 *E=A\r\n"));
+    const EffectFrame frame =
+        effectFrame(FrameSize.width() * TwipsPerPixel, FrameSize.height() * TwipsPerPixel,
+                    FrameSize.width(), FrameSize.height());
     m_cutMs = idealEffectMs(0, frame);
     m_wipeMs = idealEffectMs(1, frame);
     QVERIFY2(m_wipeMs > 1000 && m_wipeMs < PauseMs, qPrintable(QString::number(m_wipeMs)));
@@ -117,9 +118,9 @@ void ShowFramesTest::wipeEdgeWhereItsGeometryPutsIt()
 {
     // The wipe starts at the second tick; step n is drawn once the intervals of the steps
     // before it have passed.
-    const EffectFrame geometry = effectFrame(FrameSize.width() * TwipsPerPixel,
-                                             FrameSize.height() * TwipsPerPixel,
-                                             FrameSize.width(), FrameSize.height());
+    const EffectFrame geometry =
+        effectFrame(FrameSize.width() * TwipsPerPixel, FrameSize.height() * TwipsPerPixel,
+                    FrameSize.width(), FrameSize.height());
     const EffectPlan plan = effectPlan(1, geometry);
     const qint64 index = frameAtMs(2 * PauseMs + m_wipeMs / 2);
     const qint64 atNs = index * 1'000'000'000 / Fps;
@@ -139,8 +140,7 @@ void ShowFramesTest::wipeEdgeWhereItsGeometryPutsIt()
     const QRect row(0, FrameSize.height() / 2, FrameSize.width(), 1);
     // The new picture left of the edge, the old one right of it, to the pixel.
     QCOMPARE(countColour(frame, row.adjusted(0, 0, edge - row.width(), 0), Colours[2]), edge);
-    QCOMPARE(countColour(frame, row.adjusted(edge, 0, 0, 0), Colours[1]),
-             FrameSize.width() - edge);
+    QCOMPARE(countColour(frame, row.adjusted(edge, 0, 0, 0), Colours[1]), FrameSize.width() - edge);
 }
 
 void ShowFramesTest::subtitleInItsBand()
@@ -155,7 +155,32 @@ void ShowFramesTest::subtitleInItsBand()
     // Nowhere else, and not on the next picture.
     const QRect outside(0, 0, FrameSize.width(), band.top());
     QCOMPARE(countColour(second, outside, SubtitleText, 30), 0);
-    QCOMPARE(countColour(m_frames.at(std::size_t(frameAtMs(3 * PauseMs - 500))), band, SubtitleText, 30), 0);
+    QCOMPARE(
+        countColour(m_frames.at(std::size_t(frameAtMs(3 * PauseMs - 500))), band, SubtitleText, 30),
+        0);
+}
+
+void ShowFramesTest::cancelStopsAtTheNextFrame()
+{
+    qint64 frames = 0;
+    ShowRenderHooks hooks;
+    hooks.frame = [&frames](const QImage &, qint64, QString *) { return ++frames > 0; };
+    hooks.cancelled = [&frames] { return frames == 45; };
+    const RenderedShow show = renderShow({m_folder.path(), "P=4"}, FrameSize, Fps, hooks);
+    QVERIFY(show.cancelled);
+    QVERIFY(!show.complete);
+    QCOMPARE(show.frames, 45);
+    QCOMPARE(frames, 45);
+    // A failing frame stops the run with its reason, the same way.
+    hooks.cancelled = {};
+    hooks.frame = [](const QImage &, qint64 index, QString *error) {
+        *error = "voll";
+        return index < 10;
+    };
+    const RenderedShow failed = renderShow({m_folder.path(), "P=4"}, FrameSize, Fps, hooks);
+    QVERIFY(!failed.complete && !failed.cancelled);
+    QCOMPARE(failed.error, QString("voll"));
+    QCOMPARE(failed.frames, 11);
 }
 
 int main(int argc, char *argv[])
