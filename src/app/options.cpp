@@ -26,11 +26,6 @@ const ProgramOption *findOption(const QString &name)
     return nullptr;
 }
 
-QString quoted(const QString &text)
-{
-    return QStringLiteral("„%1“").arg(text);
-}
-
 // The left column of an option's help line: its name and, when it takes one, its value.
 QString optionColumn(const ProgramOption &option)
 {
@@ -51,14 +46,19 @@ QString optionLines()
     return lines;
 }
 
+} // namespace
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("„%1“").arg(text);
+}
+
 void print(std::FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
-
-} // namespace
 
 ProgramOptions readOptions(const QStringList &arguments)
 {

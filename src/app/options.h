@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 
 struct ProgramOption
@@ -55,3 +56,8 @@ struct ProgramOptions
 // the hint to the help on standard error and gives 2; --help and --version print their text on
 // standard output and give 0. Nothing when the program goes on.
 [[nodiscard]] std::optional<int> answerOptions(const ProgramOptions &options);
+
+// For the program's messages on the terminal: a name in German quotes („name“), and a text
+// written in UTF-8 to `stream` at once.
+[[nodiscard]] QString quoted(const QString &text);
+void print(std::FILE *stream, const QString &text);

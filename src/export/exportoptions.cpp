@@ -9,11 +9,6 @@ namespace {
 constexpr QSize SmallestSize{320, 240};
 constexpr QSize LargestSize{3840, 2160};
 
-QString quoted(const QString &text)
-{
-    return QStringLiteral("„%1“").arg(text);
-}
-
 // The size of "WIDTHxHEIGHT"; an empty size when the text is none.
 QSize parseSize(const QString &value)
 {

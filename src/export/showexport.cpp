@@ -58,39 +58,6 @@ void dropQtMessages(QtMsgType type, const QMessageLogContext &, const QString &m
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-QString quoted(const QString &text)
-{
-    return QStringLiteral("„%1“").arg(text);
-}
-
-// Makes the offscreen platform give the application one screen of the export's size, whatever
-// display the environment names; the file must live until the application object exists.
-bool chooseExportScreen(const QTemporaryDir &dir, QSize size)
-{
-    const QString path = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(path);
-    const QByteArray config = QStringLiteral(R"({"screens": [{"name": "Export", "x": 0, "y": 0, )"
-                                             R"("width": %1, "height": %2, "logicalDpi": 96, )"
-                                             R"("logicalBaseDpi": 96, "dpr": 1}]})")
-                                  .arg(size.width())
-                                  .arg(size.height())
-                                  .toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size() || !file.flush())
-        return false;
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
-    return true;
-}
-
 // The progress lines: whole percent of the estimated length, never 100 before the end.
 class Progress
 {
@@ -201,6 +168,25 @@ void startShow(Form1 &form, const QStringList &arguments)
 
 } // namespace
 
+bool useExportScreen(const QTemporaryDir &dir, QSize size)
+{
+    const QString path = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(path);
+    const QByteArray config = QStringLiteral(R"({"screens": [{"name": "Export", "x": 0, "y": 0, )"
+                                             R"("width": %1, "height": %2, "logicalDpi": 96, )"
+                                             R"("logicalBaseDpi": 96, "dpr": 1}]})")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size() || !file.flush())
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+    return true;
+}
+
 qint64 estimatedShowMs(const Form1 &form)
 {
     const qint64 defaultPauseMs = qint64(61 - form.IntS->Value()) * 1000;
@@ -272,7 +258,7 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
     catchStopSignals();
     qInstallMessageHandler(dropQtMessages);
     const QTemporaryDir screenDir;
-    if (!screenDir.isValid() || !chooseExportScreen(screenDir, chosen.size)) {
+    if (!screenDir.isValid() || !useExportScreen(screenDir, chosen.size)) {
         print(stderr, QStringLiteral("Der Bildschirm für das Video lässt sich nicht anlegen.\n"));
         return 1;
     }

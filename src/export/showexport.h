@@ -18,12 +18,17 @@
 #include <functional>
 
 struct ProgramOptions;
+class QTemporaryDir;
 class Form1;
 
 // The whole export, called by main() instead of the normal start when --export is given and
 // before any application object exists. Progress goes to standard output, one German line of
 // failure to standard error. Returns the process's exit code: 0 when FILE is complete.
 [[nodiscard]] int runExport(int argc, char *argv[], const ProgramOptions &options);
+
+// Makes the offscreen platform give the application one screen of `size` at 96 dpi, whatever
+// display the environment names, by a file in `dir`; before the application object exists.
+[[nodiscard]] bool useExportScreen(const QTemporaryDir &dir, QSize size);
 
 // What a rendering run does besides the show; every hook may be left empty.
 struct ShowRenderHooks

@@ -185,17 +185,9 @@ void ShowFramesTest::cancelStopsAtTheNextFrame()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir dir;
-    QFile config(dir.filePath("screen.json"));
-    if (!config.open(QIODevice::WriteOnly))
+    const QTemporaryDir dir;
+    if (!useExportScreen(dir, FrameSize))
         return 1;
-    config.write(QString(R"({"screens": [{"name": "Export", "x": 0, "y": 0, "width": %1, )"
-                         R"("height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                     .arg(FrameSize.width())
-                     .arg(FrameSize.height())
-                     .toUtf8());
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
     QApplication app(argc, argv);
     ShowFramesTest test;
     return QTest::qExec(&test, argc, argv);
