@@ -72,12 +72,13 @@ public:
         if (m_sinceLine.elapsed() < ProgressEveryMs)
             return;
         m_sinceLine.restart();
-        line(std::min<qint64>(99, nowMs * 100 / m_estimatedMs), nowMs, m_estimatedMs);
+        line(std::min<qint64>(99, nowMs * 100 / m_estimatedMs), nowMs / 1000,
+             wholeSeconds(m_estimatedMs));
     }
 
     void done(qint64 endMs)
     {
-        line(100, endMs, endMs);
+        line(100, wholeSeconds(endMs), wholeSeconds(endMs));
         if (m_terminal)
             print(stdout, QStringLiteral("\n"));
     }
@@ -90,12 +91,13 @@ public:
     }
 
 private:
-    void line(qint64 percent, qint64 nowMs, qint64 ofMs) const
+    static qint64 wholeSeconds(qint64 ms) { return (ms + 999) / 1000; }
+    void line(qint64 percent, qint64 seconds, qint64 ofSeconds) const
     {
         print(stdout, QStringLiteral("Fortschritt: %1 % (%2 von %3 s)%4")
                           .arg(percent)
-                          .arg(nowMs / 1000)
-                          .arg((ofMs + 999) / 1000)
+                          .arg(seconds)
+                          .arg(ofSeconds)
                           .arg(m_terminal ? '\r' : '\n'));
     }
 

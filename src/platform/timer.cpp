@@ -98,8 +98,12 @@ void Timer::tick(bool fromCountdown)
         // A countdown that passed during the handler (in a Sleep) falls due at the next event
         // processing by itself, and is the one kept-back tick then.
         const bool overdue = m_virtualDueNs >= 0 && m_virtualDueNs <= VirtualTime::nowNs();
-        if (m_tickDue && !overdue)
-            m_keptBack.start(0);
+        if (m_tickDue && !overdue) {
+            // Due now on the clock, so it runs before the clock moves on; the countdown's own
+            // deadline comes back after it.
+            m_keptBackDue = true;
+            VirtualTime::setDeadline(this, VirtualTime::nowNs());
+        }
         return;
     }
     const bool missed = fromCountdown && m_enabled && m_interval > 0 && m_nextDue.hasExpired();
@@ -111,6 +115,12 @@ void Timer::tick(bool fromCountdown)
 
 void Timer::countdownDue(qint64 dueNs)
 {
+    if (m_keptBackDue) {
+        m_keptBackDue = false;
+        VirtualTime::setDeadline(this, m_virtualDueNs);
+        tick(false);
+        return;
+    }
     // As Qt moves a countdown on: by one interval, or from now when that is past already.
     const qint64 intervalNs = qint64(scaledMilliseconds(m_interval)) * 1'000'000;
     const qint64 nowNs = VirtualTime::nowNs();
@@ -123,6 +133,7 @@ void Timer::countdownDue(qint64 dueNs)
 void Timer::armVirtual()
 {
     m_timer.stop();
+    m_keptBackDue = false;
     if (m_enabled && m_interval > 0) {
         m_virtualDueNs = VirtualTime::nowNs() + qint64(scaledMilliseconds(m_interval)) * 1'000'000;
         VirtualTime::setDeadline(this, m_virtualDueNs);

@@ -73,6 +73,8 @@ private:
     bool m_tickDue = false;
     // When the countdown next falls due; read after a tick that the countdown started.
     QDeadlineTimer m_nextDue{QDeadlineTimer::Forever};
-    // The same on the virtual clock, in ns; -1 while the countdown does not run there.
+    // The same on the virtual clock, in ns; -1 while the countdown does not run there. While
+    // a kept-back tick is due there, it holds the clock's deadline instead.
     qint64 m_virtualDueNs = -1;
+    bool m_keptBackDue = false;
 };

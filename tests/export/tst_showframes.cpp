@@ -45,6 +45,7 @@ private slots:
     void picturesFillTheirPauses();
     void wipeEdgeWhereItsGeometryPutsIt();
     void subtitleInItsBand();
+    void effectLongerThanThePause();
     void cancelStopsAtTheNextFrame();
 
 private:
@@ -85,7 +86,6 @@ void ShowFramesTest::initTestCase()
     m_wallMs = wall.elapsed();
     QVERIFY2(m_show.complete, qPrintable(m_show.error));
     QVERIFY(!VirtualTime::isRunning());
-    m_frames.front().save(m_folder.filePath("first.png"));
     qInfo("show %lld ms virtual, %lld ms wall, %zu frames", m_show.endMs, m_wallMs,
           m_frames.size());
 }
@@ -136,7 +136,6 @@ void ShowFramesTest::wipeEdgeWhereItsGeometryPutsIt()
     const int edge = int(std::lround(width / TwipsPerPixel));
     QVERIFY(edge > 20 && edge < FrameSize.width() - 20);
     const QImage &frame = m_frames.at(std::size_t(index));
-    frame.save(m_folder.filePath("wipe.png"));
     const QRect row(0, FrameSize.height() / 2, FrameSize.width(), 1);
     // The new picture left of the edge, the old one right of it, to the pixel.
     QCOMPARE(countColour(frame, row.adjusted(0, 0, edge - row.width(), 0), Colours[2]), edge);
@@ -149,7 +148,6 @@ void ShowFramesTest::subtitleInItsBand()
     const QRect band(0, FrameSize.height() - 2 * form.UT->height(), FrameSize.width(),
                      form.UT->height());
     const QImage &second = m_frames.at(std::size_t(frameAtMs(PauseMs + 2000)));
-    second.save(m_folder.filePath("subtitle.png"));
     QVERIFY(countColour(second, band, SubtitleText, 30) > 100);
     QVERIFY(countColour(second, band, SubtitleBack, 10) > band.width() * band.height() / 2);
     // Nowhere else, and not on the next picture.
@@ -158,6 +156,17 @@ void ShowFramesTest::subtitleInItsBand()
     QCOMPARE(
         countColour(m_frames.at(std::size_t(frameAtMs(3 * PauseMs - 500))), band, SubtitleText, 30),
         0);
+}
+
+void ShowFramesTest::effectLongerThanThePause()
+{
+    // With pause 1 the wipe (3 s) overruns the ticks due during it: one of them comes right
+    // after its last step, which is drawn one 10 ms interval before its ideal end, and brings
+    // the last picture with a cut; the show ends one pause later.
+    const RenderedShow show = renderShow({m_folder.path(), "P=1"}, FrameSize, Fps, {});
+    QVERIFY2(show.complete, qPrintable(show.error));
+    QCOMPARE(show.endMs, 2000 + m_wipeMs - 10 + 1000);
+    QCOMPARE(show.frames, (show.endMs * Fps + 999) / 1000);
 }
 
 void ShowFramesTest::cancelStopsAtTheNextFrame()
