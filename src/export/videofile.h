@@ -26,8 +26,9 @@ class VideoFile
 public:
     // Creates the temporary file beside `target` and the encoders. Nothing (and the reason in
     // German in `error`) when that fails.
-    [[nodiscard]] static std::unique_ptr<VideoFile>
-    create(const QString &target, const VideoFormat &format, QString *error);
+    [[nodiscard]] static std::unique_ptr<VideoFile> create(const QString &target,
+                                                           const VideoFormat &format,
+                                                           QString *error);
     virtual ~VideoFile() = default;
 
     // The next frame: frame n is shown at n / fps seconds. `frame` has the format's size.
