@@ -1,0 +1,480 @@
+// The export's media devices behind mciSendString, on a clock the test moves by hand, with real
+// media made by ffmpeg: positions and the end of a file, the frame shown at a moment (upright),
+// and the sound mixed from the commands at the samples where they fall.
+
+#include "export/exportmedia.h"
+#include "platform/mci.h"
+#include "platform/picturebox.h"
+#include "support/fixtures.h"
+#include "support/media_fixtures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr qint64 kSamplesPerMs = kRate / 1000;
+
+QString send(const QString &command, int *result = nullptr)
+{
+    QString reply;
+    const int r = mciSendString(command, &reply);
+    if (result)
+        *result = r;
+    return reply;
+}
+
+qint64 number(const QString &command)
+{
+    bool ok = false;
+    const qint64 value = send(command).toLongLong(&ok);
+    return ok ? value : -1;
+}
+
+// An H.264 video made from an ffmpeg filter graph (lavfi), key frames every ten frames.
+bool makeH264(const QString &path, const QString &graph)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", graph, "-c:v",
+                  "libx264", "-preset", "veryfast", "-g", "10", "-pix_fmt", "yuv420p", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+// One second each of red, green and blue at 25 frames per second.
+bool makeColourSteps(const QString &path)
+{
+    return makeH264(path, QStringLiteral("color=c=red:s=320x240:r=25:d=1[a];"
+                                         "color=c=lime:s=320x240:r=25:d=1[b];"
+                                         "color=c=blue:s=320x240:r=25:d=1[c];"
+                                         "[a][b][c]concat=n=3"));
+}
+
+// The RMS of both channels of `stereo` between two times.
+double rms(const std::vector<float> &stereo, qint64 fromMs, qint64 toMs)
+{
+    const size_t from = size_t(2 * fromMs * kSamplesPerMs), to = size_t(2 * toMs * kSamplesPerMs);
+    double sum = 0;
+    for (size_t i = from; i < to && i < stereo.size(); ++i)
+        sum += double(stereo[i]) * stereo[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+double peak(const std::vector<float> &stereo, qint64 fromSample, qint64 toSample)
+{
+    double most = 0;
+    for (qint64 i = 2 * fromSample; i < 2 * toSample && i < qint64(stereo.size()); ++i)
+        most = std::max(most, double(std::abs(stereo[size_t(i)])));
+    return most;
+}
+
+QColor centre(PictureBox &box, const QRect &rect)
+{
+    return box.grab().toImage().pixelColor(rect.center());
+}
+
+} // namespace
+
+class TstExportMedia : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void positionRunsWithTheClockAndStopsAtTheLength_data();
+    void positionRunsWithTheClockAndStopsAtTheLength();
+    void fileThatCannotBePlayedFailsToOpen_data();
+    void fileThatCannotBePlayedFailsToOpen();
+    void frameFollowsTheClockOncePut();
+    void phoneVideoIsUpright_data();
+    void phoneVideoIsUpright();
+    void soundFollowsTheCommandsAtTheirSamples();
+    void videoSoundIsOffUntilTurnedOn();
+    void finishFadesOnlyTheMusic();
+    void longTitleIsMixedInASmallWindow();
+    void decodeAndScaleCostOfAFullHdFrame();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    [[nodiscard]] QString openVideo(const QString &path) const;
+
+    QTemporaryDir m_dir;
+    QWidget m_window;
+    PictureBox *m_box = nullptr;
+    PictureBox *m_other = nullptr;
+    qint64 m_now = 0;
+    std::unique_ptr<ExportMedia> m_media;
+};
+
+void TstExportMedia::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_window.resize(800, 600);
+    m_box = new PictureBox(&m_window);
+    m_other = new PictureBox(&m_window);
+    const double tpp = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    m_box->Move(0, 0, 640 * tpp, 480 * tpp);
+    m_other->Move(640 * tpp, 0, 160 * tpp, 120 * tpp);
+    m_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+}
+
+void TstExportMedia::init()
+{
+    m_now = 0;
+    m_media = std::make_unique<ExportMedia>([this] { return m_now; }, kRate);
+    setMediaDeviceFactory([this](MediaDevice::Kind kind, QObject *parent) {
+        return m_media->makeDevice(kind, parent);
+    });
+}
+
+void TstExportMedia::cleanup()
+{
+    setMediaDeviceFactory({});
+    m_media.reset();
+    m_other->Cls();
+}
+
+QString TstExportMedia::openVideo(const QString &path) const
+{
+    return QStringLiteral("open %1 alias VIDEO parent %2 style child")
+        .arg(shortPath(path))
+        .arg(m_box->hWnd());
+}
+
+void TstExportMedia::positionRunsWithTheClockAndStopsAtTheLength_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<std::function<bool(const QString &)>>("make");
+    QTest::addColumn<qint64>("length"); // about
+    // The clock at which the position replies the length; 0: the length itself.
+    QTest::addColumn<qint64>("endsAt");
+    const auto mpeg2 = [](Mpeg2Form form) {
+        return [form](const QString &path) { return makeColourMpeg2(path, Qt::red, form, 2.0); };
+    };
+    QTest::newRow("disc video") << "VIDEO" << std::function(mpeg2(Mpeg2Form::Vob)) << 2000LL << 0LL;
+    // No container and no stated length: the length is where the frames end.
+    QTest::newRow("bare video stream")
+        << "VIDEO" << std::function(mpeg2(Mpeg2Form::RawStream)) << 2000LL << 0LL;
+    QTest::newRow("phone video") << "VIDEO" << std::function([](const QString &path) {
+        return makeColourMp4(path, Qt::red, 2.0);
+    }) << 2000LL << 0LL;
+    QTest::newRow("music") << "AUDIO" << std::function([](const QString &path) {
+        return makeTestMp3(path, 2.0);
+    }) << 2000LL << 0LL;
+    // Cut to a tenth: it still claims 30 s, but its sound ends after about 3 s, and there its
+    // position replies the length (the show's music moves on to the next title by that).
+    QTest::newRow("damaged music") << "AUDIO" << std::function([](const QString &path) {
+        QFile cut(path);
+        return makeTestMp3(path, 30.0) && cut.resize(cut.size() / 10);
+    }) << 30000LL << 3000LL;
+}
+
+void TstExportMedia::positionRunsWithTheClockAndStopsAtTheLength()
+{
+    QFETCH(QString, alias);
+    QFETCH(std::function<bool(const QString &)>, make);
+    QFETCH(qint64, length);
+    QFETCH(qint64, endsAt);
+    const QString path = file(QStringLiteral("media.") + (alias == "VIDEO" ? "mpg" : "mp3"));
+    QVERIFY(make(path));
+    m_now = 5000;
+    const QString open = alias == "VIDEO"
+                             ? openVideo(path)
+                             : QStringLiteral("open %1 alias AUDIO").arg(shortPath(path));
+    QCOMPARE(mciSendString(open), int(MciOk));
+    const qint64 stated = number("status " + alias + " length");
+    QVERIFY2(std::abs(stated - length) <= 80, qPrintable(QString::number(stated)));
+    QCOMPARE(number("status " + alias + " position"), 0);
+
+    // Paused at the start until played; then it runs with the clock, holds while paused and
+    // goes on from there.
+    m_now += 700;
+    QCOMPARE(number("status " + alias + " position"), 0);
+    mciSendString("play " + alias);
+    m_now += 300;
+    QCOMPARE(number("status " + alias + " position"), 300);
+    mciSendString("pause " + alias);
+    m_now += 1000;
+    QCOMPARE(number("status " + alias + " position"), 300);
+    mciSendString("play " + alias);
+    m_now += 100;
+    QCOMPARE(number("status " + alias + " position"), 400);
+    mciSendString("play " + alias + " from 0");
+    QCOMPARE(number("status " + alias + " position"), 0);
+
+    const qint64 end = endsAt > 0 ? endsAt : stated;
+    m_now += end - 500;
+    QVERIFY(number("status " + alias + " position") < stated);
+    m_now += 1000;
+    QCOMPARE(number("status " + alias + " position"), stated);
+    m_now += 60000;
+    QCOMPARE(number("status " + alias + " position"), stated);
+    QVERIFY(m_media->problems().isEmpty());
+}
+
+void TstExportMedia::fileThatCannotBePlayedFailsToOpen_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QByteArray>("content"); // none: the file is missing
+    QTest::newRow("junk video") << "VIDEO" << QByteArray(4000, 'x');
+    QTest::newRow("missing video") << "VIDEO" << QByteArray();
+    QTest::newRow("junk music") << "AUDIO" << QByteArray("ID3 but nothing else");
+}
+
+void TstExportMedia::fileThatCannotBePlayedFailsToOpen()
+{
+    QFETCH(QString, alias);
+    QFETCH(QByteArray, content);
+    const QString path = file(QStringLiteral("kaputt.mpg"));
+    QFile::remove(path);
+    if (!content.isEmpty())
+        QVERIFY(writeBytes(path, content));
+    const QString open = alias == "VIDEO"
+                             ? openVideo(path)
+                             : QStringLiteral("open %1 alias AUDIO").arg(shortPath(path));
+    QCOMPARE(mciSendString(open), int(MciErrorOpenFailed));
+    int result = MciOk;
+    QCOMPARE(send("status " + alias + " length", &result), QString());
+    QCOMPARE(result, int(MciErrorNotOpen));
+    const QStringList problems = m_media->problems();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
+}
+
+void TstExportMedia::frameFollowsTheClockOncePut()
+{
+    const QString path = file(QStringLiteral("steps.mp4"));
+    QVERIFY(makeColourSteps(path));
+    QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
+    QCOMPARE(send("where VIDEO source"), QString("0 0 320 240"));
+    // Nothing is seen before "put" places the frame.
+    m_media->presentVideo();
+    QVERIFY(!m_box->hasVideoFrame());
+    const QRect rect(40, 30, 480, 360);
+    mciSendString(QStringLiteral("put VIDEO window at 40 30 480 360"));
+    mciSendString(QStringLiteral("play VIDEO"));
+
+    const auto shownAt = [&](qint64 ms) {
+        m_now = ms;
+        m_media->presentVideo();
+        return centre(*m_box, rect);
+    };
+    QVERIFY(nearColour(shownAt(0), Qt::red));
+    QCOMPARE(m_box->videoFrameRect(), rect);
+    QVERIFY(nearColour(shownAt(960), Qt::red));
+    QVERIFY(nearColour(shownAt(1000), Qt::green));
+    QVERIFY(nearColour(shownAt(2500), Qt::blue));
+    // Back and ahead: it seeks and lands on the frame of that moment.
+    mciSendString(QStringLiteral("play VIDEO from 500"));
+    QVERIFY(nearColour(shownAt(2600), Qt::red));
+    mciSendString(QStringLiteral("play VIDEO from 1500"));
+    QVERIFY(nearColour(shownAt(2600), Qt::green));
+    // At the end it stands on the last frame, and "update" paints that one.
+    QVERIFY(nearColour(shownAt(60000), Qt::blue));
+    QCOMPARE(number("status VIDEO position"), number("status VIDEO length"));
+    QCOMPARE(mciSendString("update VIDEO hdc " + QString::number(m_other->hDC())), int(MciOk));
+    QVERIFY(nearColour(m_other->Image().pixelColor(80, 60), Qt::blue));
+    mciSendString(QStringLiteral("close VIDEO"));
+    QVERIFY(!m_box->hasVideoFrame());
+}
+
+void TstExportMedia::phoneVideoIsUpright_data()
+{
+    addQuarterTurnRows();
+}
+
+void TstExportMedia::phoneVideoIsUpright()
+{
+    QFETCH(int, rotation);
+    QFETCH(PhoneCodec, codec);
+    const QString path = file(QStringLiteral("phone.mp4"));
+    QVERIFY(makePhoneVideo(path, rotation, codec));
+    QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
+    QCOMPARE(send("where VIDEO source"),
+             QStringLiteral("0 0 %1 %2").arg(kUprightSize.width()).arg(kUprightSize.height()));
+    // Before "put", "update" paints the frame at its own size over the whole box.
+    QCOMPARE(mciSendString("update VIDEO hdc " + QString::number(m_other->hDC())), int(MciOk));
+    QCOMPARE(uprightMismatch(m_other->Image(), m_other->Image().rect()), QString());
+    const QRect rect(QPoint(100, 50), kUprightSize * 1.25);
+    mciSendString(QStringLiteral("put VIDEO window at 100 50 300 400"));
+    mciSendString(QStringLiteral("play VIDEO"));
+    m_now = 500;
+    m_media->presentVideo();
+    QCOMPARE(uprightMismatch(m_box->grab().toImage(), rect), QString());
+}
+
+void TstExportMedia::soundFollowsTheCommandsAtTheirSamples()
+{
+    const QString tune = file(QStringLiteral("tune.mp3"));
+    QVERIFY(makeTestMp3(tune, 10.0));
+    std::vector<float> mixed;
+    m_now = 500;
+    QCOMPARE(mciSendString("open " + shortPath(tune) + " alias AUDIO"), int(MciOk));
+    m_now = 1000;
+    mciSendString(QStringLiteral("play AUDIO"));
+    m_now = 2000;
+    mciSendString(QStringLiteral("setaudio AUDIO volume to 500"));
+    m_now = 2777;
+    mciSendString(QStringLiteral("setaudio AUDIO volume to 0"));
+    m_now = 3000;
+    mciSendString(QStringLiteral("setaudio AUDIO volume to 1000"));
+    m_now = 3500;
+    mciSendString(QStringLiteral("set AUDIO audio all off"));
+    mciSendString(QStringLiteral("setaudio AUDIO volume to 500"));
+    m_now = 4000;
+    mciSendString(QStringLiteral("set AUDIO audio all on"));
+    m_now = 4500;
+    mciSendString(QStringLiteral("pause AUDIO"));
+    m_now = 5000;
+    m_media->mixUntil(2500, mixed);
+    m_media->mixUntil(5000, mixed);
+    QCOMPARE(mixed.size(), size_t(2 * 5000 * kSamplesPerMs));
+
+    // Silent exactly until it plays; the sine tone is at 1/8 of full scale (RMS 0.088).
+    QCOMPARE(peak(mixed, 0, 1000 * kSamplesPerMs), 0.0);
+    const double full = rms(mixed, 1100, 1900);
+    QVERIFY2(std::abs(full - 0.125 / std::sqrt(2.0)) < 0.01, qPrintable(QString::number(full)));
+    // Volume 500 is half the amplitude; the step to 0 falls at its exact sample.
+    QVERIFY2(std::abs(rms(mixed, 2100, 2700) / full - 0.5) < 0.02,
+             qPrintable(QString::number(rms(mixed, 2100, 2700) / full)));
+    const qint64 step = 2777 * kSamplesPerMs;
+    QVERIFY(peak(mixed, step - 48, step) > 0.02);
+    QCOMPARE(peak(mixed, step, 3000 * kSamplesPerMs), 0.0);
+    QVERIFY(std::abs(rms(mixed, 3100, 3400) / full - 1) < 0.02);
+    // Muted, the volume set meanwhile is kept for when it is heard again.
+    QCOMPARE(peak(mixed, 3500 * kSamplesPerMs, 4000 * kSamplesPerMs), 0.0);
+    QVERIFY(std::abs(rms(mixed, 4100, 4400) / full - 0.5) < 0.02);
+    QCOMPARE(peak(mixed, 4500 * kSamplesPerMs, 5000 * kSamplesPerMs), 0.0);
+}
+
+void TstExportMedia::videoSoundIsOffUntilTurnedOn()
+{
+    // The show opens a video, turns its sound off at once and on when the step starts; the
+    // music plays beside it and the two add up.
+    const QString clip = file(QStringLiteral("clip.mpg"));
+    const QString tune = file(QStringLiteral("tune.mp3"));
+    QVERIFY(makeColourMpeg2(clip, Qt::red, Mpeg2Form::Vob, 3.0));
+    QVERIFY(makeTestMp3(tune, 3.0));
+    QCOMPARE(mciSendString(openVideo(clip)), int(MciOk));
+    mciSendString(QStringLiteral("set VIDEO audio all off"));
+    mciSendString(QStringLiteral("play VIDEO"));
+    m_now = 1000;
+    mciSendString(QStringLiteral("set VIDEO audio all on"));
+    m_now = 2000;
+    mciSendString("open " + shortPath(tune) + " alias AUDIO");
+    mciSendString(QStringLiteral("play AUDIO"));
+    m_now = 2600;
+    mciSendString(QStringLiteral("close VIDEO"));
+    m_now = 5000;
+    std::vector<float> mixed;
+    m_media->mixUntil(3000, mixed);
+
+    QCOMPARE(peak(mixed, 0, 1000 * kSamplesPerMs), 0.0);
+    const double video = rms(mixed, 1100, 1900);
+    QVERIFY2(video > 0.03, qPrintable(QString::number(video)));
+    const double both = rms(mixed, 2100, 2500);
+    const double music = rms(mixed, 2700, 3000);
+    QVERIFY2(std::abs(music - 0.125 / std::sqrt(2.0)) < 0.01, qPrintable(QString::number(music)));
+    // Two tones of other pitches: their powers add.
+    QVERIFY2(std::abs(both * both - video * video - music * music) < 0.1 * both * both,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(video).arg(music).arg(both)));
+}
+
+void TstExportMedia::finishFadesOnlyTheMusic()
+{
+    const QString clip = file(QStringLiteral("clip.mpg"));
+    const QString tune = file(QStringLiteral("tune.mp3"));
+    QVERIFY(makeColourMpeg2(clip, Qt::red, Mpeg2Form::Vob, 6.0));
+    QVERIFY(makeTestMp3(tune, 10.0));
+    mciSendString("open " + shortPath(tune) + " alias AUDIO");
+    mciSendString(QStringLiteral("play AUDIO"));
+    std::vector<float> music;
+    m_now = 6000;
+    m_media->mixUntil(3000, music);
+    m_media->finish(5000, 2000, music);
+    QCOMPARE(music.size(), size_t(2 * 5000 * kSamplesPerMs));
+    const double full = rms(music, 1000, 2900);
+    QVERIFY(full > 0.08);
+    // Linear to 0 over the last two seconds: the middle of the fade at half the amplitude.
+    QVERIFY2(std::abs(rms(music, 3900, 4100) / full - 0.5) < 0.03,
+             qPrintable(QString::number(rms(music, 3900, 4100) / full)));
+    QVERIFY(peak(music, 4990 * kSamplesPerMs, 5000 * kSamplesPerMs) < 0.001);
+    mciSendString(QStringLiteral("close AUDIO"));
+
+    // The video's sound, beside the music, plays on at its level to the end.
+    m_media = std::make_unique<ExportMedia>([this] { return m_now; }, kRate);
+    m_now = 0;
+    mciSendString(openVideo(clip));
+    mciSendString(QStringLiteral("play VIDEO"));
+    std::vector<float> video;
+    m_now = 6000;
+    m_media->finish(5000, 2000, video);
+    const double level = rms(video, 1000, 2900);
+    QVERIFY(level > 0.03);
+    QVERIFY2(std::abs(rms(video, 4500, 5000) / level - 1) < 0.05,
+             qPrintable(QString::number(rms(video, 4500, 5000) / level)));
+}
+
+void TstExportMedia::longTitleIsMixedInASmallWindow()
+{
+    // Two minutes of sound decoded at once would take 46 MB at the mix's rate.
+    const QString tune = file(QStringLiteral("long.mp3"));
+    QVERIFY(makeTestMp3(tune, 120.0));
+    mciSendString("open " + shortPath(tune) + " alias AUDIO");
+    mciSendString(QStringLiteral("play AUDIO"));
+    m_now = 130000;
+    std::vector<float> mixed;
+    QVERIFY(writeBytes(QStringLiteral("/proc/self/clear_refs"), "5")); // resets the peak
+    const qint64 before = peakResidentKiB();
+    double middle = 0, after = 1;
+    for (qint64 ms = 1000; ms <= 125000; ms += 1000) {
+        mixed.clear();
+        m_media->mixUntil(ms, mixed);
+        if (ms == 60000)
+            middle = rms(mixed, 0, 1000);
+        after = rms(mixed, 0, 1000);
+    }
+    QVERIFY2(std::abs(middle - 0.125 / std::sqrt(2.0)) < 0.01, qPrintable(QString::number(middle)));
+    QCOMPARE(after, 0.0);
+    const qint64 grown = peakResidentKiB() - before;
+    QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
+}
+
+void TstExportMedia::decodeAndScaleCostOfAFullHdFrame()
+{
+    const QString path = file(QStringLiteral("fullhd.mp4"));
+    QVERIFY(makeH264(path, QStringLiteral("testsrc2=s=1920x1080:r=30:d=2")));
+    // Shown at 30 frames per second on screens of both export sizes, as the show puts it.
+    for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
+        mciSendString(QStringLiteral("put VIDEO window at 0 0 %1 %2")
+                          .arg(screen.width())
+                          .arg(screen.height()));
+        mciSendString(QStringLiteral("play VIDEO"));
+        const qint64 start = m_now;
+        QElapsedTimer timer;
+        timer.start();
+        int frames = 0;
+        for (; m_now < start + 2000; m_now += 33, ++frames)
+            m_media->presentVideo();
+        qInfo("a 1920 x 1080 frame decoded and converted to %d x %d: %.1f ms", screen.width(),
+              screen.height(), double(timer.elapsed()) / frames);
+        QCOMPARE(m_box->videoFrameRect().size(), screen);
+    }
+}
+
+QTEST_MAIN(TstExportMedia)
+#include "tst_exportmedia.moc"
