@@ -1,7 +1,6 @@
 #include "export/exportdevice.h"
 
 #include "platform/picturebox.h"
-#include "platform/screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +131,10 @@ void ExportDevice::play(qint64 fromMs)
 {
     if (!m_open)
         return;
-    m_startMs = fromMs >= 0 ? std::min(fromMs, m_lengthMs) : runningPositionMs();
+    if (fromMs < 0)
+        m_startMs = runningPositionMs();
+    else
+        m_startMs = m_lengthMs > 0 ? std::min(fromMs, m_lengthMs) : fromMs;
     m_playClockMs = m_context.clockMs();
     m_playing = true;
     recordSound();
@@ -215,11 +217,6 @@ bool ExportDevice::paintCurrentFrame(PictureBox *box)
     const QImage frame = m_video->image(m_video->displaySize());
     if (frame.isNull())
         return false;
-    const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
-    if (box == m_parent && !m_windowRect.isEmpty())
-        box->PaintPicture(frame, m_windowRect.x() * tx, m_windowRect.y() * ty,
-                          m_windowRect.width() * tx, m_windowRect.height() * ty);
-    else
-        box->PaintPicture(frame, 0, 0, box->ScaleWidth(), box->ScaleHeight());
+    paintVideoFrame(box, frame, m_parent, m_windowRect);
     return true;
 }

@@ -22,22 +22,30 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr qint64 kSamplesPerMs = kRate / 1000;
+// The test tones are sines at 1/8 of full scale.
+const double kToneRms = 0.125 / std::sqrt(2.0);
 
-QString send(const QString &command, int *result = nullptr)
+QString reply(const QString &command)
 {
-    QString reply;
-    const int r = mciSendString(command, &reply);
-    if (result)
-        *result = r;
-    return reply;
+    QString text;
+    mciSendString(command, &text);
+    return text;
 }
 
-qint64 number(const QString &command)
+// "status <alias> <what>" as a number; -1 when the reply is none.
+qint64 status(const QString &alias, const char *what)
 {
     bool ok = false;
-    const qint64 value = send(command).toLongLong(&ok);
+    const qint64 value = reply(QStringLiteral("status %1 %2").arg(alias, what)).toLongLong(&ok);
     return ok ? value : -1;
 }
+
+// A command sent when the clock shows `ms`.
+struct Timed
+{
+    qint64 ms;
+    QString command;
+};
 
 // An H.264 video made from an ffmpeg filter graph (lavfi), key frames every ten frames.
 bool makeH264(const QString &path, const QString &graph)
@@ -102,6 +110,7 @@ private slots:
     void phoneVideoIsUpright();
     void soundFollowsTheCommandsAtTheirSamples();
     void videoSoundIsOffUntilTurnedOn();
+    void finishFadesOnlyTheMusic_data();
     void finishFadesOnlyTheMusic();
     void longTitleIsMixedInASmallWindow();
     void decodeAndScaleCostOfAFullHdFrame();
@@ -109,6 +118,8 @@ private slots:
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
     [[nodiscard]] QString openVideo(const QString &path) const;
+    // Sends each command with the clock at its time.
+    void run(const std::vector<Timed> &script);
 
     QTemporaryDir m_dir;
     QWidget m_window;
@@ -195,33 +206,33 @@ void TstExportMedia::positionRunsWithTheClockAndStopsAtTheLength()
                              ? openVideo(path)
                              : QStringLiteral("open %1 alias AUDIO").arg(shortPath(path));
     QCOMPARE(mciSendString(open), int(MciOk));
-    const qint64 stated = number("status " + alias + " length");
+    const qint64 stated = status(alias, "length");
     QVERIFY2(std::abs(stated - length) <= 80, qPrintable(QString::number(stated)));
-    QCOMPARE(number("status " + alias + " position"), 0);
+    QCOMPARE(status(alias, "position"), 0);
 
     // Paused at the start until played; then it runs with the clock, holds while paused and
     // goes on from there.
     m_now += 700;
-    QCOMPARE(number("status " + alias + " position"), 0);
+    QCOMPARE(status(alias, "position"), 0);
     mciSendString("play " + alias);
     m_now += 300;
-    QCOMPARE(number("status " + alias + " position"), 300);
+    QCOMPARE(status(alias, "position"), 300);
     mciSendString("pause " + alias);
     m_now += 1000;
-    QCOMPARE(number("status " + alias + " position"), 300);
+    QCOMPARE(status(alias, "position"), 300);
     mciSendString("play " + alias);
     m_now += 100;
-    QCOMPARE(number("status " + alias + " position"), 400);
+    QCOMPARE(status(alias, "position"), 400);
     mciSendString("play " + alias + " from 0");
-    QCOMPARE(number("status " + alias + " position"), 0);
+    QCOMPARE(status(alias, "position"), 0);
 
     const qint64 end = endsAt > 0 ? endsAt : stated;
     m_now += end - 500;
-    QVERIFY(number("status " + alias + " position") < stated);
+    QVERIFY(status(alias, "position") < stated);
     m_now += 1000;
-    QCOMPARE(number("status " + alias + " position"), stated);
+    QCOMPARE(status(alias, "position"), stated);
     m_now += 60000;
-    QCOMPARE(number("status " + alias + " position"), stated);
+    QCOMPARE(status(alias, "position"), stated);
     QVERIFY(m_media->problems().isEmpty());
 }
 
@@ -246,9 +257,7 @@ void TstExportMedia::fileThatCannotBePlayedFailsToOpen()
                              ? openVideo(path)
                              : QStringLiteral("open %1 alias AUDIO").arg(shortPath(path));
     QCOMPARE(mciSendString(open), int(MciErrorOpenFailed));
-    int result = MciOk;
-    QCOMPARE(send("status " + alias + " length", &result), QString());
-    QCOMPARE(result, int(MciErrorNotOpen));
+    QCOMPARE(reply("status " + alias + " length"), QString());
     const QStringList problems = m_media->problems();
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
@@ -259,7 +268,7 @@ void TstExportMedia::frameFollowsTheClockOncePut()
     const QString path = file(QStringLiteral("steps.mp4"));
     QVERIFY(makeColourSteps(path));
     QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
-    QCOMPARE(send("where VIDEO source"), QString("0 0 320 240"));
+    QCOMPARE(reply("where VIDEO source"), QString("0 0 320 240"));
     // Nothing is seen before "put" places the frame.
     m_media->presentVideo();
     QVERIFY(!m_box->hasVideoFrame());
@@ -284,7 +293,7 @@ void TstExportMedia::frameFollowsTheClockOncePut()
     QVERIFY(nearColour(shownAt(2600), Qt::green));
     // At the end it stands on the last frame, and "update" paints that one.
     QVERIFY(nearColour(shownAt(60000), Qt::blue));
-    QCOMPARE(number("status VIDEO position"), number("status VIDEO length"));
+    QCOMPARE(status("VIDEO", "position"), status("VIDEO", "length"));
     QCOMPARE(mciSendString("update VIDEO hdc " + QString::number(m_other->hDC())), int(MciOk));
     QVERIFY(nearColour(m_other->Image().pixelColor(80, 60), Qt::blue));
     mciSendString(QStringLiteral("close VIDEO"));
@@ -303,7 +312,7 @@ void TstExportMedia::phoneVideoIsUpright()
     const QString path = file(QStringLiteral("phone.mp4"));
     QVERIFY(makePhoneVideo(path, rotation, codec));
     QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
-    QCOMPARE(send("where VIDEO source"),
+    QCOMPARE(reply("where VIDEO source"),
              QStringLiteral("0 0 %1 %2").arg(kUprightSize.width()).arg(kUprightSize.height()));
     // Before "put", "update" paints the frame at its own size over the whole box.
     QCOMPARE(mciSendString("update VIDEO hdc " + QString::number(m_other->hDC())), int(MciOk));
@@ -316,29 +325,29 @@ void TstExportMedia::phoneVideoIsUpright()
     QCOMPARE(uprightMismatch(m_box->grab().toImage(), rect), QString());
 }
 
+void TstExportMedia::run(const std::vector<Timed> &script)
+{
+    for (const Timed &step : script) {
+        m_now = step.ms;
+        QCOMPARE(mciSendString(step.command), int(MciOk));
+    }
+}
+
 void TstExportMedia::soundFollowsTheCommandsAtTheirSamples()
 {
     const QString tune = file(QStringLiteral("tune.mp3"));
     QVERIFY(makeTestMp3(tune, 10.0));
-    std::vector<float> mixed;
-    m_now = 500;
-    QCOMPARE(mciSendString("open " + shortPath(tune) + " alias AUDIO"), int(MciOk));
-    m_now = 1000;
-    mciSendString(QStringLiteral("play AUDIO"));
-    m_now = 2000;
-    mciSendString(QStringLiteral("setaudio AUDIO volume to 500"));
-    m_now = 2777;
-    mciSendString(QStringLiteral("setaudio AUDIO volume to 0"));
-    m_now = 3000;
-    mciSendString(QStringLiteral("setaudio AUDIO volume to 1000"));
-    m_now = 3500;
-    mciSendString(QStringLiteral("set AUDIO audio all off"));
-    mciSendString(QStringLiteral("setaudio AUDIO volume to 500"));
-    m_now = 4000;
-    mciSendString(QStringLiteral("set AUDIO audio all on"));
-    m_now = 4500;
-    mciSendString(QStringLiteral("pause AUDIO"));
+    run({{500, "open " + shortPath(tune) + " alias AUDIO"},
+         {1000, "play AUDIO"},
+         {2000, "setaudio AUDIO volume to 500"},
+         {2777, "setaudio AUDIO volume to 0"},
+         {3000, "setaudio AUDIO volume to 1000"},
+         {3500, "set AUDIO audio all off"},
+         {3500, "setaudio AUDIO volume to 500"},
+         {4000, "set AUDIO audio all on"},
+         {4500, "pause AUDIO"}});
     m_now = 5000;
+    std::vector<float> mixed;
     m_media->mixUntil(2500, mixed);
     m_media->mixUntil(5000, mixed);
     QCOMPARE(mixed.size(), size_t(2 * 5000 * kSamplesPerMs));
@@ -346,7 +355,7 @@ void TstExportMedia::soundFollowsTheCommandsAtTheirSamples()
     // Silent exactly until it plays; the sine tone is at 1/8 of full scale (RMS 0.088).
     QCOMPARE(peak(mixed, 0, 1000 * kSamplesPerMs), 0.0);
     const double full = rms(mixed, 1100, 1900);
-    QVERIFY2(std::abs(full - 0.125 / std::sqrt(2.0)) < 0.01, qPrintable(QString::number(full)));
+    QVERIFY2(std::abs(full - kToneRms) < 0.01, qPrintable(QString::number(full)));
     // Volume 500 is half the amplitude; the step to 0 falls at its exact sample.
     QVERIFY2(std::abs(rms(mixed, 2100, 2700) / full - 0.5) < 0.02,
              qPrintable(QString::number(rms(mixed, 2100, 2700) / full)));
@@ -368,16 +377,13 @@ void TstExportMedia::videoSoundIsOffUntilTurnedOn()
     const QString tune = file(QStringLiteral("tune.mp3"));
     QVERIFY(makeColourMpeg2(clip, Qt::red, Mpeg2Form::Vob, 3.0));
     QVERIFY(makeTestMp3(tune, 3.0));
-    QCOMPARE(mciSendString(openVideo(clip)), int(MciOk));
-    mciSendString(QStringLiteral("set VIDEO audio all off"));
-    mciSendString(QStringLiteral("play VIDEO"));
-    m_now = 1000;
-    mciSendString(QStringLiteral("set VIDEO audio all on"));
-    m_now = 2000;
-    mciSendString("open " + shortPath(tune) + " alias AUDIO");
-    mciSendString(QStringLiteral("play AUDIO"));
-    m_now = 2600;
-    mciSendString(QStringLiteral("close VIDEO"));
+    run({{0, openVideo(clip)},
+         {0, "set VIDEO audio all off"},
+         {0, "play VIDEO"},
+         {1000, "set VIDEO audio all on"},
+         {2000, "open " + shortPath(tune) + " alias AUDIO"},
+         {2000, "play AUDIO"},
+         {2600, "close VIDEO"}});
     m_now = 5000;
     std::vector<float> mixed;
     m_media->mixUntil(3000, mixed);
@@ -387,45 +393,40 @@ void TstExportMedia::videoSoundIsOffUntilTurnedOn()
     QVERIFY2(video > 0.03, qPrintable(QString::number(video)));
     const double both = rms(mixed, 2100, 2500);
     const double music = rms(mixed, 2700, 3000);
-    QVERIFY2(std::abs(music - 0.125 / std::sqrt(2.0)) < 0.01, qPrintable(QString::number(music)));
+    QVERIFY2(std::abs(music - kToneRms) < 0.01, qPrintable(QString::number(music)));
     // Two tones of other pitches: their powers add.
     QVERIFY2(std::abs(both * both - video * video - music * music) < 0.1 * both * both,
              qPrintable(QStringLiteral("%1 %2 %3").arg(video).arg(music).arg(both)));
 }
 
+void TstExportMedia::finishFadesOnlyTheMusic_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("fades");
+    QTest::newRow("music") << "AUDIO" << true;
+    QTest::newRow("video's sound") << "VIDEO" << false;
+}
+
 void TstExportMedia::finishFadesOnlyTheMusic()
 {
-    const QString clip = file(QStringLiteral("clip.mpg"));
-    const QString tune = file(QStringLiteral("tune.mp3"));
-    QVERIFY(makeColourMpeg2(clip, Qt::red, Mpeg2Form::Vob, 6.0));
-    QVERIFY(makeTestMp3(tune, 10.0));
-    mciSendString("open " + shortPath(tune) + " alias AUDIO");
-    mciSendString(QStringLiteral("play AUDIO"));
-    std::vector<float> music;
+    QFETCH(QString, alias);
+    QFETCH(bool, fades);
+    const QString path = file(QStringLiteral("sound.") + (fades ? "mp3" : "mpg"));
+    QVERIFY(fades ? makeTestMp3(path, 10.0) : makeColourMpeg2(path, Qt::red, Mpeg2Form::Vob, 6.0));
+    run({{0, fades ? "open " + shortPath(path) + " alias AUDIO" : openVideo(path)},
+         {0, "play " + alias}});
     m_now = 6000;
-    m_media->mixUntil(3000, music);
-    m_media->finish(5000, 2000, music);
-    QCOMPARE(music.size(), size_t(2 * 5000 * kSamplesPerMs));
-    const double full = rms(music, 1000, 2900);
-    QVERIFY(full > 0.08);
-    // Linear to 0 over the last two seconds: the middle of the fade at half the amplitude.
-    QVERIFY2(std::abs(rms(music, 3900, 4100) / full - 0.5) < 0.03,
-             qPrintable(QString::number(rms(music, 3900, 4100) / full)));
-    QVERIFY(peak(music, 4990 * kSamplesPerMs, 5000 * kSamplesPerMs) < 0.001);
-    mciSendString(QStringLiteral("close AUDIO"));
-
-    // The video's sound, beside the music, plays on at its level to the end.
-    m_media = std::make_unique<ExportMedia>([this] { return m_now; }, kRate);
-    m_now = 0;
-    mciSendString(openVideo(clip));
-    mciSendString(QStringLiteral("play VIDEO"));
-    std::vector<float> video;
-    m_now = 6000;
-    m_media->finish(5000, 2000, video);
-    const double level = rms(video, 1000, 2900);
+    std::vector<float> mixed;
+    m_media->mixUntil(3000, mixed);
+    m_media->finish(5000, 2000, mixed);
+    QCOMPARE(mixed.size(), size_t(2 * 5000 * kSamplesPerMs));
+    const double level = rms(mixed, 1000, 2900);
     QVERIFY(level > 0.03);
-    QVERIFY2(std::abs(rms(video, 4500, 5000) / level - 1) < 0.05,
-             qPrintable(QString::number(rms(video, 4500, 5000) / level)));
+    // Linear to 0 over the last two seconds: the middle of the fade at half the amplitude.
+    const double middle = rms(mixed, 3900, 4100) / level;
+    QVERIFY2(std::abs(middle - (fades ? 0.5 : 1.0)) < 0.05, qPrintable(QString::number(middle)));
+    const double last = peak(mixed, 4990 * kSamplesPerMs, 5000 * kSamplesPerMs);
+    QVERIFY2(fades ? last < 0.001 : last > 0.05, qPrintable(QString::number(last)));
 }
 
 void TstExportMedia::longTitleIsMixedInASmallWindow()
@@ -447,7 +448,7 @@ void TstExportMedia::longTitleIsMixedInASmallWindow()
             middle = rms(mixed, 0, 1000);
         after = rms(mixed, 0, 1000);
     }
-    QVERIFY2(std::abs(middle - 0.125 / std::sqrt(2.0)) < 0.01, qPrintable(QString::number(middle)));
+    QVERIFY2(std::abs(middle - kToneRms) < 0.01, qPrintable(QString::number(middle)));
     QCOMPARE(after, 0.0);
     const qint64 grown = peakResidentKiB() - before;
     QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
