@@ -106,6 +106,8 @@ private slots:
     void fileThatCannotBePlayedFailsToOpen_data();
     void fileThatCannotBePlayedFailsToOpen();
     void frameFollowsTheClockOncePut();
+    void sourceSizeIsInSquarePixels_data();
+    void sourceSizeIsInSquarePixels();
     void phoneVideoIsUpright_data();
     void phoneVideoIsUpright();
     void soundFollowsTheCommandsAtTheirSamples();
@@ -298,6 +300,28 @@ void TstExportMedia::frameFollowsTheClockOncePut()
     QVERIFY(nearColour(m_other->Image().pixelColor(80, 60), Qt::blue));
     mciSendString(QStringLiteral("close VIDEO"));
     QVERIFY(!m_box->hasVideoFrame());
+}
+
+void TstExportMedia::sourceSizeIsInSquarePixels_data()
+{
+    QTest::addColumn<QString>("graph");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("PAL 4:3") << "color=c=red:s=720x576:r=25:d=1,setsar=16/15"
+                             << "0 0 768 576";
+    QTest::newRow("tall pixels") << "color=c=red:s=640x240:r=25:d=1,setsar=1/2"
+                                 << "0 0 640 480";
+    QTest::newRow("square pixels") << "color=c=red:s=640x480:r=25:d=1"
+                                   << "0 0 640 480";
+}
+
+void TstExportMedia::sourceSizeIsInSquarePixels()
+{
+    QFETCH(QString, graph);
+    QFETCH(QString, source);
+    const QString path = file(QStringLiteral("aspect.mp4"));
+    QVERIFY(makeH264(path, graph));
+    QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
+    QCOMPARE(reply("where VIDEO source"), source);
 }
 
 void TstExportMedia::phoneVideoIsUpright_data()
