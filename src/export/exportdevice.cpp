@@ -64,7 +64,7 @@ bool ExportDevice::openVideo(const QString &path)
     auto sound = std::make_unique<SoundDecoder>(m_context.mix.sampleRate());
     const MediaDecoder::Result soundResult = sound->open(path);
     if (soundResult == MediaDecoder::Result::Failed && m_video)
-        m_context.addProblem(path, QStringLiteral("Ton nicht lesbar"));
+        m_context.addProblem(path, QStringLiteral("der Ton lässt sich nicht lesen"));
     if (soundResult != MediaDecoder::Result::Opened)
         return m_video != nullptr;
     if (!m_video) {
@@ -188,7 +188,7 @@ void ExportDevice::showCurrentFrame()
 {
     m_video->moveTo(positionMs() * 1000);
     if (m_video->damaged())
-        m_context.addProblem(m_path, QStringLiteral("Bild nicht lesbar"));
+        m_context.addProblem(m_path, QStringLiteral("Teile der Bilder lassen sich nicht lesen"));
 }
 
 void ExportDevice::present()

@@ -53,6 +53,6 @@ QStringList ExportMedia::problems() const
 {
     ExportMediaContext &context = m_state->context;
     for (const QString &path : context.mix.damagedFiles())
-        context.addProblem(path, QStringLiteral("Ton nicht lesbar"));
+        context.addProblem(path, QStringLiteral("Teile des Tons lassen sich nicht lesen"));
     return context.problems;
 }

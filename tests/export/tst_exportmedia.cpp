@@ -105,6 +105,8 @@ private slots:
     void positionRunsWithTheClockAndStopsAtTheLength();
     void fileThatCannotBePlayedFailsToOpen_data();
     void fileThatCannotBePlayedFailsToOpen();
+    void damagedFileIsPlayedAndNamed_data();
+    void damagedFileIsPlayedAndNamed();
     void frameFollowsTheClockOncePut();
     void sourceSizeIsInSquarePixels_data();
     void sourceSizeIsInSquarePixels();
@@ -260,6 +262,45 @@ void TstExportMedia::fileThatCannotBePlayedFailsToOpen()
                              : QStringLiteral("open %1 alias AUDIO").arg(shortPath(path));
     QCOMPARE(mciSendString(open), int(MciErrorOpenFailed));
     QCOMPARE(reply("status " + alias + " length"), QString());
+    const QStringList problems = m_media->problems();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
+}
+
+void TstExportMedia::damagedFileIsPlayedAndNamed_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::newRow("video") << "VIDEO";
+    QTest::newRow("music") << "AUDIO";
+}
+
+void TstExportMedia::damagedFileIsPlayedAndNamed()
+{
+    // Junk over a stretch in the middle of the file.
+    QFETCH(QString, alias);
+    const bool video = alias == "VIDEO";
+    const QString path =
+        file(video ? QStringLiteral("damaged.mp4") : QStringLiteral("damaged.mp3"));
+    QVERIFY(video ? makeH264(path, QStringLiteral("testsrc2=s=320x240:r=25:d=4"))
+                  : makeTestMp3(path, 4.0));
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    QVERIFY(damaged.seek(damaged.size() / 2));
+    QByteArray junk(int(damaged.size() / 8), '\0');
+    for (qsizetype i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919) % 251);
+    QVERIFY(damaged.write(junk) == junk.size());
+    damaged.close();
+    run({{0, video ? openVideo(path) : "open " + shortPath(path) + " alias AUDIO"},
+         {0, video ? QStringLiteral("put VIDEO window at 0 0 320 240") : "play AUDIO"},
+         {0, "play " + alias}});
+    std::vector<float> mixed;
+    for (m_now = 0; m_now <= 6000; m_now += 40) {
+        m_media->presentVideo();
+        if (m_now >= 2000)
+            m_media->mixUntil(m_now - 2000, mixed);
+    }
+    QCOMPARE(status(alias, "position"), status(alias, "length"));
     const QStringList problems = m_media->problems();
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
