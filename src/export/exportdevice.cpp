@@ -55,10 +55,9 @@ bool ExportDevice::openVideo(const QString &path)
         return false;
     if (result == MediaDecoder::Result::Opened) {
         m_video = std::move(video);
-        m_lengthMs = toMs(m_video->statedLengthUs());
         // A bare video stream states no length: it is where its frames end.
-        if (m_lengthMs == 0)
-            m_lengthMs = m_dataEndMs = toMs(m_video->scanDataEndUs(path));
+        const qint64 stated = m_video->statedLengthUs();
+        takeLength(stated, stated > 0 ? 0 : m_video->scanDataEndUs(path));
     }
     // The video's own sound; a video without one is silent, a file with neither does not play.
     auto sound = std::make_unique<SoundDecoder>(m_context.mix.sampleRate());
@@ -67,10 +66,8 @@ bool ExportDevice::openVideo(const QString &path)
         m_context.addProblem(path, QStringLiteral("der Ton lässt sich nicht lesen"));
     if (soundResult != MediaDecoder::Result::Opened)
         return m_video != nullptr;
-    if (!m_video) {
-        m_lengthMs = toMs(sound->statedLengthUs());
-        m_dataEndMs = toMs(sound->scanDataEndUs(path));
-    }
+    if (!m_video)
+        takeLength(sound->statedLengthUs(), sound->scanDataEndUs(path));
     m_voice = m_context.mix.addVoice(std::move(sound), path, false, m_context.clockMs());
     return true;
 }
@@ -82,12 +79,15 @@ bool ExportDevice::openSound(const QString &path)
         return false;
     // A damaged title may state more length than its data holds: its position reaches the
     // length where the data ends.
-    m_lengthMs = toMs(sound->statedLengthUs());
-    m_dataEndMs = toMs(sound->scanDataEndUs(path));
-    if (m_lengthMs == 0)
-        m_lengthMs = m_dataEndMs;
+    takeLength(sound->statedLengthUs(), sound->scanDataEndUs(path));
     m_voice = m_context.mix.addVoice(std::move(sound), path, true, m_context.clockMs());
     return true;
+}
+
+void ExportDevice::takeLength(qint64 statedUs, qint64 dataEndUs)
+{
+    m_dataEndMs = toMs(dataEndUs);
+    m_lengthMs = statedUs > 0 ? toMs(statedUs) : m_dataEndMs;
 }
 
 void ExportDevice::close()

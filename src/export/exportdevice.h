@@ -56,6 +56,8 @@ public:
 private:
     [[nodiscard]] bool openVideo(const QString &path);
     [[nodiscard]] bool openSound(const QString &path);
+    // The length the file states, else where its data ends (0 when that is not read).
+    void takeLength(qint64 statedUs, qint64 dataEndUs);
     // The file's position at the clock's time, not held at the length: the sound goes on to
     // the end of its data.
     [[nodiscard]] qint64 runningPositionMs() const;
