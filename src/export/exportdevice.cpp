@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -110,6 +111,7 @@ void ExportDevice::close()
     m_windowPut = false;
     m_shownSerial = 0;
     m_shownRect = QRect();
+    m_shown = m_spare = QImage();
 }
 
 qint64 ExportDevice::runningPositionMs() const
@@ -200,11 +202,13 @@ void ExportDevice::present()
         return;
     // Rendered at the box's device pixels, as the screen shows it.
     const qreal dpr = m_parent->devicePixelRatioF();
-    QImage frame = m_video->image((QSizeF(m_windowRect.size()) * dpr).toSize());
+    QImage frame = m_video->image((QSizeF(m_windowRect.size()) * dpr).toSize(), std::move(m_spare));
     if (frame.isNull())
         return;
     frame.setDevicePixelRatio(dpr);
     m_parent->setVideoFrame(frame, m_windowRect);
+    // The box now lets go of the frame before; its pixels serve the next one.
+    m_spare = std::exchange(m_shown, frame);
     m_shownSerial = m_video->frameSerial();
     m_shownRect = m_windowRect;
 }

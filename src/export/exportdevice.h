@@ -82,7 +82,9 @@ private:
     QPointer<PictureBox> m_parent;
     QRect m_windowRect;
     bool m_windowPut = false;
-    // What the parent box shows.
+    // What the parent box shows, and the frame shown before it (for its pixels).
     quint64 m_shownSerial = 0;
     QRect m_shownRect;
+    QImage m_shown;
+    QImage m_spare;
 };

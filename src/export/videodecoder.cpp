@@ -164,7 +164,7 @@ void VideoDecoder::seekTo(qint64 us)
     m_reachedFromUs = std::min(us, m_currentUs);
 }
 
-QImage VideoDecoder::image(QSize size)
+QImage VideoDecoder::image(QSize size, QImage reuse)
 {
     const AVFrame &frame = *m_current;
     if (!frame.data[0] || size.isEmpty())
@@ -172,8 +172,11 @@ QImage VideoDecoder::image(QSize size)
     const QSize stored = m_quarterTurns % 2 != 0 ? size.transposed() : size;
     m_scaler = sws_getCachedContext(m_scaler, frame.width, frame.height,
                                     AVPixelFormat(frame.format), stored.width(), stored.height(),
-                                    AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    QImage image(stored, QImage::Format_RGB32);
+                                    AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // Writing detaches a copy that is still shared, so the pixels of a frame still shown stay.
+    QImage image = reuse.size() == stored && reuse.format() == QImage::Format_RGB32
+                       ? std::move(reuse)
+                       : QImage(stored, QImage::Format_RGB32);
     if (!m_scaler || image.isNull())
         return {};
     setColours(m_scaler, frame);

@@ -45,8 +45,10 @@ public:
     void moveTo(qint64 us);
     // Counts up whenever the current frame changes.
     [[nodiscard]] quint64 frameSerial() const { return m_serial; }
-    // The current frame, upright, scaled to `size` (upright too), in new pixels.
-    [[nodiscard]] QImage image(QSize size);
+    // The current frame, upright, scaled to `size` (upright too). Its pixels are those of
+    // `reuse` when that has the size and no other copy (a frame given back after it has been
+    // replaced), else new ones.
+    [[nodiscard]] QImage image(QSize size, QImage reuse = {});
 
 private:
     [[nodiscard]] bool takeNext();
