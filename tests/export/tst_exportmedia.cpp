@@ -77,11 +77,13 @@ double rms(const std::vector<float> &stereo, qint64 fromMs, qint64 toMs)
     return to > from ? std::sqrt(sum / double(to - from)) : 0;
 }
 
-double peak(const std::vector<float> &stereo, qint64 fromSample, qint64 toSample)
+// The largest magnitude of a sample of `stereo` between two times.
+double peak(const std::vector<float> &stereo, qint64 fromMs, qint64 toMs)
 {
     double most = 0;
-    for (qint64 i = 2 * fromSample; i < 2 * toSample && i < qint64(stereo.size()); ++i)
-        most = std::max(most, double(std::abs(stereo[size_t(i)])));
+    const size_t from = size_t(2 * fromMs * kSamplesPerMs), to = size_t(2 * toMs * kSamplesPerMs);
+    for (size_t i = from; i < to && i < stereo.size(); ++i)
+        most = std::max(most, double(std::abs(stereo[i])));
     return most;
 }
 
@@ -418,20 +420,20 @@ void TstExportMedia::soundFollowsTheCommandsAtTheirSamples()
     QCOMPARE(mixed.size(), size_t(2 * 5000 * kSamplesPerMs));
 
     // Silent exactly until it plays; the sine tone is at 1/8 of full scale (RMS 0.088).
-    QCOMPARE(peak(mixed, 0, 1000 * kSamplesPerMs), 0.0);
+    QCOMPARE(peak(mixed, 0, 1000), 0.0);
     const double full = rms(mixed, 1100, 1900);
     QVERIFY2(std::abs(full - kToneRms) < 0.01, qPrintable(QString::number(full)));
     // Volume 500 is half the amplitude; the step to 0 falls at its exact sample.
     QVERIFY2(std::abs(rms(mixed, 2100, 2700) / full - 0.5) < 0.02,
              qPrintable(QString::number(rms(mixed, 2100, 2700) / full)));
-    const qint64 step = 2777 * kSamplesPerMs;
-    QVERIFY(peak(mixed, step - 48, step) > 0.02);
-    QCOMPARE(peak(mixed, step, 3000 * kSamplesPerMs), 0.0);
+    const size_t step = 2 * 2777 * kSamplesPerMs;
+    QVERIFY2(std::abs(mixed[step - 2]) > 0.001, qPrintable(QString::number(mixed[step - 2])));
+    QCOMPARE(peak(mixed, 2777, 3000), 0.0);
     QVERIFY(std::abs(rms(mixed, 3100, 3400) / full - 1) < 0.02);
     // Muted, the volume set meanwhile is kept for when it is heard again.
-    QCOMPARE(peak(mixed, 3500 * kSamplesPerMs, 4000 * kSamplesPerMs), 0.0);
+    QCOMPARE(peak(mixed, 3500, 4000), 0.0);
     QVERIFY(std::abs(rms(mixed, 4100, 4400) / full - 0.5) < 0.02);
-    QCOMPARE(peak(mixed, 4500 * kSamplesPerMs, 5000 * kSamplesPerMs), 0.0);
+    QCOMPARE(peak(mixed, 4500, 5000), 0.0);
 }
 
 void TstExportMedia::videoSoundIsOffUntilTurnedOn()
@@ -453,7 +455,7 @@ void TstExportMedia::videoSoundIsOffUntilTurnedOn()
     std::vector<float> mixed;
     m_media->mixUntil(3000, mixed);
 
-    QCOMPARE(peak(mixed, 0, 1000 * kSamplesPerMs), 0.0);
+    QCOMPARE(peak(mixed, 0, 1000), 0.0);
     const double video = rms(mixed, 1100, 1900);
     QVERIFY2(video > 0.03, qPrintable(QString::number(video)));
     const double both = rms(mixed, 2100, 2500);
@@ -490,7 +492,7 @@ void TstExportMedia::finishFadesOnlyTheMusic()
     // Linear to 0 over the last two seconds: the middle of the fade at half the amplitude.
     const double middle = rms(mixed, 3900, 4100) / level;
     QVERIFY2(std::abs(middle - (fades ? 0.5 : 1.0)) < 0.05, qPrintable(QString::number(middle)));
-    const double last = peak(mixed, 4990 * kSamplesPerMs, 5000 * kSamplesPerMs);
+    const double last = peak(mixed, 4990, 5000);
     QVERIFY2(fades ? last < 0.001 : last > 0.05, qPrintable(QString::number(last)));
 }
 
