@@ -9,6 +9,9 @@ extern "C" {
 
 namespace {
 
+// Failed frames in a row after which a stream counts as ended.
+constexpr int kMaxFailures = 64;
+
 AVMediaType mediaType(MediaDecoder::Type type)
 {
     return type == MediaDecoder::Type::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
@@ -110,16 +113,20 @@ AVFrame *MediaDecoder::nextFrame()
 {
     if (!m_codec)
         return nullptr;
-    for (;;) {
+    for (int failures = 0;;) {
         const int received = avcodec_receive_frame(m_codec.get(), m_frame.get());
         if (received >= 0)
             return m_frame.get();
         if (received == AVERROR_EOF)
             return nullptr;
-        if (received != AVERROR(EAGAIN))
-            m_damaged = true; // a frame that failed; the decoder goes on with the next
-        else if (m_draining || !sendNextPacket())
+        if (received != AVERROR(EAGAIN)) {
+            // A frame that failed: the decoder goes on with the next, unless it fails on and on.
+            m_damaged = true;
+            if (++failures > kMaxFailures)
+                return nullptr;
+        } else if (m_draining || !sendNextPacket()) {
             return nullptr;
+        }
     }
 }
 
