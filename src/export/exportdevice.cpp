@@ -2,6 +2,9 @@
 
 #include "platform/picturebox.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -200,17 +203,39 @@ void ExportDevice::present()
     showCurrentFrame();
     if (m_video->frameSerial() == m_shownSerial && m_windowRect == m_shownRect)
         return;
-    // Rendered at the box's device pixels, as the screen shows it.
-    const qreal dpr = m_parent->devicePixelRatioF();
-    QImage frame = m_video->image((QSizeF(m_windowRect.size()) * dpr).toSize(), std::move(m_spare));
+    QImage frame = letterboxed(std::exchange(m_spare, QImage()));
     if (frame.isNull())
         return;
-    frame.setDevicePixelRatio(dpr);
     m_parent->setVideoFrame(frame, m_windowRect);
     // The box now lets go of the frame before; its pixels serve the next one.
     m_spare = std::exchange(m_shown, frame);
     m_shownSerial = m_video->frameSerial();
     m_shownRect = m_windowRect;
+}
+
+QImage ExportDevice::letterboxed(QImage canvas)
+{
+    // At the box's device pixels, as the screen shows it: the frame fitted and centred in the
+    // window rectangle, on black.
+    const qreal dpr = m_parent->devicePixelRatioF();
+    const QSize size = (QSizeF(m_windowRect.size()) * dpr).toSize();
+    // Writing detaches pixels still shared, so a frame still shown is never drawn over.
+    if (canvas.size() != size || canvas.format() != QImage::Format_RGB32)
+        canvas = QImage(size, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return {};
+    const QSize fitted = m_video->displaySize().scaled(size, Qt::KeepAspectRatio);
+    const QRect area(
+        QPoint((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2), fitted);
+    if (area != canvas.rect()) {
+        QPainter painter(&canvas);
+        painter.setClipRegion(QRegion(canvas.rect()).subtracted(area));
+        painter.fillRect(canvas.rect(), Qt::black);
+    }
+    if (!m_video->draw(canvas, area))
+        return {};
+    canvas.setDevicePixelRatio(dpr);
+    return canvas;
 }
 
 bool ExportDevice::paintCurrentFrame(PictureBox *box)

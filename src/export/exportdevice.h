@@ -63,6 +63,8 @@ private:
     [[nodiscard]] qint64 runningPositionMs() const;
     void recordSound();
     void showCurrentFrame();
+    // The current frame for the window rectangle, drawn into `canvas` when it fits.
+    [[nodiscard]] QImage letterboxed(QImage canvas);
 
     Kind m_kind;
     ExportMediaContext &m_context;

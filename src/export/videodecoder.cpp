@@ -10,6 +10,7 @@ extern "C" {
 #include <QTransform>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -164,26 +165,44 @@ void VideoDecoder::seekTo(qint64 us)
     m_reachedFromUs = std::min(us, m_currentUs);
 }
 
-QImage VideoDecoder::image(QSize size, QImage reuse)
+bool VideoDecoder::scale(QSize stored, uchar *pixels, qsizetype stride)
 {
     const AVFrame &frame = *m_current;
-    if (!frame.data[0] || size.isEmpty())
-        return {};
-    const QSize stored = m_quarterTurns % 2 != 0 ? size.transposed() : size;
     m_scaler = sws_getCachedContext(m_scaler, frame.width, frame.height,
                                     AVPixelFormat(frame.format), stored.width(), stored.height(),
                                     AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    // Writing detaches a copy that is still shared, so the pixels of a frame still shown stay.
-    QImage image = reuse.size() == stored && reuse.format() == QImage::Format_RGB32
-                       ? std::move(reuse)
-                       : QImage(stored, QImage::Format_RGB32);
-    if (!m_scaler || image.isNull())
-        return {};
+    if (!m_scaler)
+        return false;
     setColours(m_scaler, frame);
-    uint8_t *const planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    uint8_t *const planes[4] = {pixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {int(stride), 0, 0, 0};
     sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
-    if (m_quarterTurns != 0)
-        image = image.transformed(QTransform().rotate(90 * m_quarterTurns));
-    return image;
+    return true;
+}
+
+bool VideoDecoder::draw(QImage &canvas, const QRect &area)
+{
+    if (!m_current->data[0] || area.isEmpty() || !canvas.rect().contains(area) ||
+        canvas.format() != QImage::Format_RGB32)
+        return false;
+    uchar *const corner = canvas.scanLine(area.y()) + 4 * qsizetype(area.x());
+    if (m_quarterTurns == 0)
+        return scale(area.size(), corner, canvas.bytesPerLine());
+    // Turned frames are scaled as stored, then turned and copied into place.
+    const QSize stored = m_quarterTurns % 2 != 0 ? area.size().transposed() : area.size();
+    if (m_stored.size() != stored)
+        m_stored = QImage(stored, QImage::Format_RGB32);
+    if (m_stored.isNull() || !scale(stored, m_stored.bits(), m_stored.bytesPerLine()))
+        return false;
+    const QImage upright = m_stored.transformed(QTransform().rotate(90 * m_quarterTurns));
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(corner + y * canvas.bytesPerLine(), upright.constScanLine(y),
+                    4 * size_t(area.width()));
+    return true;
+}
+
+QImage VideoDecoder::image(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    return !image.isNull() && draw(image, image.rect()) ? image : QImage();
 }

@@ -45,15 +45,18 @@ public:
     void moveTo(qint64 us);
     // Counts up whenever the current frame changes.
     [[nodiscard]] quint64 frameSerial() const { return m_serial; }
-    // The current frame, upright, scaled to `size` (upright too). Its pixels are those of
-    // `reuse` when that has the size and no other copy (a frame given back after it has been
-    // replaced), else new ones.
-    [[nodiscard]] QImage image(QSize size, QImage reuse = {});
+    // Draws the current frame, upright, scaled into `area` of `canvas` (RGB32). False when
+    // there is nothing to draw or no room for it.
+    [[nodiscard]] bool draw(QImage &canvas, const QRect &area);
+    // The current frame, upright, scaled to `size`, in new pixels; null when there is none.
+    [[nodiscard]] QImage image(QSize size);
 
 private:
     [[nodiscard]] bool takeNext();
     [[nodiscard]] bool fetchNext();
     void seekTo(qint64 us);
+    // Scales the current frame as stored to `stored` into RGB32 pixels.
+    [[nodiscard]] bool scale(QSize stored, uchar *pixels, qsizetype stride);
 
     MediaDecoder m_decoder;
     struct FrameFreer
@@ -74,4 +77,5 @@ private:
     int m_quarterTurns = 0; // clockwise, to turn the stored frames upright
     QSize m_displaySize;
     SwsContext *m_scaler = nullptr;
+    QImage m_stored; // a turned frame as stored, scaled
 };

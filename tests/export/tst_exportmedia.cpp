@@ -384,12 +384,15 @@ void TstExportMedia::phoneVideoIsUpright()
     // Before "put", "update" paints the frame at its own size over the whole box.
     QCOMPARE(mciSendString("update VIDEO hdc " + QString::number(m_other->hDC())), int(MciOk));
     QCOMPARE(uprightMismatch(m_other->Image(), m_other->Image().rect()), QString());
-    const QRect rect(QPoint(100, 50), kUprightSize * 1.25);
-    mciSendString(QStringLiteral("put VIDEO window at 100 50 300 400"));
+    // Put on the whole box, as the show puts it: fitted and centred, on black.
+    mciSendString(QStringLiteral("put VIDEO window at 0 0 640 480"));
     mciSendString(QStringLiteral("play VIDEO"));
     m_now = 500;
     m_media->presentVideo();
-    QCOMPARE(uprightMismatch(m_box->grab().toImage(), rect), QString());
+    const QImage shown = m_box->grab().toImage();
+    QCOMPARE(uprightMismatch(shown, QRect(140, 0, 360, 480)), QString());
+    for (const QPoint bar : {QPoint(130, 240), QPoint(510, 240)})
+        QCOMPARE(shown.pixelColor(bar), QColor(Qt::black));
 }
 
 void TstExportMedia::run(const std::vector<Timed> &script)
