@@ -5,6 +5,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -19,8 +21,15 @@ AVMediaType mediaType(MediaDecoder::Type type)
 
 AVFormatContext *openFormat(const QString &path)
 {
+    // Local files only: a playlist among the videos must not lead the demuxer to the network
+    // or to any protocol but plain files.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0)
+    const int opened =
+        avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return nullptr;
     if (avformat_find_stream_info(format, nullptr) < 0) {
         avformat_close_input(&format);
