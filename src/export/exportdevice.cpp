@@ -189,7 +189,7 @@ void ExportDevice::setWindowRect(const QRect &rect)
     m_windowPut = true;
 }
 
-void ExportDevice::showCurrentFrame()
+void ExportDevice::followTheClock()
 {
     m_video->moveTo(positionMs() * 1000);
     if (m_video->damaged())
@@ -200,7 +200,7 @@ void ExportDevice::present()
 {
     if (!m_open || !m_video || !m_parent || !m_windowPut || m_windowRect.isEmpty())
         return;
-    showCurrentFrame();
+    followTheClock();
     if (m_video->frameSerial() == m_shownSerial && m_windowRect == m_shownRect)
         return;
     QImage frame = letterboxed(std::exchange(m_spare, QImage()));
@@ -242,7 +242,7 @@ bool ExportDevice::paintCurrentFrame(PictureBox *box)
 {
     if (!m_open || !m_video || !box)
         return false;
-    showCurrentFrame();
+    followTheClock();
     const QImage frame = m_video->image(m_video->displaySize());
     if (frame.isNull())
         return false;

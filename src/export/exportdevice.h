@@ -61,8 +61,10 @@ private:
     // The file's position at the clock's time, not held at the length: the sound goes on to
     // the end of its data.
     [[nodiscard]] qint64 runningPositionMs() const;
+    // Tells the mix what is heard from the clock's time on.
     void recordSound();
-    void showCurrentFrame();
+    // Makes the video's current frame the one at the position.
+    void followTheClock();
     // The current frame for the window rectangle, drawn into `canvas` when it fits.
     [[nodiscard]] QImage letterboxed(QImage canvas);
 
