@@ -7,6 +7,7 @@
 #include "platform/picturebox.h"
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
+#include "support/mediashow_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -119,6 +120,7 @@ private slots:
     void finishFadesOnlyTheMusic_data();
     void finishFadesOnlyTheMusic();
     void longTitleIsMixedInASmallWindow();
+    void showsVideoStepOnTheseDevices();
     void decodeAndScaleCostOfAFullHdFrame();
 
 private:
@@ -522,6 +524,53 @@ void TstExportMedia::longTitleIsMixedInASmallWindow()
     QCOMPARE(after, 0.0);
     const qint64 grown = peakResidentKiB() - before;
     QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
+}
+
+void TstExportMedia::showsVideoStepOnTheseDevices()
+{
+    // The show's own commands, in real time on these devices: the music at the window's
+    // volume, then a video step that fades to the video's sound, stands on its last frame
+    // and freezes it.
+    MediaShowFixture show(0.01);
+    QVERIFY(writeTestJpeg(show.file("1.jpg"), QSize(40, 30), Qt::red));
+    QVERIFY(makeTestVideo(show.file("2.mpg"), 2.0));
+    QVERIFY(writeTestJpeg(show.file("3.jpg"), QSize(40, 30), Qt::blue));
+    QVERIFY(makeTestMp3(show.file("Musik.mp3"), 8.0));
+    QElapsedTimer real;
+    real.start();
+    m_media = std::make_unique<ExportMedia>([&real] { return real.elapsed(); }, kRate);
+    Form1 &form = show.runningShow(" P=2 V=1 M=1");
+    QVERIFY(MediaShowFixture::waitFor([] { return status("AUDIO", "position") > 300; }, 3000));
+    const qint64 musicFrom = real.elapsed();
+    form.Timer1->fire();
+    const qint64 videoFrom = real.elapsed();
+    const qint64 length = status("VIDEO", "length");
+    QVERIFY2(length > 1900 && length < 2200, qPrintable(QString::number(length)));
+    QCOMPARE(form.Timer1->Interval(), int(length));
+    form.Timer1->setEnabled(false);
+    m_media->presentVideo();
+    QVERIFY(form.Pic2->hasVideoFrame());
+    QVERIFY(MediaShowFixture::waitFor([length] { return status("VIDEO", "position") >= length; },
+                                      4000));
+    const qint64 videoTo = real.elapsed();
+    form.FreezeVideoFrame();
+    QVERIFY(!form.Pic2->hasVideoFrame());
+    const QImage frozen = form.Pic2->Image();
+    QVERIFY(frozen.pixelColor(frozen.rect().center()).value() > 40);
+
+    std::vector<float> mixed;
+    m_media->mixUntil(videoTo, mixed);
+    const double music = rms(mixed, musicFrom - 200, musicFrom) / kToneRms;
+    const double faded = rms(mixed, videoFrom - 60, videoFrom - 10) / kToneRms;
+    const double back = rms(mixed, videoTo - 600, videoTo - 100) / kToneRms;
+    const QByteArray levels = QByteArray::number(music) + " " + QByteArray::number(faded) + " " +
+                              QByteArray::number(back);
+    // The music at the window's volume of 200; the step's fade ends on the video's sound at
+    // 500 alone; the fade back (at once, the video being short) on the music at 200 again.
+    QVERIFY2(std::abs(music - 0.2) < 0.03, levels.constData());
+    QVERIFY2(std::abs(faded - 0.48) < 0.05, levels.constData());
+    QVERIFY2(std::abs(back - 0.2) < 0.03, levels.constData());
+    MediaShowFixture::stopMedia();
 }
 
 void TstExportMedia::decodeAndScaleCostOfAFullHdFrame()
