@@ -144,7 +144,7 @@ bool MediaDecoder::seek(qint64 us)
     if (!m_codec)
         return false;
     const qint64 target =
-        av_rescale_q(std::max<qint64>(0, us) + m_fileStartUs, AV_TIME_BASE_Q, m_stream->time_base);
+        av_rescale_q(std::max<qint64>(0, us) + m_fileStartUs, MicrosecondBase, m_stream->time_base);
     if (av_seek_frame(m_format.get(), m_stream->index, target, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(m_format.get(), m_stream->index, 0, AVSEEK_FLAG_BYTE) < 0)
         return false;
@@ -158,7 +158,7 @@ qint64 MediaDecoder::frameTimeUs(const AVFrame &frame, qint64 fallbackUs) const
     const qint64 ts = frame.best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
         return fallbackUs;
-    return av_rescale_q(ts, m_stream->time_base, AV_TIME_BASE_Q) - m_fileStartUs;
+    return av_rescale_q(ts, m_stream->time_base, MicrosecondBase) - m_fileStartUs;
 }
 
 qint64 MediaDecoder::statedLengthUs() const
@@ -188,7 +188,7 @@ qint64 MediaDecoder::scanDataEndUs(const QString &path) const
         const qint64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (packet->stream_index == index && ts != AV_NOPTS_VALUE)
             end = std::max(end,
-                           av_rescale_q(ts + packet->duration, timeBase, AV_TIME_BASE_Q) - start);
+                           av_rescale_q(ts + packet->duration, timeBase, MicrosecondBase) - start);
         av_packet_unref(packet.get());
     }
     return end;

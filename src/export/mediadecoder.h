@@ -6,9 +6,17 @@
 // Times are microseconds from the start of the file (the container's start time), the same
 // zero for the video and the sound of one file, so that both stay in step.
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 #include <QString>
 
 #include <memory>
+
+// Microseconds as a time base: FFmpeg's AV_TIME_BASE_Q, without its compound literal, which
+// C++ has not.
+inline constexpr AVRational MicrosecondBase{1, 1'000'000};
 
 struct AVCodecContext;
 struct AVFormatContext;

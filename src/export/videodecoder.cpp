@@ -96,7 +96,7 @@ MediaDecoder::Result VideoDecoder::open(const QString &path)
     const AVStream &stream = *m_decoder.stream();
     for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate})
         if (rate.num > 0 && rate.den > 0) {
-            m_frameUs = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+            m_frameUs = av_rescale_q(1, av_inv_q(rate), MicrosecondBase);
             break;
         }
     m_current.reset(av_frame_alloc());
