@@ -151,7 +151,8 @@ QStringList cameraPictures(QString pictures, const QString &work)
         std::printf("making %d camera pictures with %s …\n", kPictures, qPrintable(script));
         std::fflush(stdout);
         const QString out = QDir(work).filePath("corpus");
-        if (!runChild("bash", {script, out, QString::number(kPictures), "0"}, systemEnvironment(),
+        // One large picture too: the script's summary expects at least one.
+        if (!runChild("bash", {script, out, QString::number(kPictures), "1"}, systemEnvironment(),
                       QDir(work).filePath("corpus.out"), QDir(work).filePath("corpus.err"))
                  .ok)
             return {};
