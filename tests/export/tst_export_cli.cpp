@@ -134,16 +134,21 @@ QJsonObject streamOf(const QJsonObject &probed, const QString &type)
     return {};
 }
 
-// The sound of a file as ffmpeg decodes it at the export's rate, both channels averaged.
-std::vector<float> monoSound(const QString &file)
+// The sound of a file as ffmpeg decodes it at the export's rate, its channels averaged; the
+// sources' sound is mono, the export's stereo.
+std::vector<float> monoSound(const QString &file, int channels)
 {
-    const QByteArray raw =
-        toolOutput("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a:0", "-ac", "2", "-ar",
-                              QString::number(kSampleRate), "-f", "f32le", "-"});
+    const QByteArray raw = toolOutput("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a:0", "-ac",
+                                                 QString::number(channels), "-ar",
+                                                 QString::number(kSampleRate), "-f", "f32le", "-"});
     const auto *samples = reinterpret_cast<const float *>(raw.constData());
-    std::vector<float> mono(std::size_t(raw.size()) / (2 * sizeof(float)));
-    for (std::size_t i = 0; i < mono.size(); ++i)
-        mono[i] = (samples[2 * i] + samples[2 * i + 1]) / 2;
+    std::vector<float> mono(std::size_t(raw.size()) / (channels * sizeof(float)));
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += samples[channels * i + c];
+        mono[i] = sum / channels;
+    }
     return mono;
 }
 
@@ -358,6 +363,8 @@ QProcessEnvironment ExportCliTest::environment() const
         environment.remove(name);
     environment.insert("HOME", m_home);
     environment.insert("XDG_CONFIG_HOME", QDir(m_home).filePath(".config"));
+    // What a login gives, so that nothing on standard error is the environment's doing.
+    environment.insert("XDG_RUNTIME_DIR", QDir(m_home).filePath(".run"));
     return environment;
 }
 
@@ -401,11 +408,14 @@ void ExportCliTest::initTestCase()
     QVERIFY(QDir().mkpath(m_root.filePath("bin")));
     QVERIFY(QFile::copy(FOTOREEL_BINARY, m_program));
     m_home = m_root.filePath("home");
-    QVERIFY(QDir().mkpath(m_home));
+    QVERIFY(QDir().mkpath(QDir(m_home).filePath(".run")));
+    QVERIFY(QFile::setPermissions(QDir(m_home).filePath(".run"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
+    // Pictures of the screen's shape, so that each fills the screen.
     m_folder = makeJpegFolder(
         m_root.filePath("Bilder"),
-        {{"1.jpg", kRed}, {"2.jpg", kGreen}, {"3.jpg", kBlue}, {"5.jpg", kPurple}}, {400, 300});
+        {{"1.jpg", kRed}, {"2.jpg", kGreen}, {"3.jpg", kBlue}, {"5.jpg", kPurple}}, {480, 270});
     QVERIFY(!m_folder.isEmpty());
     QVERIFY(makeColourMpeg2(QDir(m_folder).filePath("4.mpg"), kOrange, Mpeg2Form::Ac3Sound,
                             kVideoSeconds));
@@ -418,9 +428,9 @@ void ExportCliTest::initTestCase()
     m_videoMs = qRound(formatSeconds(video) * 1000);
     QVERIFY2(std::abs(m_videoMs - kVideoSeconds * 1000) <= 1,
              qPrintable(QString::number(m_videoMs)));
-    const std::vector<float> music = monoSound(QDir(m_folder).filePath("Musik.mp3"));
+    const std::vector<float> music = monoSound(QDir(m_folder).filePath("Musik.mp3"), 1);
     m_musicExpected = 0.2 * toneLevel(window(music, 1000, 3000), kMusicHz);
-    const std::vector<float> videoSound = monoSound(QDir(m_folder).filePath("4.mpg"));
+    const std::vector<float> videoSound = monoSound(QDir(m_folder).filePath("4.mpg"), 1);
     m_videoExpected = 0.5 * toneLevel(window(videoSound, 1000, 3000), kVideoHz);
     QVERIFY(m_musicExpected > 0.005 && m_videoExpected > 0.005);
 
@@ -440,7 +450,7 @@ void ExportCliTest::initTestCase()
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     m_frames = decodeFrames(m_target, numbers, kSize);
-    m_sound = monoSound(m_target);
+    m_sound = monoSound(m_target, 2);
     // The steady parts: the music alone while the pictures change, the video's sound alone
     // between its two fades.
     m_musicLevel = toneLevel(window(m_sound, 3000, 5000), kMusicHz);
@@ -455,16 +465,19 @@ void ExportCliTest::savedFile()
     QStringList output = lines(m_export.out);
     QVERIFY(!output.isEmpty());
     QCOMPARE(output.takeLast(), "Gespeichert: " + m_target);
-    // Progress in whole percent of the show, never 100 before the file is complete.
+    // Progress in whole percent of the show, never 100 before the file is complete (after
+    // it, a last line may say 100).
     static const QRegularExpression progress(
         QStringLiteral("^Fortschritt: (\\d+) % \\((\\d+) von (\\d+) s\\)$"));
-    QVERIFY2(!output.isEmpty(), qPrintable(m_export.out));
+    QVERIFY2(output.size() >= 2, qPrintable(m_export.out));
     int lastPercent = 0;
-    for (const QString &line : output) {
+    for (qsizetype i = 0; i < output.size(); ++i) {
+        const QString &line = output.at(i);
         const QRegularExpressionMatch match = progress.match(line);
         QVERIFY2(match.hasMatch(), qPrintable(line));
         const int percent = match.captured(1).toInt();
-        QVERIFY2(percent >= lastPercent && percent <= 99, qPrintable(line));
+        const int highest = i == output.size() - 1 ? 100 : 99;
+        QVERIFY2(percent >= lastPercent && percent <= highest, qPrintable(line));
         QVERIFY2(match.captured(2).toInt() <= match.captured(3).toInt(), qPrintable(line));
         lastPercent = percent;
     }
@@ -669,11 +682,12 @@ void ExportCliTest::sound()
 void ExportCliTest::volumesOfTheTones()
 {
     // The steady levels are what the volumes of the show make of the sources: 200 of 1000 for
-    // the music, 500 for the video's sound, on a linear scale of the amplitude.
-    QVERIFY2(std::abs(m_musicLevel / m_musicExpected - 1) < 0.3,
-             qPrintable(QStringLiteral("%1 instead of %2").arg(m_musicLevel).arg(m_musicExpected)));
-    QVERIFY2(std::abs(m_videoLevel / m_videoExpected - 1) < 0.3,
-             qPrintable(QStringLiteral("%1 instead of %2").arg(m_videoLevel).arg(m_videoExpected)));
+    // the music, 500 for the video's sound, on a linear scale of the amplitude. The mono
+    // sources may reach each channel whole or 3 dB down.
+    for (const auto &[level, expected] :
+         {std::pair{m_musicLevel, m_musicExpected}, std::pair{m_videoLevel, m_videoExpected}})
+        QVERIFY2(level > 0.65 * expected && level < 1.1 * expected,
+                 qPrintable(QStringLiteral("%1 for %2 at full level").arg(level).arg(expected)));
 }
 
 void ExportCliTest::interrupted_data()
