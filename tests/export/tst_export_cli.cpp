@@ -462,6 +462,7 @@ void ExportCliTest::savedFile()
 {
     QVERIFY(m_export.finished);
     QCOMPARE(m_export.exitCode, 0);
+    QCOMPARE(m_export.err, QString());
     QStringList output = lines(m_export.out);
     QVERIFY(!output.isEmpty());
     QCOMPARE(output.takeLast(), "Gespeichert: " + m_target);
