@@ -34,3 +34,13 @@
     arguments += QStringList{"-f", "mpeg", path};
     return runFfmpeg(arguments, timeoutMs);
 }
+
+// An MP3 (128 kbit/s) of `seconds` of a sine tone of `frequency` Hz: a title of music.
+[[nodiscard]] inline bool makeSineMp3(const QString &path, int frequency, int seconds,
+                                      int timeoutMs)
+{
+    return runFfmpeg({"-f", "lavfi", "-i",
+                      QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds),
+                      "-c:a", "libmp3lame", "-b:a", "128k", path},
+                     timeoutMs);
+}

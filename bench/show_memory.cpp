@@ -64,12 +64,8 @@ bool makeFolders(const QString &media, const QString &picturesOnly)
     }
     const QString video = QDir(media).filePath(QString("%1.mpg").arg(kPictures / 2 + 1));
     return makePalMpeg2(video, 12, "sine=frequency=440:duration=12", kFfmpegMs) &&
-           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=45", "-c:a", "libmp3lame",
-                      "-b:a", "128k", QDir(media).filePath("Musik1.mp3")},
-                     kFfmpegMs) &&
-           runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=262:duration=45", "-c:a", "libmp3lame",
-                      "-b:a", "128k", QDir(media).filePath("Musik2.mp3")},
-                     kFfmpegMs);
+           makeSineMp3(QDir(media).filePath("Musik1.mp3"), 330, 45, kFfmpegMs) &&
+           makeSineMp3(QDir(media).filePath("Musik2.mp3"), 262, 45, kFfmpegMs);
 }
 
 // A figure of readProcessMemory() in MB; 0 when it was not there (the process is gone).

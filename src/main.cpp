@@ -1,5 +1,6 @@
 #include "app/module1.h"
 #include "app/options.h"
+#include "export/showexport.h"
 #include "platform/clipboard.h"
 #include "platform/fonts.h"
 #include "platform/startup.h"
@@ -14,9 +15,13 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const auto optionsExit = answerOptions(readOptions(arguments)))
+    const ProgramOptions options = readOptions(arguments);
+    if (const auto optionsExit = answerOptions(options))
         return *optionsExit;
     prepareProcess();
+    // The show into a video file makes its own application object, on a screen of its own.
+    if (options.has("--export"))
+        return runExport(argc, argv, options);
     QApplication app(argc, argv);
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");

@@ -35,10 +35,15 @@ void setCommandLine(const QString &text)
 
 void Main()
 {
+    Main(readOptions(QCoreApplication::arguments().mid(1)).arguments);
+}
+
+void Main(const QStringList &arguments)
+{
     AppDir = QCoreApplication::applicationDirPath();
     if (!AppDir.endsWith('/'))
         AppDir += '/';
     SetName = "Set1";
-    setCommandLineArguments(readOptions(QCoreApplication::arguments().mid(1)).arguments);
+    setCommandLineArguments(arguments);
     Form1::instance().Form_Load();
 }

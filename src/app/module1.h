@@ -38,8 +38,10 @@ void setCommandLine(const QString &text);
 // given cannot be used: the user's pictures folder, else the home folder.
 [[nodiscard]] QString DefaultFolder();
 
-// The program's entry after the application object exists: sets the globals and loads Form1.
+// The program's entry after the application object exists: sets the globals and loads Form1
+// with the process's arguments (without its options), or with `arguments`.
 void Main();
+void Main(const QStringList &arguments);
 
 // The parameter string of the panel's current state: folder, " P=", " D=", " E=", " V=",
 // " M=" and, when a set button is selected, " S=".

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include "export/exportoptions.h"
 #include "platform/clipboard.h"
 
 #include <cstdio>
@@ -9,6 +10,11 @@ namespace {
 constexpr ProgramOption Table[] = {
     {"--help", nullptr, "diese Hilfe zeigen und beenden"},
     {"--version", nullptr, "die Version zeigen und beenden"},
+    {"--export", "DATEI", "die Schau ohne Bildschirm als Video (MP4) in DATEI speichern",
+     checkExportTarget},
+    {"--size", "BxH", "Bildgröße des Videos in Pixeln, Vorgabe 1920x1080", checkExportSize},
+    {"--fps", "N", "Bilder je Sekunde des Videos: 25, 30, 50 oder 60 (Vorgabe 30)", checkExportFps},
+    {"--overwrite", nullptr, "eine vorhandene DATEI des Videos ersetzen"},
     {ClipboardHolderOption, nullptr, nullptr},
 };
 
@@ -18,11 +24,6 @@ const ProgramOption *findOption(const QString &name)
         if (name == QLatin1String(option.name))
             return &option;
     return nullptr;
-}
-
-QString quoted(const QString &text)
-{
-    return QStringLiteral("„%1“").arg(text);
 }
 
 // The left column of an option's help line: its name and, when it takes one, its value.
@@ -39,9 +40,17 @@ QString optionLines()
     QString lines;
     for (const ProgramOption &option : Table)
         if (option.help)
-            lines += QStringLiteral("  %1 %2\n").arg(optionColumn(option), -18).arg(
-                QString::fromUtf8(option.help));
+            lines += QStringLiteral("  %1 %2\n")
+                         .arg(optionColumn(option), -18)
+                         .arg(QString::fromUtf8(option.help));
     return lines;
+}
+
+} // namespace
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("„%1“").arg(text);
 }
 
 void print(std::FILE *stream, const QString &text)
@@ -50,8 +59,6 @@ void print(std::FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
-
-} // namespace
 
 ProgramOptions readOptions(const QStringList &arguments)
 {
@@ -73,8 +80,8 @@ ProgramOptions readOptions(const QStringList &arguments)
         if (!option) {
             options.error = QStringLiteral("fotoreel: unbekannte Option %1").arg(quoted(name));
         } else if (!option->valueName && equals >= 0) {
-            options.error = QStringLiteral("fotoreel: die Option %1 nimmt keinen Wert")
-                                .arg(quoted(name));
+            options.error =
+                QStringLiteral("fotoreel: die Option %1 nimmt keinen Wert").arg(quoted(name));
         } else if (option->valueName && equals < 0 && i + 1 >= arguments.size()) {
             options.error = QStringLiteral("fotoreel: die Option %1 braucht einen Wert (%2)")
                                 .arg(quoted(name), QLatin1String(option->valueName));
@@ -84,11 +91,15 @@ ProgramOptions readOptions(const QStringList &arguments)
                 value = argument.mid(equals + 1);
             else if (option->valueName)
                 value = arguments[++i];
-            options.given.insert(name, value);
-            continue;
+            options.error = option->check ? option->check(value) : QString();
+            if (options.error.isEmpty()) {
+                options.given.insert(name, value);
+                continue;
+            }
         }
         return options;
     }
+    options.error = checkExportCombination(options);
     return options;
 }
 

@@ -9,11 +9,14 @@
 // file whose name begins with "--" can still be opened. A single "-" begins no option.
 //
 // A new option is one more row of the table in options.cpp; --help lists every row that has a text.
+// A row may check its value; the options of an export are checked together as well
+// (export/exportoptions.h).
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 
 struct ProgramOption
@@ -24,6 +27,9 @@ struct ProgramOption
     const char *valueName;
     // Its line in the help; nullptr for an option the program passes to itself.
     const char *help;
+    // Checks the value of an option that takes one: "" when it is right, else the one-line
+    // message. nullptr takes any value.
+    QString (*check)(const QString &value) = nullptr;
 };
 
 struct ProgramOptions
@@ -32,7 +38,8 @@ struct ProgramOptions
     QHash<QString, QString> given;
     // The arguments that are no options, in order.
     QStringList arguments;
-    // The one-line message of the first wrong option ("" when all are right).
+    // The one-line message of the first wrong option, or of a wrong value or combination ("" when
+    // all are right).
     QString error;
 
     [[nodiscard]] bool has(const char *name) const { return given.contains(QLatin1String(name)); }
@@ -49,3 +56,8 @@ struct ProgramOptions
 // the hint to the help on standard error and gives 2; --help and --version print their text on
 // standard output and give 0. Nothing when the program goes on.
 [[nodiscard]] std::optional<int> answerOptions(const ProgramOptions &options);
+
+// For the program's messages on the terminal: a name in German quotes („name“), and a text
+// written in UTF-8 to `stream` at once.
+[[nodiscard]] QString quoted(const QString &text);
+void print(std::FILE *stream, const QString &text);

@@ -6,6 +6,7 @@
 #include "platform/mci.h"
 #include "platform/process.h"
 #include "platform/tray.h"
+#include "platform/virtualtime.h"
 
 void QuitProgram()
 {
@@ -15,7 +16,9 @@ void QuitProgram()
     mciSendString("close AUDIO");
     const QString commandLine = programFilePath() + " " + BuildParams();
     RemoveTrayIcon();
-    (void)setLastingClipboardText(commandLine);
+    // A rendered show leaves nothing behind for the user.
+    if (!VirtualTime::isRendering())
+        (void)setLastingClipboardText(commandLine);
     Form1::instance().markLeaving();
     endProcess(0);
 }
@@ -29,6 +32,8 @@ void RestartProgram()
 
 void AddTrayIcon()
 {
+    if (VirtualTime::isRendering())
+        return;
     Form1 &form = Form1::instance();
     showTrayIcon(&form, form.windowIcon(), "Fotoreel");
 }

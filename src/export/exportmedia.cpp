@@ -1,29 +1,58 @@
 #include "export/exportmedia.h"
 
+#include "export/exportdevice.h"
+
+#include <QPointer>
+
 struct ExportMedia::State
 {
-    std::function<qint64()> clockMs;
+    ExportMediaContext context;
+    std::vector<QPointer<ExportDevice>> devices;
 };
 
-ExportMedia::ExportMedia(std::function<qint64()> clockMs, int)
-    : m_state(std::make_unique<State>(State{std::move(clockMs)}))
+ExportMedia::ExportMedia(std::function<qint64()> clockMs, int sampleRate)
+    : m_state(std::make_unique<State>(
+          State{ExportMediaContext{std::move(clockMs), SoundMix(sampleRate), {}}, {}}))
 {
 }
 
-ExportMedia::~ExportMedia() = default;
-
-MediaDevice *ExportMedia::makeDevice(MediaDevice::Kind, QObject *)
+ExportMedia::~ExportMedia()
 {
-    return nullptr;
+    // The devices end first: closing, they tell the mix.
+    for (const QPointer<ExportDevice> &device : m_state->devices)
+        delete device.data();
 }
 
-void ExportMedia::presentVideo() {}
+MediaDevice *ExportMedia::makeDevice(MediaDevice::Kind kind, QObject *parent)
+{
+    std::erase_if(m_state->devices, [](const QPointer<ExportDevice> &d) { return d.isNull(); });
+    auto *device = new ExportDevice(kind, m_state->context, parent);
+    m_state->devices.emplace_back(device);
+    return device;
+}
 
-void ExportMedia::mixUntil(qint64, std::vector<float> &) {}
+void ExportMedia::presentVideo()
+{
+    for (const QPointer<ExportDevice> &device : m_state->devices)
+        if (device && device->kind() == MediaDevice::Kind::Video)
+            device->present();
+}
 
-void ExportMedia::finish(qint64, qint64, std::vector<float> &) {}
+void ExportMedia::mixUntil(qint64 untilMs, std::vector<float> &stereo)
+{
+    m_state->context.mix.mixUntil(untilMs, stereo);
+}
+
+void ExportMedia::finish(qint64 endMs, qint64 fadeMs, std::vector<float> &stereo)
+{
+    const SoundMix::Fade fade{endMs - fadeMs, endMs};
+    m_state->context.mix.mixUntil(endMs, stereo, &fade);
+}
 
 QStringList ExportMedia::problems() const
 {
-    return {};
+    ExportMediaContext &context = m_state->context;
+    for (const QString &path : context.mix.damagedFiles())
+        context.addProblem(path, QStringLiteral("Teile des Tons lassen sich nicht lesen"));
+    return context.problems;
 }

@@ -30,6 +30,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class PicturePreparer;
@@ -116,6 +117,11 @@ public:
     void FreezeVideoFrame();
     void FadeToVideoSound();
     void FadeToMusic();
+    // A show rendered into a video file (export/showexport.h): while `end` is set, the show
+    // starts at the first file of the list, makes one pass whatever LoopC says, and where it
+    // would run its end screen calls `end` instead and stops there. An empty function ends it.
+    void setRenderedShowEnd(std::function<void()> end) { m_renderedShowEnd = std::move(end); }
+    [[nodiscard]] bool isRenderedShow() const { return bool(m_renderedShowEnd); }
 
     // --- Keys and mouse (show/keys.cpp) ---------------------------------------------------
     void Form_KeyPress(int keyAscii);
@@ -264,4 +270,5 @@ private:
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     // Kept across reloads, with the window as its parent.
     PicturePreparer *m_preparer = nullptr;
+    std::function<void()> m_renderedShowEnd;
 };

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,24 +48,6 @@ FileResult checkTarget(const QByteArray &target, std::optional<mode_t> &mode)
     return FileResult{};
 }
 
-// Creates a temporary file of our own in `folder`; -1 with `error` set when none can be made.
-int createTemporary(const QString &folder, QByteArray &path, int &error)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = QFile::encodeName(joinPath(folder, leftoverName()));
-        const int fd =
-            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
-            error = errno;
-            return -1;
-        }
-    }
-    error = EEXIST;
-    return -1;
-}
-
 // Writes every byte; 0 or the error number.
 int writeAll(int fd, const QByteArray &bytes)
 {
@@ -98,20 +80,38 @@ int fillTemporary(int fd, const QByteArray &bytes, std::optional<mode_t> mode,
     return error;
 }
 
+} // namespace
+
+int createUniqueFile(const QString &folder, const std::function<QString()> &makeName,
+                     QByteArray &path, int &error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = QFile::encodeName(joinPath(folder, makeName()));
+        const int fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
 // The rename itself is on the disk only once the folder is: a memory card pulled right
 // after the save must not find the old name pointing nowhere.
 void syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     // Some file systems cannot sync a folder (EINVAL); the file itself is synced already.
     (void)::fsync(fd);
     ::close(fd);
 }
-
-} // namespace
 
 FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
                                WriteDurability durability)
@@ -126,7 +126,7 @@ FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
         return checked;
     QByteArray temporary;
     int error = 0;
-    const int fd = createTemporary(folder, temporary, error);
+    const int fd = createUniqueFile(folder, leftoverName, temporary, error);
     if (fd < 0)
         return fileFailure(error);
     error = fillTemporary(fd, bytes, mode, durability);
@@ -158,8 +158,8 @@ FileResult removeOwnFile(const QString &path)
 FileResult writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode)
 {
     const QByteArray target = QFile::encodeName(path);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          mode);
+    const int fd =
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return fileFailure(errno);
     if (const int error = fillTemporary(fd, bytes, std::nullopt, WriteDurability::Synced)) {

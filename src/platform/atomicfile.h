@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <sys/types.h>
 
 enum class WriteDurability
@@ -48,6 +49,17 @@ enum class WriteDurability
 // into it, synced: EEXIST when an entry of that name exists (a link too), and no file is left
 // behind by any other failure.
 [[nodiscard]] FileResult writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode);
+
+// Creates a new file in `folder` for writing, under the first name from `makeName` (called
+// again while a name is taken) that no entry has, a link neither; the file gets the
+// permissions the user's umask gives. Returns its descriptor and its path in `path`, or -1
+// with the error number in `error`.
+[[nodiscard]] int createUniqueFile(const QString &folder, const std::function<QString()> &makeName,
+                                   QByteArray &path, int &error);
+
+// Syncs the entries of `folder` (a rename or a removal in it) to the disk, where the file
+// system can.
+void syncFolder(const QString &folder);
 
 // Whether the file name `name` (no folder) is a temporary file of writeFileAtomically().
 [[nodiscard]] bool isAtomicWriteLeftover(const QString &name);

@@ -1,11 +1,16 @@
 #include "platform/clipboard.h"
 
+#include "platform/events.h"
 #include "platform/process.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -20,6 +25,50 @@ const QString HolderArgument = QLatin1String(ClipboardHolderOption);
 
 QString g_holderProgram;
 qint64 g_holderPid = 0;
+int g_copyWaitMs = -1;
+
+// A text on offer that tells when it is first read: on Wayland, by the desktop's clipboard
+// manager, which keeps a copy once the offer's process has ended.
+class OfferedText : public QMimeData
+{
+public:
+    explicit OfferedText(const QString &text) { setText(text); }
+    [[nodiscard]] bool wasRead() const { return m_read; }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        m_read = true;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    mutable bool m_read = false;
+};
+
+int copyWaitMs()
+{
+    if (g_copyWaitMs >= 0)
+        return g_copyWaitMs;
+    return QGuiApplication::platformName() == QLatin1String("wayland") ? ClipboardCopyWaitMs : 0;
+}
+
+// Lets the events run until the text has been read once or `milliseconds` have passed; the
+// user's input waits.
+void waitForFirstRead(const QPointer<OfferedText> &offered, int milliseconds)
+{
+    const InputBlocker blocker;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!offered || offered->wasRead() || clock.elapsed() >= milliseconds)
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+}
 
 // Only on X11 does a holder process both work and matter (see the header). Tests that record
 // process starts get none.
@@ -99,7 +148,10 @@ bool setLastingClipboardText(const QString &text)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
-    clipboard->setText(text);
+    const QPointer<OfferedText> offered = new OfferedText(text);
+    clipboard->setMimeData(offered);
+    if (const int wait = copyWaitMs(); wait > 0)
+        waitForFirstRead(offered, wait);
     return true;
 }
 
@@ -109,6 +161,11 @@ std::optional<int> runClipboardHolderIfRequested()
     if (arguments.size() != 2 || arguments.at(1) != HolderArgument)
         return std::nullopt;
     return runHolder();
+}
+
+void setClipboardCopyWait(int milliseconds)
+{
+    g_copyWaitMs = milliseconds;
 }
 
 void setClipboardHolderProgram(const QString &programFile)

@@ -10,7 +10,10 @@
 //
 // On other platforms the text is set in this process only: the offscreen and minimal platforms
 // have no clipboard outside the process, and on Wayland a process without a focused window cannot
-// take the clipboard, while the desktop's own clipboard keeps the text of a program that quits.
+// take the clipboard. There the offer ends with the process, and what keeps the text is the
+// desktop's clipboard manager, which copies every new offer at once: so on Wayland the call lets
+// the events run until the text has been read once, for at most ClipboardCopyWaitMs. A desktop
+// without a clipboard manager (a bare compositor) keeps nothing.
 //
 // While a ProcessRecorder (platform/process.h) lives, no holder is started either.
 //
@@ -21,6 +24,7 @@
 #include <optional>
 
 inline constexpr int ClipboardHolderLifetimeHours = 12;
+inline constexpr int ClipboardCopyWaitMs = 1000;
 
 // The one argument that starts the program file as a holder.
 inline constexpr char ClipboardHolderOption[] = "--clipboard-holder";
@@ -32,6 +36,10 @@ inline constexpr char ClipboardHolderOption[] = "--clipboard-holder";
 // When the process was started as a clipboard holder, runs the holder and returns its exit
 // code; otherwise returns nothing and the program starts normally. Needs a QApplication.
 [[nodiscard]] std::optional<int> runClipboardHolderIfRequested();
+
+// Test hook: how long a text set in this process waits for its first reader (-1: as the
+// platform needs, see above).
+void setClipboardCopyWait(int milliseconds);
 
 // Test hooks: the program file started as holder (programFilePath() while empty), and the
 // process id of the last holder this process started (0 when none was started).

@@ -1,5 +1,7 @@
 #include "platform/events.h"
 
+#include "platform/virtualtime.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -26,17 +28,23 @@ int *g_beepCounter = nullptr;
 
 void DoEvents()
 {
+    if (VirtualTime::isRunning())
+        return VirtualTime::doEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void waitWhile(const std::function<bool()> &condition)
 {
+    if (VirtualTime::isRunning())
+        return VirtualTime::waitWhile(condition);
     while (condition())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void Sleep(int milliseconds)
 {
+    if (VirtualTime::isRunning())
+        return VirtualTime::sleep(milliseconds);
     const int scaled = milliseconds > 0 ? scaledMilliseconds(milliseconds) : 0;
     const QDeadlineTimer deadline(scaled, Qt::PreciseTimer);
     if (g_sleepPresenter)

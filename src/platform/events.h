@@ -6,6 +6,8 @@
 // spins. Loops that wait for a condition use waitWhile(), which sleeps in the event loop until
 // the next event arrives, so a wait such as "while Timer2 is enabled" costs no CPU.
 //
+// On the virtual clock (platform/virtualtime.h) the three wait on that clock instead.
+//
 // Sleep() blocks the window thread outright: no handler, timer or input event runs during it.
 // Only video presentation goes on (a video was never tied to the window thread): a sleep
 // presenter registered by the media layer is given the deadline and keeps painting frames

@@ -8,6 +8,7 @@
 // Every member function runs on the window thread.
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -56,3 +57,9 @@ public:
     // event: the video's share of a blocking Sleep.
     virtual void presentUntil(QDeadlineTimer deadline) = 0;
 };
+
+// Paints a device's current `frame` into `box` as paintCurrentFrame() says: inside
+// `windowRect` when `box` is the device's `parent` and the rectangle is set, over the whole box
+// otherwise.
+void paintVideoFrame(PictureBox *box, const QImage &frame, const PictureBox *parent,
+                     const QRect &windowRect);

@@ -2,7 +2,6 @@
 
 #include "platform/mpvrenderer.h"
 #include "platform/picturebox.h"
-#include "platform/screen.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -817,12 +816,7 @@ bool MpvDevice::paintCurrentFrame(PictureBox *box)
     }
     if (frame.isNull())
         return false;
-    const double tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
-    if (box == m_parent && !m_windowRect.isEmpty())
-        box->PaintPicture(frame, m_windowRect.x() * tx, m_windowRect.y() * ty,
-                          m_windowRect.width() * tx, m_windowRect.height() * ty);
-    else
-        box->PaintPicture(frame, 0, 0, box->ScaleWidth(), box->ScaleHeight());
+    paintVideoFrame(box, frame, m_parent, m_windowRect);
     return true;
 }
 

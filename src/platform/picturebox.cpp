@@ -3,7 +3,9 @@
 #include "platform/atomicfile.h"
 #include "platform/handles.h"
 #include "platform/screen.h"
+#include "platform/virtualtime.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -397,7 +399,8 @@ bool PictureBox::markDirty(const QRectF &logical)
 
 void PictureBox::scheduleFlush()
 {
-    if (m_repaintsHeld || m_frameTimer->isActive())
+    // Rendered frames are drawn when they are taken (presentAllPending), not paced.
+    if (m_repaintsHeld || m_frameTimer->isActive() || VirtualTime::isRendering())
         return;
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kFrameMs;
     if (since >= kFrameMs)
@@ -416,6 +419,11 @@ void PictureBox::repaintMarked()
 {
     if (!m_anyDirty)
         return;
+    if (VirtualTime::isRendering()) {
+        // A rendered frame paints every box whole: nothing is repainted on its own.
+        clearMarks();
+        return;
+    }
     // Runs of marked tiles, row by row: sorted and banded as QRegion wants them.
     std::vector<QRect> runs;
     for (int row = 0; row < m_tileRows; ++row) {
@@ -434,8 +442,24 @@ void PictureBox::repaintMarked()
     QRegion region;
     region.setRects(runs.data(), int(runs.size()));
     update(region & rect());
+    clearMarks();
+}
+
+void PictureBox::clearMarks()
+{
     std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
     m_anyDirty = false;
+}
+
+void PictureBox::presentAllPending()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *box = qobject_cast<PictureBox *>(widget)) {
+            box->runQueuedTransfers();
+            if (box->m_placementHeld)
+                box->placeWidget();
+            box->clearMarks();
+        }
 }
 
 void PictureBox::holdRepaints()
@@ -587,8 +611,7 @@ void PictureBox::presentNow()
     // The whole box is painted now, including any change still waiting for its frame.
     runQueuedTransfers();
     m_frameTimer->stop();
-    std::fill(m_dirtyTiles.begin(), m_dirtyTiles.end(), quint8(0));
-    m_anyDirty = false;
+    clearMarks();
     m_sinceFlush.start();
     repaint();
 }

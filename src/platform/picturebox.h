@@ -23,7 +23,9 @@
 // Repaints after drawing are paced to the display's rate: the first change after a quiet
 // spell is painted at the next event processing, further changes within the same frame
 // (about 16 ms) together at the end of it. Loops that draw hundreds of small pieces with
-// DoEvents in between therefore cost one screen update per frame, not one per piece.
+// DoEvents in between therefore cost one screen update per frame, not one per piece. On the
+// virtual clock (platform/virtualtime.h) nothing is repainted on its own: the frames are
+// taken by rendering the window after presentAllPending().
 
 #include "platform/blocktransfer.h"
 
@@ -172,6 +174,10 @@ public:
     // stays and transfers queued meanwhile keep waiting.
     void drawWaitingTransfers();
     void repaintDrawn();
+    // For a rendered frame (platform/virtualtime.h, where boxes repaint nothing on their
+    // own): every box draws its waiting transfers and takes its noted placement now, held
+    // boxes too (their hold stays), so that rendering the window shows every change so far.
+    static void presentAllPending();
 
     // The custom mouse pointer of the box (MousePointer = custom with MouseIcon).
     void setMouseIcon(const QCursor &cursor) { setCursor(cursor); }
@@ -246,6 +252,7 @@ private:
     void flushChanges();
     // Repaints the marked parts with the next event processing and clears the marks.
     void repaintMarked();
+    void clearMarks();
 
     // Implementation details are the .cpp file's business; members are declared here so the
     // class stays a plain widget.

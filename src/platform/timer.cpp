@@ -1,6 +1,7 @@
 #include "platform/timer.h"
 
 #include "platform/events.h"
+#include "platform/virtualtime.h"
 
 #include <QPointer>
 
@@ -17,6 +18,7 @@ Timer::Timer(QObject *parent, int interval) : QObject(parent), m_interval(interv
 
 Timer::~Timer()
 {
+    VirtualTime::clearDeadline(this);
     delete m_wake;
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
@@ -81,7 +83,7 @@ void Timer::tick(bool fromCountdown)
     m_keptBack.stop();
     // While this handler runs, Qt holds back every activation of the countdown that called
     // it (and moves the countdown on), so a tick that falls due then is seen only by its time.
-    if (fromCountdown)
+    if (fromCountdown && !VirtualTime::isRunning())
         m_nextDue = QDeadlineTimer(m_timer.remainingTime(), Qt::PreciseTimer);
     // The handler may replace itself or delete this timer while it runs: run a copy, and
     // touch the timer afterwards only if it still exists.
@@ -92,6 +94,18 @@ void Timer::tick(bool fromCountdown)
     if (!self)
         return;
     m_inTick = false;
+    if (VirtualTime::isRunning()) {
+        // A countdown that passed during the handler (in a Sleep) falls due at the next event
+        // processing by itself, and is the one kept-back tick then.
+        const bool overdue = m_virtualDueNs >= 0 && m_virtualDueNs <= VirtualTime::nowNs();
+        if (m_tickDue && !overdue) {
+            // Due now on the clock, so it runs before the clock moves on; the countdown's own
+            // deadline comes back after it.
+            m_keptBackDue = true;
+            VirtualTime::setDeadline(this, VirtualTime::nowNs());
+        }
+        return;
+    }
     const bool missed = fromCountdown && m_enabled && m_interval > 0 && m_nextDue.hasExpired();
     // Through the event loop, not at once: a show whose every tick overruns its interval
     // must still come back to the outermost loop between ticks.
@@ -99,10 +113,44 @@ void Timer::tick(bool fromCountdown)
         m_keptBack.start(0);
 }
 
+void Timer::countdownDue(qint64 dueNs)
+{
+    if (m_keptBackDue) {
+        m_keptBackDue = false;
+        VirtualTime::setDeadline(this, m_virtualDueNs);
+        tick(false);
+        return;
+    }
+    // As Qt moves a countdown on: by one interval, or from now when that is past already.
+    const qint64 intervalNs = qint64(scaledMilliseconds(m_interval)) * 1'000'000;
+    const qint64 nowNs = VirtualTime::nowNs();
+    const qint64 nextNs = dueNs + intervalNs >= nowNs ? dueNs + intervalNs : nowNs + intervalNs;
+    m_virtualDueNs = nextNs;
+    VirtualTime::setDeadline(this, nextNs);
+    tick(true);
+}
+
+void Timer::armVirtual()
+{
+    m_timer.stop();
+    m_keptBackDue = false;
+    if (m_enabled && m_interval > 0) {
+        m_virtualDueNs = VirtualTime::nowNs() + qint64(scaledMilliseconds(m_interval)) * 1'000'000;
+        VirtualTime::setDeadline(this, m_virtualDueNs);
+    } else {
+        m_virtualDueNs = -1;
+        VirtualTime::clearDeadline(this);
+    }
+}
+
 void Timer::arm()
 {
     m_tickDue = false;
     m_keptBack.stop();
+    if (VirtualTime::isRunning()) {
+        armVirtual();
+        return;
+    }
     if (m_enabled && m_interval > 0) {
         const int milliseconds = scaledMilliseconds(m_interval);
         m_timer.start(milliseconds);

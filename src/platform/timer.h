@@ -46,6 +46,12 @@ public:
     void fire();
 
 private:
+    friend class VirtualTime;
+    // The countdown fell due on the virtual clock at `dueNs`: the next one is armed, then the
+    // tick runs.
+    void countdownDue(qint64 dueNs);
+    void armVirtual();
+
     void arm();
     // One tick: from the countdown, or from fire() (tests and the kept-back tick).
     void tick(bool fromCountdown);
@@ -67,4 +73,8 @@ private:
     bool m_tickDue = false;
     // When the countdown next falls due; read after a tick that the countdown started.
     QDeadlineTimer m_nextDue{QDeadlineTimer::Forever};
+    // The same on the virtual clock, in ns; -1 while the countdown does not run there. While
+    // a kept-back tick is due there, it holds the clock's deadline instead.
+    qint64 m_virtualDueNs = -1;
+    bool m_keptBackDue = false;
 };

@@ -27,7 +27,8 @@ void RebuildMusicList(const FileListBox &file2);
 [[nodiscard]] bool isExcludedTitle(const QString &entry);
 
 // The music clock in milliseconds. It is monotonic, so a track that ends after midnight or
-// after the system time was set is timed like any other, and it is always above 0.
+// after the system time was set is timed like any other, and it is always above 0. While the
+// virtual clock runs (platform/virtualtime.h) it follows that clock.
 [[nodiscard]] qint64 musicClockMs();
 // Test seam: replaces the clock; an empty function restores the real one.
 void setMusicClock(std::function<qint64()> clock);

@@ -6,6 +6,7 @@
 #include "overview/musictitles.h"
 #include "panel/controls.h"
 #include "platform/events.h"
+#include "platform/virtualtime.h"
 
 #include <chrono>
 #include <climits>
@@ -37,6 +38,8 @@ qint64 musicClockMs()
 {
     if (g_musicClock)
         return g_musicClock();
+    if (VirtualTime::isRunning())
+        return VirtualTime::nowMs() + 1;
     // The steady clock counts from boot (or an earlier fixed point), never from 0 here.
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + 1;

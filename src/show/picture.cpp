@@ -50,7 +50,7 @@ void Form1::requestNextPicture()
     const int count = File1->ListCount();
     int next = ShowPos + 1;
     if (next >= count) {
-        if (LoopC->Value() != 1 || count == 0)
+        if (LoopC->Value() != 1 || isRenderedShow() || count == 0)
             return;
         next = 0;
     }

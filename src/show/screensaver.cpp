@@ -1,5 +1,7 @@
 #include "show/screensaver.h"
 
+#include "platform/virtualtime.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -25,6 +27,9 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor()
 
 void ScreenSaverInhibitor::inhibit()
 {
+    // A rendered show is on no screen.
+    if (VirtualTime::isRendering())
+        return;
     if (m_cookie != 0 || !serviceAvailable())
         return;
     QDBusInterface screenSaver(Service, Path, Service, QDBusConnection::sessionBus());

@@ -7,6 +7,7 @@
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
+#include "platform/virtualtime.h"
 #include "show/music.h"
 #include "show/pointers.h"
 #include "show/screensaver.h"
@@ -88,7 +89,9 @@ void Form1::Start_Click()
     }
     PictureFolder = withSlash(Dir1->Path());
     Text1->hide();
-    if (!Start->isHidden())
+    if (m_renderedShowEnd)
+        ShowPos = 0;
+    else if (!Start->isHidden())
         ShowPos = std::max(0, File1->ListIndex());
     Pic2->Move(0, 0, Pic2->Width(), Pic2->Height());
     Pic3->Move(0, 0, Pic3->Width(), Pic3->Height());
@@ -175,6 +178,10 @@ void Form1::Timer1_Timer()
         return;
     }
     if (ShowPos == count) {
+        if (m_renderedShowEnd) {
+            m_renderedShowEnd();
+            return;
+        }
         if (LoopC->Value() != 1) {
             RunEndScreen(generation);
             return;
@@ -280,6 +287,9 @@ void Form1::SwitchPointer(int mode)
 
 void Form1::setPointerHidden(bool hidden)
 {
+    // A rendered show has no pointer to place or hide.
+    if (VirtualTime::isRendering())
+        return;
     if (hidden && PointerHidden == 0) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
         PointerHidden = 1;
@@ -291,6 +301,8 @@ void Form1::setPointerHidden(bool hidden)
 
 void Form1::PlacePointer(const QPoint &at)
 {
+    if (VirtualTime::isRendering())
+        return;
     if (isWayland())
         setPointerHidden(true);
     else

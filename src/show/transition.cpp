@@ -6,6 +6,7 @@
 #include "platform/events.h"
 #include "platform/picturebox.h"
 #include "platform/timer.h"
+#include "platform/virtualtime.h"
 
 #include <QElapsedTimer>
 #include <QScreen>
@@ -37,7 +38,8 @@ void place(PictureBox *box, const BoxGeometry &geometry)
 // hold the repaints of the screen surface; window effects hold the placements of both boxes,
 // so that each update moves them once, together. The hold is lifted when the effect ends,
 // however it ends (the boxes live until the handler returns), so the last step always
-// reaches the screen.
+// reaches the screen. On the virtual clock every step is presented (a rendered frame shows the
+// state after the steps before it, as a screen does).
 //
 // Where the steps of a copy effect come faster than a frame ("T": every 4 ms), an update is
 // split over two steps: the waiting copies are drawn into the screen layer after one step, and
@@ -66,6 +68,12 @@ public:
     // then shown in this one's place).
     void stepDrawn(int nextIntervalMs)
     {
+        // Rendered frames take every step that fell before them: nothing is held back.
+        if (VirtualTime::isRendering()) {
+            present();
+            hold();
+            return;
+        }
         const qint64 now = m_clock.nsecsElapsed();
         const qint64 untilNext = qint64(scaledMilliseconds(nextIntervalMs)) * 1'000'000;
         if (m_repaintDue) {

@@ -3,6 +3,7 @@
 // needed; a wrong option ends with its message and 2.
 
 #include "app/options.h"
+#include "export/exportoptions.h"
 
 #include <QProcess>
 #include <QTest>
@@ -13,6 +14,8 @@ class OptionsTest : public QObject
 private slots:
     void readOptions_data();
     void readOptions();
+    void exportOptions_data();
+    void exportOptions();
     void options_data();
     void options();
 };
@@ -46,6 +49,66 @@ void OptionsTest::readOptions()
     QCOMPARE(read.arguments, others);
 }
 
+// Columns: the arguments; the error's beginning ("" for none); the export read from them.
+void OptionsTest::exportOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<bool>("overwrite");
+    const QString badSize = "fotoreel: „%1“ ist keine Bildgröße für „--size“";
+    const QString badFps = "fotoreel: „%1“ ist keine Bildrate für „--fps“";
+    QTest::newRow("defaults") << QStringList{"/a", "--export", "s.mp4"} << ""
+                              << "s.mp4" << QSize(1920, 1080) << 30 << false;
+    QTest::newRow("all, with =") << QStringList{"--export=s.mp4", "--size=3840x2160", "--fps=60",
+                                                "--overwrite"}
+                                 << ""
+                                 << "s.mp4" << QSize(3840, 2160) << 60 << true;
+    QTest::newRow("smallest size, value as next argument")
+        << QStringList{"--size", "320x240", "--fps", "25", "--export", "--x.mp4"} << ""
+        << "--x.mp4" << QSize(320, 240) << 25 << false;
+    QTest::newRow("no export") << QStringList{"/a", "P=5"} << ""
+                               << "" << QSize() << 0 << false;
+    QTest::newRow("empty file") << QStringList{"--export="}
+                                << "fotoreel: die Option „--export“ braucht einen Dateinamen"
+                                << "" << QSize() << 0 << false;
+    for (const char *size : {"319x240", "3842x2160", "3840x2162", "321x241", "640x", "640*480",
+                             "+640x480", "1920x1080x"})
+        QTest::addRow("size %s", size) << QStringList{"--export", "s.mp4", "--size", size}
+                                       << badSize.arg(size) << "" << QSize() << 0 << false;
+    for (const char *fps : {"24", "30.0", "", "0x1e"})
+        QTest::addRow("fps '%s'", fps) << QStringList{"--export", "s.mp4", QString("--fps=") + fps}
+                                       << badFps.arg(fps) << "" << QSize() << 0 << false;
+    for (const char *alone : {"--size=640x480", "--fps=25", "--overwrite"})
+        QTest::addRow("%s without --export", alone)
+            << QStringList{"/a", alone} << "fotoreel: die Option „"
+            << "" << QSize() << 0 << false;
+}
+
+void OptionsTest::exportOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QFETCH(QString, target);
+    const ProgramOptions read = ::readOptions(arguments);
+    QVERIFY2(error.isEmpty() ? read.error.isEmpty() : read.error.startsWith(error),
+             qPrintable(read.error));
+    if (!error.isEmpty()) {
+        QVERIFY(!read.error.contains('\n'));
+        return;
+    }
+    const std::optional<ExportOptions> chosen = ::exportOptions(read);
+    QCOMPARE(chosen.has_value(), !target.isEmpty());
+    if (!chosen)
+        return;
+    QCOMPARE(chosen->target, target);
+    QTEST(chosen->size, "size");
+    QTEST(chosen->fps, "fps");
+    QTEST(chosen->overwrite, "overwrite");
+}
+
 // Columns: the arguments, the exit code, and texts standard output and standard error hold.
 void OptionsTest::options_data()
 {
@@ -68,6 +131,17 @@ void OptionsTest::options_data()
     QTest::newRow("value for an option without one")
         << QStringList{"--version=2"} << 2 << QStringList{}
         << "fotoreel: die Option „--version“ nimmt keinen Wert\nHilfe: fotoreel --help\n";
+    QTest::newRow("wrong export value")
+        << QStringList{"--export", "s.mp4", "--fps", "24"} << 2 << QStringList{}
+        << "fotoreel: „24“ ist keine Bildrate für „--fps“ (25, 30, 50 oder 60)\n"
+           "Hilfe: fotoreel --help\n";
+    // Refused before anything else: the program file itself stands for any existing file.
+    QTest::newRow("existing file without --overwrite")
+        << QStringList{"--export", FOTOREEL_BINARY} << 1 << QStringList{}
+        << QString("Die Datei „%1“ gibt es schon; --overwrite ersetzt sie.\n").arg(FOTOREEL_BINARY);
+    QTest::newRow("export options in the help")
+        << QStringList{"--help"} << 0
+        << QStringList{"  --export DATEI", "  --size BxH", "  --fps N", "  --overwrite"} << "";
 }
 
 void OptionsTest::options()

@@ -1,0 +1,430 @@
+#include "export/mp4encoder.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// x264's threads, each encoding a slice of every frame. Threads that encode whole frames each
+// (x264's default) hold a frame apiece in flight: measured at 1920 x 1080, 358 MB against
+// 264 MB of peak memory, at the same speed.
+constexpr int kVideoThreads = 6;
+const char *const kX264Parameters = "sliced-threads=1";
+// Frames x264 looks ahead for its rate control. Each costs a frame of x264's (about 13 MB at
+// 1920 x 1080, 50 MB at 3840 x 2160); 10 instead of 5 cost 34 MB more at 1920 x 1080 and
+// was no faster.
+constexpr int kLookaheadFrames = 5;
+constexpr int kQuality = 20; // x264's constant rate factor
+// The colour conversion's slices run on threads of their own (swscale's).
+constexpr int kConversionThreads = 4;
+constexpr int kSoundBitRate = 192000;
+constexpr int kChannels = 2;
+constexpr int kWriteBufferBytes = 256 * 1024;
+
+struct FormatContextFree
+{
+    void operator()(AVFormatContext *context) const { avformat_free_context(context); }
+};
+struct CodecContextFree
+{
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+struct FrameFree
+{
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct PacketFree
+{
+    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct ScalerFree
+{
+    void operator()(SwsContext *scaler) const { sws_freeContext(scaler); }
+};
+struct WriterFree
+{
+    void operator()(AVIOContext *writer) const
+    {
+        av_freep(&writer->buffer);
+        avio_context_free(&writer);
+    }
+};
+
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+
+// The file the muxer writes, with the error number of the first write that failed.
+struct Output
+{
+    int fd = -1;
+    int error = 0;
+};
+
+int writeToFile(void *opaque, uint8_t *data, int size)
+{
+    auto *output = static_cast<Output *>(opaque);
+    int left = size;
+    while (left > 0) {
+        const ssize_t written = ::write(output->fd, data, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            output->error = errno;
+            return AVERROR(output->error);
+        }
+        data += written;
+        left -= int(written);
+    }
+    return size;
+}
+
+int64_t seekInFile(void *opaque, int64_t offset, int whence)
+{
+    auto *output = static_cast<Output *>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat status = {};
+        return ::fstat(output->fd, &status) == 0 ? int64_t(status.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(output->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+QString libraryReason(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+// The pixel layout of a QImage in memory that the conversion reads as it is: blue, green, red
+// and a byte that is not looked at (the alpha of a picture drawn on black).
+bool isDirectlyConvertible(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+struct Mp4Encoder::State
+{
+    VideoFormat format;
+    Output output;
+    std::unique_ptr<AVFormatContext, FormatContextFree> container;
+    std::unique_ptr<AVIOContext, WriterFree> writer;
+    CodecContext video;
+    CodecContext sound;
+    AVStream *videoStream = nullptr;
+    AVStream *soundStream = nullptr;
+    std::unique_ptr<SwsContext, ScalerFree> scaler;
+    Frame picture;
+    Frame source;
+    Frame soundFrame;
+    std::unique_ptr<AVPacket, PacketFree> packet;
+    // Sound that does not fill an AAC frame yet, stereo interleaved.
+    std::vector<float> pendingSound;
+    int64_t framesSent = 0;
+    int64_t soundFramesSent = 0; // in samples per channel
+
+    bool fail(int code, QString *error) const;
+    bool newEncoder(CodecContext &context, const char *name, const QString &description,
+                    QString *error) const;
+    bool openStream(AVCodecContext *context, AVDictionary **options, AVStream *&stream,
+                    QString *error);
+    bool openVideo(QString *error);
+    bool openSound(QString *error);
+    bool openScaler(QString *error);
+    bool encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame, QString *error);
+    bool sendSound(const float *stereo, int sampleFrames, QString *error);
+    bool addSound(const float *stereo, qsizetype sampleFrames, QString *error);
+    bool padSoundTo(int64_t sampleFrames, QString *error);
+};
+
+// The reason for `code`: the file's own error (a full disk) when a write failed.
+bool Mp4Encoder::State::fail(int code, QString *error) const
+{
+    if (error) {
+        *error = output.error != 0 ? QStringLiteral("Das Video ließ sich nicht schreiben: %1")
+                                         .arg(fileFailure(output.error).error)
+                                   : QStringLiteral("Das Video ließ sich nicht kodieren (%1).")
+                                         .arg(libraryReason(code));
+    }
+    return false;
+}
+
+// The context of the encoder `name`, `description` in the error when FFmpeg lacks it.
+bool Mp4Encoder::State::newEncoder(CodecContext &context, const char *name,
+                                   const QString &description, QString *error) const
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name(name);
+    if (!codec) {
+        if (error)
+            *error = QStringLiteral("FFmpeg hat hier keinen %1.").arg(description);
+        return false;
+    }
+    context.reset(avcodec_alloc_context3(codec));
+    if (container->oformat->flags & AVFMT_GLOBALHEADER)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return true;
+}
+
+// Opens the encoder `context` with `options` and adds its stream to the file.
+bool Mp4Encoder::State::openStream(AVCodecContext *context, AVDictionary **options,
+                                   AVStream *&stream, QString *error)
+{
+    const int opened = avcodec_open2(context, context->codec, options);
+    av_dict_free(options);
+    if (opened < 0)
+        return fail(opened, error);
+    stream = avformat_new_stream(container.get(), nullptr);
+    if (!stream)
+        return fail(AVERROR(ENOMEM), error);
+    stream->time_base = context->time_base;
+    stream->avg_frame_rate = context->framerate;
+    const int copied = avcodec_parameters_from_context(stream->codecpar, context);
+    return copied >= 0 || fail(copied, error);
+}
+
+bool Mp4Encoder::State::openVideo(QString *error)
+{
+    if (!newEncoder(video, "libx264", QStringLiteral("H.264-Kodierer (libx264)"), error))
+        return false;
+    AVCodecContext *c = video.get();
+    c->width = format.size.width();
+    c->height = format.size.height();
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, format.fps};
+    c->framerate = AVRational{format.fps, 1};
+    c->thread_count = kVideoThreads;
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set_int(&options, "crf", kQuality, 0);
+    av_dict_set_int(&options, "rc-lookahead", kLookaheadFrames, 0);
+    av_dict_set(&options, "x264-params", kX264Parameters, 0);
+    return openStream(c, &options, videoStream, error);
+}
+
+bool Mp4Encoder::State::openSound(QString *error)
+{
+    if (!newEncoder(sound, "aac", QStringLiteral("AAC-Kodierer"), error))
+        return false;
+    AVCodecContext *c = sound.get();
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->sample_rate = format.sampleRate;
+    av_channel_layout_default(&c->ch_layout, kChannels);
+    c->bit_rate = kSoundBitRate;
+    c->time_base = AVRational{1, format.sampleRate};
+    AVDictionary *options = nullptr;
+    if (!openStream(c, &options, soundStream, error))
+        return false;
+    soundFrame.reset(av_frame_alloc());
+    soundFrame->format = c->sample_fmt;
+    soundFrame->nb_samples = c->frame_size;
+    soundFrame->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&soundFrame->ch_layout, &c->ch_layout);
+    const int allocated = av_frame_get_buffer(soundFrame.get(), 0);
+    return allocated >= 0 || fail(allocated, error);
+}
+
+bool Mp4Encoder::State::openScaler(QString *error)
+{
+    const int width = format.size.width();
+    const int height = format.size.height();
+    scaler.reset(sws_alloc_context());
+    SwsContext *s = scaler.get();
+    av_opt_set_int(s, "srcw", width, 0);
+    av_opt_set_int(s, "srch", height, 0);
+    av_opt_set_int(s, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(s, "dstw", width, 0);
+    av_opt_set_int(s, "dsth", height, 0);
+    av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(s, "threads", kConversionThreads, 0);
+    if (const int initialised = sws_init_context(s, nullptr, nullptr); initialised < 0)
+        return fail(initialised, error);
+    // Full-range RGB into the limited-range BT.709 that the stream is marked with.
+    sws_setColorspaceDetails(s, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    picture.reset(av_frame_alloc());
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    source.reset(av_frame_alloc());
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = width;
+    source->height = height;
+    const int allocated = av_frame_get_buffer(picture.get(), 0);
+    return allocated >= 0 || fail(allocated, error);
+}
+
+// Sends `frame` (nothing: the end of the stream) and writes every packet that comes out.
+bool Mp4Encoder::State::encode(AVCodecContext *codec, AVStream *stream, const AVFrame *frame,
+                               QString *error)
+{
+    if (const int sent = avcodec_send_frame(codec, frame); sent < 0)
+        return fail(sent, error);
+    for (;;) {
+        const int received = avcodec_receive_packet(codec, packet.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return true;
+        if (received < 0)
+            return fail(received, error);
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (const int written = av_interleaved_write_frame(container.get(), packet.get());
+            written < 0)
+            return fail(written, error);
+    }
+}
+
+// One AAC frame from `sampleFrames` (at most a frame's worth) stereo samples, silence after.
+bool Mp4Encoder::State::sendSound(const float *stereo, int sampleFrames, QString *error)
+{
+    if (const int writable = av_frame_make_writable(soundFrame.get()); writable < 0)
+        return fail(writable, error);
+    auto *left = reinterpret_cast<float *>(soundFrame->data[0]);
+    auto *right = reinterpret_cast<float *>(soundFrame->data[1]);
+    for (int i = 0; i < sampleFrames; ++i) {
+        left[i] = stereo[2 * i];
+        right[i] = stereo[2 * i + 1];
+    }
+    std::fill(left + sampleFrames, left + soundFrame->nb_samples, 0.0f);
+    std::fill(right + sampleFrames, right + soundFrame->nb_samples, 0.0f);
+    soundFrame->pts = soundFramesSent;
+    soundFramesSent += soundFrame->nb_samples;
+    return encode(sound.get(), soundStream, soundFrame.get(), error);
+}
+
+bool Mp4Encoder::State::addSound(const float *stereo, qsizetype sampleFrames, QString *error)
+{
+    pendingSound.insert(pendingSound.end(), stereo, stereo + 2 * sampleFrames);
+    const std::size_t frameValues = std::size_t(2 * sound->frame_size);
+    std::size_t used = 0;
+    bool ok = true;
+    while (ok && pendingSound.size() - used >= frameValues) {
+        ok = sendSound(pendingSound.data() + used, sound->frame_size, error);
+        used += frameValues;
+    }
+    pendingSound.erase(pendingSound.begin(), pendingSound.begin() + std::ptrdiff_t(used));
+    return ok;
+}
+
+bool Mp4Encoder::State::padSoundTo(int64_t sampleFrames, QString *error)
+{
+    const std::vector<float> silence(std::size_t(2 * sound->frame_size), 0.0f);
+    for (;;) {
+        const int64_t have = soundFramesSent + int64_t(pendingSound.size() / 2);
+        if (have >= sampleFrames)
+            return true;
+        const int64_t missing = std::min<int64_t>(sampleFrames - have, sound->frame_size);
+        if (!addSound(silence.data(), missing, error))
+            return false;
+    }
+}
+
+Mp4Encoder::Mp4Encoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+Mp4Encoder::~Mp4Encoder() = default;
+
+std::unique_ptr<Mp4Encoder> Mp4Encoder::open(int fd, const QString &path, const VideoFormat &format,
+                                             QString *error)
+{
+    // Every failure comes back as a German sentence; the libraries' own lines would only add
+    // English noise on standard error.
+    av_log_set_level(AV_LOG_QUIET);
+    auto state = std::make_unique<State>();
+    state->format = format;
+    state->output.fd = fd;
+    // The path is read back when the index moves to the front; "file:" keeps a ":" in a name
+    // from being taken for another protocol.
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    AVFormatContext *container = nullptr;
+    if (const int allocated =
+            avformat_alloc_output_context2(&container, nullptr, "mp4", url.constData());
+        allocated < 0) {
+        state->fail(allocated, error);
+        return nullptr;
+    }
+    state->container.reset(container);
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kWriteBufferBytes));
+    state->writer.reset(avio_alloc_context(buffer, kWriteBufferBytes, 1, &state->output, nullptr,
+                                           writeToFile, seekInFile));
+    container->pb = state->writer.get();
+    container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    state->packet.reset(av_packet_alloc());
+    if (!state->openVideo(error) || !state->openSound(error) || !state->openScaler(error))
+        return nullptr;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    const int written = avformat_write_header(container, &options);
+    av_dict_free(&options);
+    if (written < 0) {
+        state->fail(written, error);
+        return nullptr;
+    }
+    return std::unique_ptr<Mp4Encoder>(new Mp4Encoder(std::move(state)));
+}
+
+bool Mp4Encoder::addFrame(const QImage &frame, QString *error)
+{
+    State &s = *m_state;
+    if (frame.size() != s.format.size) {
+        if (error)
+            *error = QStringLiteral("Ein Bild des Videos hat nicht die Größe des Videos.");
+        return false;
+    }
+    const QImage image =
+        isDirectlyConvertible(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32);
+    // The encoder may still hold the last picture; then a new one is made.
+    if (const int writable = av_frame_make_writable(s.picture.get()); writable < 0)
+        return s.fail(writable, error);
+    s.source->data[0] = const_cast<uint8_t *>(image.constBits());
+    s.source->linesize[0] = int(image.bytesPerLine());
+    if (const int converted = sws_scale_frame(s.scaler.get(), s.picture.get(), s.source.get());
+        converted < 0)
+        return s.fail(converted, error);
+    s.picture->pts = s.framesSent++;
+    return s.encode(s.video.get(), s.videoStream, s.picture.get(), error);
+}
+
+bool Mp4Encoder::addSound(const float *stereo, qsizetype sampleFrames, QString *error)
+{
+    return m_state->addSound(stereo, sampleFrames, error);
+}
+
+bool Mp4Encoder::finish(QString *error)
+{
+    State &s = *m_state;
+    const int64_t videoEnd = av_rescale(s.framesSent, s.format.sampleRate, s.format.fps);
+    if (!s.padSoundTo(videoEnd, error))
+        return false;
+    if (!s.pendingSound.empty() &&
+        !s.sendSound(s.pendingSound.data(), int(s.pendingSound.size() / 2), error))
+        return false;
+    s.pendingSound.clear();
+    if (!s.encode(s.sound.get(), s.soundStream, nullptr, error) ||
+        !s.encode(s.video.get(), s.videoStream, nullptr, error))
+        return false;
+    if (const int written = av_write_trailer(s.container.get()); written < 0)
+        return s.fail(written, error);
+    avio_flush(s.writer.get());
+    return s.writer->error >= 0 || s.fail(s.writer->error, error);
+}

@@ -1,0 +1,333 @@
+#include "export/showexport.h"
+
+#include "app/module1.h"
+#include "app/options.h"
+#include "export/exportmedia.h"
+#include "export/exportoptions.h"
+#include "export/videofile.h"
+#include "meta/filekinds.h"
+#include "meta/metafile.h"
+#include "meta/movieheader.h"
+#include "panel/form1.h"
+#include "platform/events.h"
+#include "platform/fonts.h"
+#include "platform/mci.h"
+#include "platform/picturebox.h"
+#include "platform/screen.h"
+#include "platform/virtualtime.h"
+#include "show/transition.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The music fades out over the file's last seconds instead of stopping; the sound is mixed
+// this far behind the picture so that the fade can still be laid over it.
+constexpr qint64 FinalFadeMs = 2000;
+// Progress lines at most this often.
+constexpr qint64 ProgressEveryMs = 250;
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void requestStop(int)
+{
+    g_stopRequested = 1;
+}
+
+void catchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// Standard error carries the one line of failure alone: Qt's notes about the offscreen
+// platform (no window masks, no raise) and the like are dropped.
+void dropQtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The progress lines: whole percent of the estimated length, never 100 before the end.
+class Progress
+{
+public:
+    Progress() { m_sinceLine.start(); }
+
+    void showTime(qint64 nowMs)
+    {
+        // The estimate is made once the show has loaded its list, at its first frame.
+        if (m_estimatedMs == 0)
+            m_estimatedMs = std::max<qint64>(1, estimatedShowMs(Form1::instance()));
+        if (m_sinceLine.elapsed() < ProgressEveryMs)
+            return;
+        m_sinceLine.restart();
+        line(std::min<qint64>(99, nowMs * 100 / m_estimatedMs), nowMs / 1000,
+             wholeSeconds(m_estimatedMs));
+    }
+
+    void done(qint64 endMs)
+    {
+        line(100, wholeSeconds(endMs), wholeSeconds(endMs));
+        if (m_terminal)
+            print(stdout, QStringLiteral("\n"));
+    }
+
+    // Before a line on standard error: the terminal's line of progress is kept whole.
+    void interrupt() const
+    {
+        if (m_terminal)
+            print(stdout, QStringLiteral("\n"));
+    }
+
+private:
+    static qint64 wholeSeconds(qint64 ms) { return (ms + 999) / 1000; }
+    void line(qint64 percent, qint64 seconds, qint64 ofSeconds) const
+    {
+        print(stdout, QStringLiteral("Fortschritt: %1 % (%2 von %3 s)%4")
+                          .arg(percent)
+                          .arg(seconds)
+                          .arg(ofSeconds)
+                          .arg(m_terminal ? '\r' : '\n'));
+    }
+
+    qint64 m_estimatedMs = 0;
+    bool m_terminal = isatty(STDOUT_FILENO) == 1;
+    QElapsedTimer m_sinceLine;
+};
+
+// Every frame: the video's frame into its box, every box presented, the window rendered.
+class FrameRenderer
+{
+public:
+    FrameRenderer(Form1 &form, QSize size, const ShowRenderHooks &hooks, RenderedShow &result)
+        : m_form(form), m_image(size, QImage::Format_RGB32), m_hooks(hooks), m_result(result)
+    {
+    }
+
+    void operator()(qint64 index)
+    {
+        if ((m_hooks.cancelled && m_hooks.cancelled()) || g_stopRequested) {
+            m_result.cancelled = true;
+            VirtualTime::halt();
+            return;
+        }
+        if (m_hooks.beforeFrame)
+            m_hooks.beforeFrame();
+        PictureBox::presentAllPending();
+        m_form.render(&m_image);
+        ++m_result.frames;
+        QString error;
+        if ((m_hooks.frame && !m_hooks.frame(m_image, index, &error)) ||
+            (m_hooks.timePassed && !m_hooks.timePassed(VirtualTime::nowMs(), &error))) {
+            m_result.error = error;
+            VirtualTime::halt();
+        }
+    }
+
+private:
+    Form1 &m_form;
+    QImage m_image;
+    const ShowRenderHooks &m_hooks;
+    RenderedShow &m_result;
+};
+
+// The length a file stands in the show: its own pause, or a video's length.
+qint64 fileShowMs(const Form1 &form, const QString &path, qint64 defaultPauseMs)
+{
+    if (isVideoPath(path))
+        return movieHeaderMilliseconds(path).value_or(defaultPauseMs);
+    return readShowSettings(form.Dir1->Path(), path).pauseMilliseconds().value_or(defaultPauseMs);
+}
+
+// The show as R=1 starts it. The program's first load starts it itself; a later run (in the
+// same process) leaves the earlier show, which reloads the window, and starts it anew.
+void startShow(Form1 &form, const QStringList &arguments)
+{
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        Main(arguments + QStringList{QStringLiteral("R=1")});
+        return;
+    }
+    setCommandLineArguments(arguments);
+    if (form.ShowState != 0)
+        form.StopShow();
+    else
+        form.Reload();
+    form.Run_Click();
+}
+
+} // namespace
+
+bool useExportScreen(const QTemporaryDir &dir, QSize size)
+{
+    const QString path = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(path);
+    const QByteArray config = QStringLiteral(R"({"screens": [{"name": "Export", "x": 0, "y": 0, )"
+                                             R"("width": %1, "height": %2, "logicalDpi": 96, )"
+                                             R"("logicalBaseDpi": 96, "dpr": 1}]})")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size() || !file.flush())
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+    return true;
+}
+
+qint64 estimatedShowMs(const Form1 &form)
+{
+    const qint64 defaultPauseMs = qint64(61 - form.IntS->Value()) * 1000;
+    const QString folder = form.Dir1->Path() + '/';
+    const EffectFrame frame =
+        effectFrame(form.ShowWidth, form.ShowHeight, twipsToPixelsX(form.ShowWidth),
+                    twipsToPixelsY(form.ShowHeight));
+    int effectNo = form.EffectNo;
+    int effectChoice = form.EffectChoice;
+    qint64 total = 0;
+    for (int i = 0; i < form.File1->ListCount(); ++i) {
+        const QString path = folder + form.File1->List(i);
+        if (i > 0 && !isVideoPath(path)) {
+            if (effectChoice != 0)
+                effectNo = effectChoice - 1;
+            if (form.Check1->Value() != 1)
+                effectNo = 0;
+            total += idealEffectMs(effectNo, frame);
+            effectNo = (effectNo + 1) % 26;
+        }
+        total += fileShowMs(form, path, defaultPauseMs);
+        if (!isVideoPath(path))
+            effectChoice =
+                readShowSettings(form.Dir1->Path(), path).effectChoice().value_or(effectChoice);
+    }
+    return total;
+}
+
+RenderedShow renderShow(const QStringList &arguments, QSize size, int fps,
+                        const ShowRenderHooks &hooks)
+{
+    RenderedShow result;
+    Form1 &form = Form1::instance();
+    // Waits take their nominal length: there is no real waiting to shorten.
+    setWaitScale(1);
+    bool ended = false;
+    form.setRenderedShowEnd([&] {
+        ended = true;
+        result.endMs = VirtualTime::nowMs();
+        VirtualTime::halt();
+    });
+    FrameRenderer renderer(form, size, hooks, result);
+    VirtualTime::start(fps, [&renderer](qint64 index) { renderer(index); });
+    startShow(form, arguments);
+    if (form.ShowState == 0 && !ended) {
+        result.error = QStringLiteral("Im Ordner %1 gibt es keine Bilder oder Videos.")
+                           .arg(quoted(form.Dir1->Path()));
+    } else {
+        waitWhile([&] { return !ended; });
+        result.complete = ended && result.error.isEmpty() && !result.cancelled;
+        if (VirtualTime::stuck() && !ended)
+            result.error = QStringLiteral("Die Schau wartet auf eine Eingabe und endet nicht von "
+                                          "selbst; das Video wurde nicht gespeichert.");
+    }
+    VirtualTime::stop();
+    form.setRenderedShowEnd({});
+    return result;
+}
+
+int runExport(int argc, char *argv[], const ProgramOptions &options)
+{
+    const ExportOptions chosen = *exportOptions(options);
+    const QString target = QFileInfo(chosen.target).absoluteFilePath();
+    if (QFileInfo::exists(target) && !chosen.overwrite) {
+        print(stderr, QStringLiteral("Die Datei %1 gibt es schon; --overwrite ersetzt sie.\n")
+                          .arg(quoted(target)));
+        return 1;
+    }
+    catchStopSignals();
+    qInstallMessageHandler(dropQtMessages);
+    const QTemporaryDir screenDir;
+    if (!screenDir.isValid() || !useExportScreen(screenDir, chosen.size)) {
+        print(stderr, QStringLiteral("Der Bildschirm für das Video lässt sich nicht anlegen.\n"));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    // libmpv refuses to start unless numbers are formatted the C way.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("Fotoreel");
+    installFontSubstitutions();
+
+    ExportMedia media([] { return VirtualTime::nowMs(); });
+    setMediaDeviceFactory([&media](MediaDevice::Kind kind, QObject *parent) {
+        return media.makeDevice(kind, parent);
+    });
+    VideoFormat format;
+    format.size = chosen.size;
+    format.fps = chosen.fps;
+    QString error;
+    std::unique_ptr<VideoFile> video = VideoFile::create(target, format, &error);
+    if (!video) {
+        print(stderr, error + '\n');
+        return 1;
+    }
+
+    Progress progress;
+    std::vector<float> sound;
+    qint64 mixedMs = 0;
+    const auto addSound = [&](QString *why) {
+        const bool ok =
+            sound.empty() || video->addSound(sound.data(), qsizetype(sound.size() / 2), why);
+        sound.clear();
+        return ok;
+    };
+    ShowRenderHooks hooks;
+    hooks.beforeFrame = [&media] { media.presentVideo(); };
+    hooks.frame = [&](const QImage &frame, qint64, QString *why) {
+        return video->addFrame(frame, why);
+    };
+    hooks.timePassed = [&](qint64 nowMs, QString *why) {
+        progress.showTime(nowMs);
+        // In pieces of half a second or more, so that the mixing runs seldom.
+        if (nowMs - FinalFadeMs < mixedMs + 500)
+            return true;
+        mixedMs = nowMs - FinalFadeMs;
+        media.mixUntil(mixedMs, sound);
+        return addSound(why);
+    };
+    const RenderedShow show = renderShow(options.arguments, chosen.size, chosen.fps, hooks);
+    if (show.cancelled) {
+        video.reset();
+        progress.interrupt();
+        print(stderr, QStringLiteral("Abgebrochen: das Video wurde nicht gespeichert.\n"));
+        return 1;
+    }
+    if (!show.complete) {
+        video.reset();
+        progress.interrupt();
+        print(stderr, show.error + '\n');
+        return 1;
+    }
+    media.finish(show.endMs, FinalFadeMs, sound);
+    if (!addSound(&error) || !video->finish(chosen.overwrite, &error)) {
+        video.reset();
+        progress.interrupt();
+        print(stderr, error + '\n');
+        return 1;
+    }
+    progress.done(show.endMs);
+    print(stdout, QStringLiteral("Gespeichert: %1\n").arg(target));
+    return 0;
+}
