@@ -467,7 +467,8 @@ void ExportCliTest::savedFile()
     QVERIFY(!output.isEmpty());
     QCOMPARE(output.takeLast(), "Gespeichert: " + m_target);
     // Progress in whole percent of the show, never 100 before the file is complete (after
-    // it, a last line may say 100).
+    // it, a last line may say 100); the show's seconds never beyond the length they are
+    // counted against.
     static const QRegularExpression progress(
         QStringLiteral("^Fortschritt: (\\d+) % \\((\\d+) von (\\d+) s\\)$"));
     QVERIFY2(output.size() >= 2, qPrintable(m_export.out));
