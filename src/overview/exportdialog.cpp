@@ -1,5 +1,6 @@
 #include "overview/exportdialog.h"
 
+#include "platform/dialogs.h"
 #include "platform/process.h"
 
 #include <QDialogButtonBox>
@@ -80,6 +81,7 @@ QString defaultVideoPath(const QString &folder)
 
 std::optional<VideoTarget> chooseVideoFile(QWidget *parent, const QString &proposal)
 {
+    (void)useGermanQtTexts();
     QFileDialog dialog(parent, QString::fromUtf8(ExportTitle));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -151,6 +153,8 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(par
     TimeLeft = new QLabel(this);
     auto *buttons = new QDialogButtonBox(this);
     Cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    // Return typed while the dialog comes up (meant for the file dialog) cancels nothing.
+    Cancel->setAutoDefault(false);
     layout->addWidget(Status);
     layout->addWidget(Bar);
     layout->addWidget(TimeLeft);

@@ -1,13 +1,15 @@
 // The show saved as a video from the overview: the progress lines read, the time left, the
 // child's arguments and the proposed file as values; the progress dialog with script children
 // that report progress, fail, or are cancelled; the background menu's entry through the file
-// dialog to the child; and a child that ends with the window that started it.
+// dialog to the child; and a child that ends with the window that started it, also when the
+// program ends at once.
 
 #include "app/module1.h"
 #include "edit/form3.h"
 #include "overview/exportdialog.h"
 #include "overview/form2.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 #include "support/fixtures.h"
 #include "support/overviewfixture.h"
 #include "support/xwindows.h"
@@ -63,9 +65,18 @@ void answerFileDialog(const QString &path, QString *proposed = nullptr)
     });
 }
 
+// Set in the environment, the test program is a program that starts an export of the script
+// at its value and ends at once, as the program quits, while the export runs.
+constexpr char DyingParent[] = "FOTOREEL_TEST_EXPORT_PARENT";
+
+// Gone, or a zombie waiting for its new parent to collect it.
 bool processGone(qint64 pid)
 {
-    return pid > 0 && !QFileInfo::exists(QString("/proc/%1").arg(pid));
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return pid > 0;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace
@@ -92,6 +103,7 @@ private slots:
     void fromTheMenuToTheChild();
     void childThatCannotStart();
     void leavingTheOverviewEndsTheChild();
+    void programEndingAtOnceEndsTheChild();
 
 private:
     // A script in the work folder; "$W" in `body` is that folder.
@@ -267,6 +279,11 @@ wait $pid
     QTRY_COMPARE(dialog->Bar->value(), 10);
     const qint64 pid = dialog->childPid();
     QVERIFY(pid > 0);
+    // Return, meant for the file dialog before, is no cancel.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::qWait(100);
+    QCOMPARE(dialog->childPid(), pid);
+    QVERIFY(dialog->Cancel->isEnabled());
 
     QTest::mouseClick(dialog->Cancel, Qt::LeftButton);
     // The window goes on while the child ends.
@@ -363,9 +380,16 @@ exit 1
     {
         DialogScript answers;
         answerFileDialog(target + ".mp4");
-        whenOpen<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+        QString question;
+        whenOpen<QMessageBox>([&question](QMessageBox *box) {
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
         overview.saveAsVideo();
         QTRY_VERIFY(!answers.requests().isEmpty());
+        // In German, as the rest of the program.
+        QVERIFY2(question.contains("Reise.mp4") && question.contains("überschrieben"),
+                 qPrintable(question));
     }
     QVERIFY(readBytes(m_work + "/arguments").contains("\n--overwrite\n"));
 }
@@ -401,5 +425,51 @@ while :; do sleep 0.1; done
     QTRY_VERIFY(!overview.exportDialog());
 }
 
-QTEST_MAIN(ExportDialogTest)
+void ExportDialogTest::programEndingAtOnceEndsTheChild()
+{
+    // The script notes its pid once it runs and a SIGTERM when it gets one.
+    const QString program = script("orphan", R"(
+trap 'touch "$W/terminated"; exit 1' TERM
+echo $$ > "$W/orphan.pid"
+while :; do sleep 0.1; done
+)");
+    QProcess parent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(DyingParent, program);
+    parent.setProcessEnvironment(environment);
+    parent.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(parent.waitForFinished(10000));
+    QCOMPARE(parent.exitCode(), 0);
+    const qint64 pid = readBytes(m_work + "/orphan.pid").trimmed().toLongLong();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY(processGone(pid));
+    QVERIFY(QFileInfo::exists(m_work + "/terminated"));
+}
+
+// The program with an export running, ended as the program always quits (endProcess).
+static int runDyingParent(int argc, char *argv[], const QString &program)
+{
+    QApplication app(argc, argv);
+    ExportDialog dialog("/tmp/nie.mp4", nullptr);
+    if (!dialog.start(program, {}))
+        return 1;
+    const QString pidFile = QFileInfo(program).absolutePath() + "/orphan.pid";
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo(pidFile).size() && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    endProcess(0);
+    return 1;
+}
+
+int main(int argc, char *argv[])
+{
+    const QString program = qEnvironmentVariable(DyingParent);
+    if (!program.isEmpty())
+        return runDyingParent(argc, argv, program);
+    QApplication app(argc, argv);
+    ExportDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_exportdialog.moc"

@@ -98,10 +98,13 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
         QVERIFY2(waitForFile(target, 120000), "the export saved no file");
         QVERIFY(waitForWindowGone(Title, 10000));
     } else {
-        // The child refuses the option: the box tells its reason, Return closes it.
-        const QString box = waitForOtherWindow(Title, files, 10000);
-        QVERIFY2(!box.isEmpty(), "no message about the failed export");
-        QThread::msleep(300);
+        // The child refuses the option at once: the progress dialog goes, the box tells its
+        // reason, Return closes it.
+        QVERIFY(!waitForOtherWindow(Title, files, 10000).isEmpty());
+        QThread::msleep(1500);
+        const QStringList left = visibleWindows(Title);
+        QCOMPARE(left.size(), 1);
+        const QString box = left.constFirst();
         (void)screenshot("fotoreel-export-failure.png");
         sendKeyTo(box, "Return");
         QVERIFY(waitForWindowGone(Title));
