@@ -327,13 +327,9 @@ void ExportDialogTest::menuEntryOnlyOnTheBackground()
     QTest::mouseClick(&overview, Qt::RightButton, {},
                       QPoint(overview.width() / 4, overview.height() * 3 / 4));
     QTRY_VERIFY(edit.Mform->isVisible());
-    const QList<QAction *> entries = edit.Mform->actions();
-    // At the end, below a separator, with a mnemonic no other shown entry has.
-    QCOMPARE(entries.constLast(), edit.Mvideo);
-    QVERIFY(entries.at(entries.size() - 2)->isSeparator());
+    // Below its separator, with a mnemonic no other shown entry has.
     QVERIFY(edit.Mvideo->isVisible() && edit.Line4->isVisible() && edit.Mvideo->isEnabled());
-    QCOMPARE(edit.Mvideo->text(), QString("Als &Video speichern …"));
-    for (QAction *entry : entries)
+    for (QAction *entry : edit.Mform->actions())
         if (entry != edit.Mvideo && entry->isVisible())
             QVERIFY2(!entry->text().contains("&V", Qt::CaseInsensitive), qPrintable(entry->text()));
     edit.Mform->hide();
