@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using OptionalProgress = std::optional<ExportProgress>;
@@ -108,8 +109,8 @@ private slots:
 private:
     // A script in the work folder; "$W" in `body` is that folder.
     QString script(const QString &name, const QByteArray &body);
-    // Starts the dialog on `program` and waits until the child has said something.
-    ExportDialog *startDialog(const QString &program);
+    // The dialog on `program`, once it shows the child's first progress, `percent`.
+    std::unique_ptr<ExportDialog> startDialog(const QString &program, int percent);
 
     std::optional<OverviewFixture> m_fixture;
     QTemporaryDir m_home;
@@ -141,13 +142,17 @@ QString ExportDialogTest::script(const QString &name, const QByteArray &body)
     return path;
 }
 
-ExportDialog *ExportDialogTest::startDialog(const QString &program)
+std::unique_ptr<ExportDialog> ExportDialogTest::startDialog(const QString &program, int percent)
 {
-    auto *dialog = new ExportDialog(m_home.filePath("Reise.mp4"), nullptr);
-    if (!dialog->start(program, {})) {
-        delete dialog;
+    auto dialog = std::make_unique<ExportDialog>(m_home.filePath("Reise.mp4"), nullptr);
+    if (!dialog->start(program, {}))
         return nullptr;
-    }
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog->Bar->value() != percent && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    if (dialog->Bar->value() != percent)
+        return nullptr;
     return dialog;
 }
 
@@ -240,14 +245,12 @@ sleep 0.2
 printf 'itt: 60 %% (5 von 8 s)\nGespeichert: /x.mp4\n'
 while [ ! -e "$W/go" ]; do sleep 0.05; done
 )");
-    ExportDialog *dialog = startDialog(program);
+    const auto dialog = startDialog(program, 5);
     QVERIFY(dialog);
-    const auto done = qScopeGuard([dialog] { delete dialog; });
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QString(" Als Video speichern"));
     QCOMPARE(dialog->Status->text(), QString("„Reise.mp4“ wird gespeichert …"));
     QCOMPARE(dialog->Cancel->text(), QString("Abbrechen"));
-    QTRY_COMPARE(dialog->Bar->value(), 5);
     QCOMPARE(dialog->TimeLeft->text(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(dialog->Bar->value(), 60, 5000);
     QCOMPARE(dialog->Bar->text(), QString("60 %"));
@@ -273,14 +276,12 @@ sleep 30 &
 pid=$!
 wait $pid
 )");
-    ExportDialog *dialog = startDialog(program);
+    const auto dialog = startDialog(program, 10);
     QVERIFY(dialog);
-    const auto done = qScopeGuard([dialog] { delete dialog; });
-    QTRY_COMPARE(dialog->Bar->value(), 10);
     const qint64 pid = dialog->childPid();
     QVERIFY(pid > 0);
     // Return, meant for the file dialog before, is no cancel.
-    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::keyClick(dialog.get(), Qt::Key_Return);
     QTest::qWait(100);
     QCOMPARE(dialog->childPid(), pid);
     QVERIFY(dialog->Cancel->isEnabled());
@@ -306,12 +307,10 @@ trap '' TERM
 printf 'Fortschritt: 10 %% (1 von 10 s)\n'
 while :; do sleep 0.1; done
 )");
-    ExportDialog *dialog = startDialog(program);
+    const auto dialog = startDialog(program, 10);
     QVERIFY(dialog);
-    const auto done = qScopeGuard([dialog] { delete dialog; });
-    QTRY_COMPARE(dialog->Bar->value(), 10);
     const qint64 pid = dialog->childPid();
-    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
     QTest::qWait(ExportDialog::CancelGraceMs / 2);
     QVERIFY(dialog->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), ExportDialog::CancelGraceMs * 2);
