@@ -60,7 +60,7 @@ std::optional<ExportProgress> parseProgressLine(const QString &line)
 QString timeLeftText(qint64 elapsedMs, int percent)
 {
     if (percent <= 0 || elapsedMs < 1000)
-        return {};
+        return QStringLiteral("Restzeit wird geschätzt …");
     const qint64 leftMs = elapsedMs * (100 - percent) / percent;
     const qint64 seconds = (leftMs + 999) / 1000;
     if (seconds <= 120)
@@ -146,16 +146,22 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(par
     auto *layout = new QVBoxLayout(this);
     Status = new QLabel(QStringLiteral("„%1“ wird gespeichert …").arg(QFileInfo(target).fileName()),
                         this);
+    Note = new QLabel(QStringLiteral("Das Video zeigt den Ordner, wie er gespeichert ist: Die "
+                                     "ungespeicherten Änderungen der Übersicht fehlen darin."),
+                      this);
+    Note->setWordWrap(true);
+    Note->hide();
     Bar = new QProgressBar(this);
     Bar->setRange(0, 100);
     Bar->setValue(0);
     Bar->setFormat(QStringLiteral("%p %"));
-    TimeLeft = new QLabel(this);
+    TimeLeft = new QLabel(timeLeftText(0, 0), this);
     auto *buttons = new QDialogButtonBox(this);
     Cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     // Return typed while the dialog comes up (meant for the file dialog) cancels nothing.
     Cancel->setAutoDefault(false);
     layout->addWidget(Status);
+    layout->addWidget(Note);
     layout->addWidget(Bar);
     layout->addWidget(TimeLeft);
     layout->addWidget(buttons);
@@ -190,6 +196,12 @@ bool ExportDialog::start(const QString &program, const QStringList &arguments)
     setWindowModality(Qt::ApplicationModal);
     show();
     return true;
+}
+
+void ExportDialog::showUnsavedNote()
+{
+    Note->show();
+    adjustSize();
 }
 
 qint64 ExportDialog::childPid() const

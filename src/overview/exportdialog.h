@@ -21,7 +21,8 @@
 // process ends, in whatever way, and a dialog that goes away ends its child first.
 //
 // On success the dialog closes without a word; a failure or a child that could not start is
-// told in a message box (platform/dialogs.h).
+// told in a message box (platform/dialogs.h). The child reads the folder as it is saved, so
+// while the overview has unsaved changes the dialog says that they are not in the video.
 //
 // Test hook: setExportProgram() runs another program in place of the program file.
 
@@ -55,8 +56,8 @@ struct ExportProgress
 [[nodiscard]] std::optional<ExportProgress> parseProgressLine(const QString &line);
 
 // The time left, estimated from the time taken so far and the percentage reached:
-// "noch etwa 42 s", above two minutes "noch etwa 3 min"; "" before the estimate means much
-// (no percent yet, or less than a second gone).
+// "noch etwa 42 s", above two minutes "noch etwa 3 min"; "Restzeit wird geschätzt …" before
+// the estimate means much (no percent yet, or less than a second gone).
 [[nodiscard]] QString timeLeftText(qint64 elapsedMs, int percent);
 
 // The file the dialog proposes: "<folder name>.mp4" in the user's videos folder when it is
@@ -112,7 +113,11 @@ public:
     // Ends the child at once: SIGTERM, a short wait, then SIGKILL. For a window that goes away.
     void stopChild();
 
+    // Says that the overview's unsaved changes are not in the video (hidden until shown).
+    void showUnsavedNote();
+
     QLabel *Status = nullptr;
+    QLabel *Note = nullptr;
     QProgressBar *Bar = nullptr;
     QLabel *TimeLeft = nullptr;
     QPushButton *Cancel = nullptr;

@@ -1,6 +1,7 @@
 // The overview's background command "Als Video speichern …" (overview/exportdialog.h).
 
 #include "app/module1.h"
+#include "edit/form3.h"
 #include "overview/exportdialog.h"
 #include "overview/form2.h"
 #include "panel/form1.h"
@@ -28,6 +29,8 @@ void Form2::saveAsVideo()
         return;
     }
     m_export = dialog;
+    if (Form3::instance().Msav->isEnabled())
+        dialog->showUnsavedNote();
     connect(dialog, &QDialog::finished, this, [dialog] {
         const QString failure = dialog->failure();
         dialog->deleteLater();

@@ -183,8 +183,9 @@ void ExportDialogTest::timeLeft_data()
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<int>("percent");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no percent yet") << qint64(5000) << 0 << "";
-    QTest::newRow("too early") << qint64(900) << 50 << "";
+    const QString estimating = "Restzeit wird geschätzt …";
+    QTest::newRow("no percent yet") << qint64(5000) << 0 << estimating;
+    QTest::newRow("too early") << qint64(900) << 50 << estimating;
     QTest::newRow("half way") << qint64(10000) << 50 << "noch etwa 10 s";
     QTest::newRow("rounded up") << qint64(1000) << 99 << "noch etwa 1 s";
     QTest::newRow("two minutes") << qint64(30000) << 20 << "noch etwa 120 s";
@@ -251,7 +252,8 @@ while [ ! -e "$W/go" ]; do sleep 0.05; done
     QCOMPARE(dialog->windowTitle(), QString(" Als Video speichern"));
     QCOMPARE(dialog->Status->text(), QString("„Reise.mp4“ wird gespeichert …"));
     QCOMPARE(dialog->Cancel->text(), QString("Abbrechen"));
-    QCOMPARE(dialog->TimeLeft->text(), QString());
+    QCOMPARE(dialog->TimeLeft->text(), QString("Restzeit wird geschätzt …"));
+    QVERIFY(!dialog->Note->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(dialog->Bar->value(), 60, 5000);
     QCOMPARE(dialog->Bar->text(), QString("60 %"));
     // About 1.4 s for 60 %: about one more second to go.
@@ -410,9 +412,12 @@ while :; do sleep 0.1; done
     setExportProgram(program);
     QVERIFY(m_fixture->open(m_folder));
     Form2 &overview = Form2::instance();
+    // With unsaved changes the dialog says that they are not in the video.
+    Form3::instance().Msav->setEnabled(true);
     answerFileDialog(m_home.filePath("Lang.mp4"));
     overview.saveAsVideo();
     QVERIFY(overview.exportDialog());
+    QVERIFY(overview.exportDialog()->Note->isVisible());
     QTRY_COMPARE(overview.exportDialog()->Bar->value(), 1);
     const qint64 pid = overview.exportDialog()->childPid();
     overview.backToPanel();
