@@ -182,6 +182,8 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(par
 
 ExportDialog::~ExportDialog()
 {
+    // The child's end no longer reaches a dialog that is going.
+    disconnect(m_child, nullptr, this, nullptr);
     stopChild();
 }
 
