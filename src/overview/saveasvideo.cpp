@@ -20,15 +20,6 @@ void Form2::saveAsVideo()
     if (!target || !isCurrent(generation) || !isVisible() || m_export)
         return;
     auto *dialog = new ExportDialog(target->path, this);
-    const QStringList arguments =
-        exportArguments(folder, BuildParameterItems(), target->path, target->replace);
-    if (!dialog->start(exportProgram(), arguments)) {
-        const QString reason = dialog->startError();
-        delete dialog;
-        MsgBox(reason, vbExclamation, QString::fromUtf8(ExportTitle));
-        return;
-    }
-    m_export = dialog;
     if (Form3::instance().Msav->isEnabled())
         dialog->showUnsavedNote();
     connect(dialog, &QDialog::finished, this, [dialog] {
@@ -39,6 +30,15 @@ void Form2::saveAsVideo()
             QTimer::singleShot(
                 0, [failure] { MsgBox(failure, vbExclamation, QString::fromUtf8(ExportTitle)); });
     });
+    const QStringList arguments =
+        exportArguments(folder, BuildParameterItems(), target->path, target->replace);
+    if (!dialog->start(exportProgram(), arguments)) {
+        const QString reason = dialog->startError();
+        delete dialog;
+        MsgBox(reason, vbExclamation, QString::fromUtf8(ExportTitle));
+        return;
+    }
+    m_export = dialog;
 }
 
 ExportDialog *Form2::exportDialog() const
