@@ -112,7 +112,7 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
     }
     // The overview is still there, and the child has gone.
     QVERIFY(visibleWindows("Übersicht").contains(overview));
-    QVERIFY(processesWith("--export").isEmpty());
+    QVERIFY(processesWith(target).isEmpty());
 }
 
 QTEST_MAIN(ExportDialogXvfbTest)
