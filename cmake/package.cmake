@@ -44,4 +44,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${FOTOREEL_PACKAGE_MAINTAINER})
 # Qt plugins that read WebP and TIFF pictures are loaded at run time, so no scan finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-comic-neue, fonts-liberation2, qt6-image-formats-plugins")
+# Qt's German texts in its standard dialogs (the file dialog of "Als Video speichern …").
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

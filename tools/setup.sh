@@ -23,6 +23,7 @@ FOTOREEL_PACKAGES=(
     libswscale-dev
     libswresample-dev
     libavutil-dev
+    qt6-translations-l10n
 )
 
 fotoreel_install_missing() {

@@ -155,16 +155,20 @@ void Form1::ApplyCommandLine(const CommandLineItems &items)
             }
 }
 
-QString BuildParams()
+QString BuildParameterItems()
 {
     const Form1 &form = Form1::instance();
-    QString params = form.Dir1->Path() + " P=" + form.IntT->Text() +
-                     " D=" + QString::number(form.ShowFN->Value()) +
-                     " E=" + QString::number(form.LoopC->Value()) +
-                     " V=" + QString::number(form.MUTE->Value()) +
-                     " M=" + QString::number(form.Musik->Value());
+    QString items = " P=" + form.IntT->Text() + " D=" + QString::number(form.ShowFN->Value()) +
+                    " E=" + QString::number(form.LoopC->Value()) +
+                    " V=" + QString::number(form.MUTE->Value()) +
+                    " M=" + QString::number(form.Musik->Value());
     for (int i = 0; i < 4; ++i)
         if (form.Option1[i]->Value())
-            params += " S=" + QString::number(i + 1);
-    return params;
+            items += " S=" + QString::number(i + 1);
+    return items;
+}
+
+QString BuildParams()
+{
+    return Form1::instance().Dir1->Path() + BuildParameterItems();
 }

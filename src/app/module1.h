@@ -46,6 +46,8 @@ void Main(const QStringList &arguments);
 // The parameter string of the panel's current state: folder, " P=", " D=", " E=", " V=",
 // " M=" and, when a set button is selected, " S=".
 [[nodiscard]] QString BuildParams();
+// The same without the folder: " P=" and the rest, as BuildParams() ends.
+[[nodiscard]] QString BuildParameterItems();
 
 // Stops both media devices, leaves the restart command line (without its list position) on
 // the clipboard and ends the program. Under a test's ProcessRecorder it returns; callers

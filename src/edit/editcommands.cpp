@@ -140,6 +140,13 @@ void Form3::Mab_Click()
     endEditing(Msav->isEnabled() && askToSaveChanges(vbYesNo) == vbYes);
 }
 
+void Form3::Mvideo_Click()
+{
+    Form2 &overview = Form2::instance();
+    if (overview.isVisible())
+        overview.saveAsVideo();
+}
+
 int Form3::askToSaveChanges(int buttons)
 {
     return MsgBox("Änderungen speichern ?", buttons | vbQuestion, " Bearbeiten beenden");

@@ -133,6 +133,8 @@ void Form3::buildMenu()
     Line3 = Mform->addSeparator();
     Mab = item("B&eenden (zurück)");
     Mform->setDefaultAction(Mab);
+    Line4 = Mform->addSeparator();
+    Mvideo = item("Als &Video speichern …");
 }
 
 QAction *Form3::item(const QString &caption, bool enabled)
@@ -202,6 +204,7 @@ void Form3::connectCommands()
     on(Mmin, &Form3::Mmin_Click);
     on(MminL, &Form3::MminL_Click);
     on(Mab, &Form3::Mab_Click);
+    on(Mvideo, &Form3::Mvideo_Click);
     connect(OK, &QPushButton::clicked, this, &Form3::OK_Click);
     connect(CANCEL, &QPushButton::clicked, this, &Form3::CANCEL_Click);
     connect(UTT, &QLineEdit::returnPressed, this, &Form3::OK_Click);
@@ -242,6 +245,10 @@ QAction *Form3::action(MenuItem item) const
         return MminL;
     case MenuItem::Mab:
         return Mab;
+    case MenuItem::Line4:
+        return Line4;
+    case MenuItem::Mvideo:
+        return Mvideo;
     }
     return nullptr;
 }

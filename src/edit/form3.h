@@ -74,6 +74,9 @@ public:
     QAction *MminL = nullptr;
     QAction *Line3 = nullptr;
     QAction *Mab = nullptr;
+    // Only in the background menu: the show saved as a video file (overview/exportdialog.h).
+    QAction *Line4 = nullptr;
+    QAction *Mvideo = nullptr;
 
     // The entry of a menu item.
     [[nodiscard]] QAction *action(MenuItem item) const;
@@ -118,6 +121,7 @@ public:
     void Mmin_Click();
     void MminL_Click();
     void Mab_Click();
+    void Mvideo_Click();
     // The question before the editing ends with unsaved changes: "Änderungen speichern ?",
     // title " Bearbeiten beenden", the question icon and `buttons` (vbYesNo from Mab,
     // vbYesNoCancel from the overview's Esc). The answer.

@@ -24,6 +24,7 @@ MenuPlan thumbnailMenuPlan(const ThumbnailFacts &facts)
         set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Msperr, Mdate, Line1, Mmusi, MminL}, true);
     const bool settingsOffered = !isVideoPath(facts.path) && facts.folderWritable;
     set(plan.visible, {Munt, Mbear}, settingsOffered);
+    set(plan.visible, {Line4, Mvideo}, false);
 
     set(plan.enabled, {Msperr}, !facts.hidden);
     set(plan.enabled, {Mfrei}, facts.hidden);
@@ -39,6 +40,7 @@ MenuPlan backgroundMenuPlan()
     using enum MenuItem;
     MenuPlan plan;
     set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Minf, Msperr, Mvor, Munt, Line1, Mdate}, false);
+    set(plan.visible, {Line4, Mvideo}, true);
     return plan;
 }
 

@@ -28,6 +28,8 @@ enum class MenuItem
     Mmin,
     MminL,
     Mab,
+    Line4,
+    Mvideo,
 };
 
 struct MenuSetting
@@ -55,10 +57,12 @@ struct ThumbnailFacts
 
 // The pop-up on a thumbnail: the file commands only in a writable folder, the settings and the
 // external editor not for a video, lock or free by the picture's state, and none of the
-// changing commands for a picture marked for deletion.
+// changing commands for a picture marked for deletion. Saving the show as a video is a command
+// of the whole folder: it is not offered here.
 [[nodiscard]] MenuPlan thumbnailMenuPlan(const ThumbnailFacts &facts);
 
-// The pop-up on the window's background: every entry about one picture is hidden.
+// The pop-up on the window's background: every entry about one picture is hidden; at its end,
+// below a separator, the show is offered as a video file.
 [[nodiscard]] MenuPlan backgroundMenuPlan();
 
 // The plan's result on a set of states: true for each entry the plan turns on last, false for

@@ -11,6 +11,7 @@
 #include "meta/pictures.h"
 #include "overview/clstt.h"
 #include "overview/dragmarker.h"
+#include "overview/exportdialog.h"
 #include "overview/musicpanel.h"
 #include "overview/thumbnailloader.h"
 #include "panel/controls.h"
@@ -211,6 +212,11 @@ void Form2::unload()
     BuildDone = 0;
     if (enlargedShown())
         closeEnlarged();
+    // An export does not outlive the window it was started from.
+    if (m_export) {
+        m_export->stopChild();
+        m_export->deleteLater();
+    }
     Tips.reset();
     Music->Hide();
     hide();

@@ -51,6 +51,7 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -58,6 +59,7 @@
 
 class clstt;
 class DragMarker;
+class ExportDialog;
 class MusicPanel;
 class ThumbnailLoader;
 struct Thumbnail;
@@ -92,6 +94,13 @@ public:
     // After the pictures got new names (a save): every thumbnail that still has its rich
     // tooltip gets it anew from the name, date and Settings its picture has now.
     void renewRichTips();
+
+    // --- The show as a video file (overview/saveasvideo.cpp, overview/exportdialog.h) -----
+    // The background menu's "Als Video speichern …": asks for the file, then runs the export
+    // with its progress dialog; returns while it runs. Does nothing while one runs.
+    void saveAsVideo();
+    // The running export's dialog, or nullptr.
+    [[nodiscard]] ExportDialog *exportDialog() const;
 
     // --- One thumbnail drawn anew, for the edit window (overview/thumbnails.cpp) ----------
     // The size of a cell in device pixels: what a picture is decoded for.
@@ -184,6 +193,7 @@ private:
     QPoint m_dragOrigin;
     QPoint m_dragGrab;
     DragMarker *m_dragMarker = nullptr;
+    QPointer<ExportDialog> m_export;
 
     // --- Enlarged view and player (overview/enlarged.h, overview/enlarged.cpp) -------
 public:

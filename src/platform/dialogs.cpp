@@ -4,10 +4,12 @@
 #include <QCloseEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTranslator>
 
 #include <utility>
 #include <vector>
@@ -182,6 +184,20 @@ bool offersResult(int buttons, int result)
 }
 
 } // namespace
+
+bool useGermanQtTexts()
+{
+    static const bool loaded = [] {
+        auto *catalogue = new QTranslator(qApp);
+        if (catalogue->load(QStringLiteral("qtbase_de"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(catalogue))
+            return true;
+        delete catalogue;
+        return false;
+    }();
+    return loaded;
+}
 
 QStringList promptLines(const QString &prompt)
 {

@@ -107,5 +107,11 @@ private:
     QList<DialogRequest> m_requests;
 };
 
+// Qt's own texts in its standard dialogs (a file dialog's buttons, headers and its question
+// before a file is replaced) in German, from Qt's German catalogue where it is installed
+// (Debian: qt6-translations-l10n); without it they stay English. Loaded once, for the rest of
+// the run; returns whether the catalogue is in use.
+bool useGermanQtTexts();
+
 // Prompt lines with "\r", "\r\n" or "\n" separators, as a list.
 [[nodiscard]] QStringList promptLines(const QString &prompt);

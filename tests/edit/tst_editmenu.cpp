@@ -98,7 +98,8 @@ void EditMenuTest::entries()
                           "&Datum ändern", "Bild &bearbeiten", QString(36, '-'),
                           "&Titel / Pause / n.Effekt / Musik", "Bild-&Einstellungen anzeigen",
                           "Bild &löschen", "Änderungen speichern", "|", "Musik bearbeiten",
-                          "Minibilder speichern", "Minibilder löschen", "|", "B&eenden (zurück)"}));
+                          "Minibilder speichern", "Minibilder löschen", "|", "B&eenden (zurück)",
+                          "|", "Als &Video speichern …"}));
     QCOMPARE(edit.MbearMenu->actions(), (QList<QAction *>{edit.Mauf, edit.Mprog}));
     QVERIFY(!edit.Line1->isSeparator());
     QVERIFY(!edit.Line1->isEnabled());
