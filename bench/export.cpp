@@ -12,7 +12,7 @@
 // settings. Prints
 //   export size=WxH show_s=<file's length> ours_s=<wall> ffmpeg_still_s=<wall> peak_mb=<MB>
 // and ffmpeg's own peak memory in that run (`ffmpeg_still size=… frames=… peak_mb=…`).
-// Before that, the encoder alone: S seconds (default 10) of a moving picture encoded in this
+// After that, the encoder alone: S seconds (default 10) of a moving picture encoded in this
 // process through VideoFile, and the same frames piped raw into the ffmpeg program:
 //   encoder size=WxH frames=N inprocess_fps=… pipe_fps=…
 // Goals at 1920 x 1080: ours_s at most show_s / 5 and at most 1.5 x ffmpeg_still_s, peak_mb
@@ -50,7 +50,7 @@ constexpr int kFfmpegMs = 600000;
 // The x264 settings of the program's encoder (export/mp4encoder.cpp).
 const QStringList kX264Arguments{
     "-c:v",     "libx264",  "-preset",   "veryfast",     "-crf",
-    "20",       "-threads", "6",         "-x264-params", "rc-lookahead=5:sliced-threads=1",
+    "20",       "-threads", "6",         "-x264-params", "rc-lookahead=5",
     "-pix_fmt", "yuv420p",  "-movflags", "+faststart"};
 
 // A child's end: whether it exited with 0, its wall time and its peak resident size (its own
@@ -351,14 +351,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not make the show's folder of %d pictures\n", kPictures);
         return 1;
     }
-    for (const QSize size : sizes) {
-        const QImage picture = fittedPicture(pictures.first(), size);
-        std::printf("encoder size=%s frames=%d inprocess_fps=%.1f pipe_fps=%.1f\n",
-                    qPrintable(sizeText(size)), encoderFrames,
-                    inProcessFps(picture, fps, encoderFrames, work.path()),
-                    pipeFps(picture, fps, encoderFrames, work.path()));
-        std::fflush(stdout);
-    }
     bool allExported = true;
     for (const QSize size : sizes) {
         QString target;
@@ -380,6 +372,16 @@ int main(int argc, char **argv)
                     ours.ok ? qPrintable(QString::number(ours.peakMb, 'f', 0)) : "failed");
         std::printf("ffmpeg_still size=%s frames=%lld peak_mb=%.0f\n", qPrintable(sizeText(size)),
                     qint64(showSeconds * fps), still.peakMb);
+        std::fflush(stdout);
+    }
+    // The encoder alone comes last: a child's peak memory as wait4 gives it includes the memory
+    // this process had when it started the child, and encoding here makes this process large.
+    for (const QSize size : sizes) {
+        const QImage picture = fittedPicture(pictures.first(), size);
+        std::printf("encoder size=%s frames=%d inprocess_fps=%.1f pipe_fps=%.1f\n",
+                    qPrintable(sizeText(size)), encoderFrames,
+                    inProcessFps(picture, fps, encoderFrames, work.path()),
+                    pipeFps(picture, fps, encoderFrames, work.path()));
         std::fflush(stdout);
     }
     return allExported ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,11 +21,11 @@ extern "C" {
 
 namespace {
 
-// x264's threads, each encoding a slice of every frame. Threads that encode whole frames each
-// (x264's default) hold a frame apiece in flight: measured at 1920 x 1080, 358 MB against
-// 264 MB of peak memory, at the same speed.
+// x264's threads, each encoding whole frames (x264's default). Threads that each encode a
+// slice of every frame hold fewer frames in flight, but wait for one another at every frame:
+// a whole export at 1920 x 1080 on 9 cores took 15.0 s with them and 10.2 s with these, at
+// 320 MB against 447 MB of peak memory.
 constexpr int kVideoThreads = 6;
-const char *const kX264Parameters = "sliced-threads=1";
 // Frames x264 looks ahead for its rate control. Each costs a frame of x264's (about 13 MB at
 // 1920 x 1080, 50 MB at 3840 x 2160); 10 instead of 5 cost 34 MB more at 1920 x 1080 and
 // was no faster.
@@ -118,6 +119,16 @@ bool isDirectlyConvertible(QImage::Format format)
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
+// Whether two images of one size and format hold the same pixels.
+bool samePixels(const QImage &a, const QImage &b)
+{
+    if (a.constBits() == b.constBits())
+        return true;
+    if (a.size() != b.size() || a.format() != b.format() || a.bytesPerLine() != b.bytesPerLine())
+        return false;
+    return std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
+}
+
 } // namespace
 
 struct Mp4Encoder::State
@@ -132,6 +143,9 @@ struct Mp4Encoder::State
     AVStream *soundStream = nullptr;
     std::unique_ptr<SwsContext, ScalerFree> scaler;
     Frame picture;
+    // The image `picture` was converted from: a show stands still most of the time, and a
+    // frame equal to it is not converted again.
+    QImage pictureSource;
     Frame source;
     Frame soundFrame;
     std::unique_ptr<AVPacket, PacketFree> packet;
@@ -218,7 +232,6 @@ bool Mp4Encoder::State::openVideo(QString *error)
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set_int(&options, "crf", kQuality, 0);
     av_dict_set_int(&options, "rc-lookahead", kLookaheadFrames, 0);
-    av_dict_set(&options, "x264-params", kX264Parameters, 0);
     return openStream(c, &options, videoStream, error);
 }
 
@@ -393,14 +406,27 @@ bool Mp4Encoder::addFrame(const QImage &frame, QString *error)
     }
     const QImage image =
         isDirectlyConvertible(frame.format()) ? frame : frame.convertToFormat(QImage::Format_RGB32);
-    // The encoder may still hold the last picture; then a new one is made.
+    // The encoder may still hold the last picture; then a new one is made, with its pixels.
     if (const int writable = av_frame_make_writable(s.picture.get()); writable < 0)
         return s.fail(writable, error);
-    s.source->data[0] = const_cast<uint8_t *>(image.constBits());
+    if (!s.pictureSource.isNull() && samePixels(image, s.pictureSource)) {
+        s.picture->pts = s.framesSent++;
+        return s.encode(s.video.get(), s.videoStream, s.picture.get(), error);
+    }
+    // The image's pixels as a counted buffer that frees nothing (the image outlives the
+    // conversion): without one, the conversion would first copy the whole frame.
+    s.source->buf[0] =
+        av_buffer_create(const_cast<uint8_t *>(image.constBits()), size_t(image.sizeInBytes()),
+                         [](void *, uint8_t *) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!s.source->buf[0])
+        return s.fail(AVERROR(ENOMEM), error);
+    s.source->data[0] = s.source->buf[0]->data;
     s.source->linesize[0] = int(image.bytesPerLine());
-    if (const int converted = sws_scale_frame(s.scaler.get(), s.picture.get(), s.source.get());
-        converted < 0)
+    const int converted = sws_scale_frame(s.scaler.get(), s.picture.get(), s.source.get());
+    av_buffer_unref(&s.source->buf[0]);
+    if (converted < 0)
         return s.fail(converted, error);
+    s.pictureSource = image;
     s.picture->pts = s.framesSent++;
     return s.encode(s.video.get(), s.videoStream, s.picture.get(), error);
 }

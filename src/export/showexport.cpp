@@ -4,10 +4,10 @@
 #include "app/options.h"
 #include "export/exportmedia.h"
 #include "export/exportoptions.h"
+#include "export/mediadecoder.h"
 #include "export/videofile.h"
 #include "meta/filekinds.h"
 #include "meta/metafile.h"
-#include "meta/movieheader.h"
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/fonts.h"
@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <deque>
 #include <cstdio>
 #include <unistd.h>
 
@@ -111,7 +112,7 @@ class FrameRenderer
 {
 public:
     FrameRenderer(Form1 &form, QSize size, const ShowRenderHooks &hooks, RenderedShow &result)
-        : m_form(form), m_image(size, QImage::Format_RGB32), m_hooks(hooks), m_result(result)
+        : m_form(form), m_size(size), m_hooks(hooks), m_result(result)
     {
     }
 
@@ -125,10 +126,11 @@ public:
         if (m_hooks.beforeFrame)
             m_hooks.beforeFrame();
         PictureBox::presentAllPending();
-        m_form.render(&m_image);
+        QImage &image = unusedImage();
+        m_form.render(&image);
         ++m_result.frames;
         QString error;
-        if ((m_hooks.frame && !m_hooks.frame(m_image, index, &error)) ||
+        if ((m_hooks.frame && !m_hooks.frame(image, index, &error)) ||
             (m_hooks.timePassed && !m_hooks.timePassed(VirtualTime::nowMs(), &error))) {
             m_result.error = error;
             VirtualTime::halt();
@@ -136,17 +138,41 @@ public:
     }
 
 private:
+    // An image no one else holds any more (the video file's queue keeps the frames it has not
+    // encoded yet): drawn into again, a frame costs neither a new image nor the copy that a
+    // painter makes of an image that is shared.
+    QImage &unusedImage()
+    {
+        for (QImage &image : m_images)
+            if (image.isDetached())
+                return image;
+        return m_images.emplace_back(m_size, QImage::Format_RGB32);
+    }
+
     Form1 &m_form;
-    QImage m_image;
+    QSize m_size;
+    std::deque<QImage> m_images;
     const ShowRenderHooks &m_hooks;
     RenderedShow &m_result;
 };
 
+// A video's length as the export's devices will play it; 0 when it cannot be read.
+qint64 videoLengthMs(const QString &path)
+{
+    MediaDecoder decoder;
+    if (decoder.open(path, MediaDecoder::Type::Video) != MediaDecoder::Result::Opened)
+        return 0;
+    const qint64 statedUs = decoder.statedLengthUs();
+    return (statedUs > 0 ? statedUs : decoder.scanDataEndUs(path)) / 1000;
+}
+
 // The length a file stands in the show: its own pause, or a video's length.
 qint64 fileShowMs(const Form1 &form, const QString &path, qint64 defaultPauseMs)
 {
-    if (isVideoPath(path))
-        return movieHeaderMilliseconds(path).value_or(defaultPauseMs);
+    if (isVideoPath(path)) {
+        const qint64 lengthMs = videoLengthMs(path);
+        return lengthMs > 0 ? lengthMs : defaultPauseMs;
+    }
     return readShowSettings(form.Dir1->Path(), path).pauseMilliseconds().value_or(defaultPauseMs);
 }
 
@@ -201,15 +227,18 @@ qint64 estimatedShowMs(const Form1 &form)
     qint64 total = 0;
     for (int i = 0; i < form.File1->ListCount(); ++i) {
         const QString path = folder + form.File1->List(i);
+        // A picture's pause starts with the effect that brings it; a longer effect holds the
+        // next tick back until it has finished.
+        qint64 effectMs = 0;
         if (i > 0 && !isVideoPath(path)) {
             if (effectChoice != 0)
                 effectNo = effectChoice - 1;
             if (form.Check1->Value() != 1)
                 effectNo = 0;
-            total += idealEffectMs(effectNo, frame);
+            effectMs = idealEffectMs(effectNo, frame);
             effectNo = (effectNo + 1) % 26;
         }
-        total += fileShowMs(form, path, defaultPauseMs);
+        total += std::max(effectMs, fileShowMs(form, path, defaultPauseMs));
         if (!isVideoPath(path))
             effectChoice =
                 readShowSettings(form.Dir1->Path(), path).effectChoice().value_or(effectChoice);
