@@ -54,7 +54,6 @@ private:
     std::vector<QImage> m_frames;
     RenderedShow m_show;
     qint64 m_wallMs = 0;
-    int m_cutMs = 0;
     int m_wipeMs = 0;
 };
 
@@ -69,7 +68,6 @@ void ShowFramesTest::initTestCase()
     const EffectFrame frame =
         effectFrame(FrameSize.width() * TwipsPerPixel, FrameSize.height() * TwipsPerPixel,
                     FrameSize.width(), FrameSize.height());
-    m_cutMs = idealEffectMs(0, frame);
     m_wipeMs = idealEffectMs(1, frame);
     QVERIFY2(m_wipeMs > 1000 && m_wipeMs < PauseMs, qPrintable(QString::number(m_wipeMs)));
 
@@ -97,7 +95,8 @@ void ShowFramesTest::framesFollowTheTimeline()
     QCOMPARE(m_show.endMs, 4 * PauseMs);
     QVERIFY(std::abs(qint64(m_frames.size()) - m_show.endMs * Fps / 1000) <= 1);
     QCOMPARE(qint64(m_frames.size()), m_show.frames);
-    QCOMPARE(estimatedShowMs(Form1::instance()), 4 * PauseMs + 2 * m_cutMs + m_wipeMs);
+    // Each effect fits in the pause of its picture: the estimate is the show's length.
+    QCOMPARE(estimatedShowMs(Form1::instance()), m_show.endMs);
 }
 
 void ShowFramesTest::picturesFillTheirPauses()
