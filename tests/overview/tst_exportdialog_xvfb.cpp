@@ -1,8 +1,7 @@
 // The real program on an X server: a right click beside the thumbnails pops up the background
 // menu with "Als Video speichern …" at its end; its mnemonic opens the file dialog, which
 // proposes the folder's name in the videos folder; Return there runs the export as a child of
-// the program: it saves the file, or, where the program cannot export, its reason is told in a
-// message box and the overview stays.
+// the program, with a progress dialog, until the file is saved; the overview stays.
 
 #include "support/fixtures.h"
 #include "support/xwindows.h"
@@ -61,7 +60,7 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
     QVERIFY(!folder.isEmpty());
     QVERIFY(QDir(m_home.path()).mkdir("Videos"));
     QProcess program;
-    QVERIFY(startProgram(program, FOTOREEL_BINARY, m_home.path(), {folder + " P=1"}));
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, m_home.path(), {folder + " P=5"}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
     const QString overview = openOverviewFromPanel();
     QVERIFY2(!overview.isEmpty(), "no overview covering the screen");
@@ -93,23 +92,13 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
     QVERIFY(!QFileInfo::exists(target));
     sendKeyTo(files, "Return");
 
-    const bool exports = runTool(FOTOREEL_BINARY, {"--help"}).contains("--export");
-    if (exports) {
-        QVERIFY2(waitForFile(target, 120000), "the export saved no file");
-        QVERIFY(waitForWindowGone(Title, 10000));
-    } else {
-        // The child refuses the option at once: the progress dialog goes, the box tells its
-        // reason, Return closes it.
-        QVERIFY(!waitForOtherWindow(Title, files, 10000).isEmpty());
-        QThread::msleep(1500);
-        const QStringList left = visibleWindows(Title);
-        QCOMPARE(left.size(), 1);
-        const QString box = left.constFirst();
-        (void)screenshot("fotoreel-export-failure.png");
-        sendKeyTo(box, "Return");
-        QVERIFY(waitForWindowGone(Title));
-        QVERIFY(!QFileInfo::exists(target));
-    }
+    // The progress dialog shows while the child renders; it goes when the file is there.
+    const QString progress = waitForOtherWindow(Title, files, 10000);
+    QVERIFY2(!progress.isEmpty(), "no progress dialog");
+    (void)screenshot("fotoreel-export-progress.png");
+    QVERIFY2(waitForFile(target, 120000), "the export saved no file");
+    QVERIFY(waitForWindowGone(Title, 10000));
+    QVERIFY(QFileInfo(target).size() > 0);
     // The overview is still there, and the child has gone.
     QVERIFY(visibleWindows("Übersicht").contains(overview));
     QVERIFY(processesWith(target).isEmpty());
