@@ -1,5 +1,6 @@
 #include "export/showexport.h"
 
+#include "app/commandline.h"
 #include "app/module1.h"
 #include "app/options.h"
 #include "export/exportmedia.h"
@@ -284,6 +285,13 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
     if (QFileInfo::exists(target) && !chosen.overwrite) {
         print(stderr, QStringLiteral("Die Datei %1 gibt es schon; --overwrite ersetzt sie.\n")
                           .arg(quoted(target)));
+        return 1;
+    }
+    // The show of a folder that is not there would be the default folder's, as on the screen;
+    // a file of another show than the one asked for is no help.
+    if (const QString folder = readArguments(options.arguments).folder;
+        !folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        print(stderr, QStringLiteral("Den Ordner %1 gibt es nicht.\n").arg(quoted(folder)));
         return 1;
     }
     catchStopSignals();

@@ -325,6 +325,7 @@ private slots:
     void existingTarget();
     void wrongOptions_data();
     void wrongOptions();
+    void missingFolder();
 
 private:
     [[nodiscard]] QProcessEnvironment environment() const;
@@ -815,6 +816,19 @@ void ExportCliTest::wrongOptions()
     QVERIFY2(errors.first().startsWith("fotoreel: "), qPrintable(errors.first()));
     QCOMPARE(errors.last(), "Hilfe: fotoreel --help");
     QCOMPARE(run.out, QString());
+    QCOMPARE(namesIn(out.path()), QStringList());
+}
+
+void ExportCliTest::missingFolder()
+{
+    // Not the default folder's show in its place: the folder is named, and nothing is written.
+    QTemporaryDir out(m_root.filePath("missing-XXXXXX"));
+    QVERIFY(out.isValid());
+    const QString folder = out.filePath("Urlaub 2026");
+    const Run run = runExport({folder, "P=1", "--export", out.filePath("Film.mp4")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(lines(run.err), QStringList{"Den Ordner „" + folder + "“ gibt es nicht."});
     QCOMPARE(namesIn(out.path()), QStringList());
 }
 
