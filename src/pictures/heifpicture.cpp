@@ -55,7 +55,11 @@ void HeifPicture::close()
 {
     m_primary.reset();
     m_context.reset();
-    m_size = QSize();
+}
+
+QSize HeifPicture::size() const
+{
+    return m_primary ? sizeOf(m_primary.get()) : QSize();
 }
 
 bool HeifPicture::open(const QString &path)
@@ -72,11 +76,10 @@ bool HeifPicture::open(const QString &path)
     if (heif_context_get_primary_image_handle(m_context.get(), &primary).code != heif_error_Ok)
         return false;
     m_primary.reset(primary);
-    m_size = sizeOf(primary);
-    return !m_size.isEmpty();
+    return !size().isEmpty();
 }
 
-HeifPicture::Handle HeifPicture::smallestCovering(QSize needed, bool *isThumbnail) const
+HeifPicture::Handle HeifPicture::smallestCoveringThumbnail(QSize needed) const
 {
     const int count = heif_image_handle_get_number_of_thumbnails(m_primary.get());
     std::vector<heif_item_id> ids(std::size_t(std::max(count, 0)));
@@ -93,26 +96,21 @@ HeifPicture::Handle HeifPicture::smallestCovering(QSize needed, bool *isThumbnai
         if (covers(size, needed) && (!best || size.width() < sizeOf(best.get()).width()))
             best = std::move(candidate);
     }
-    *isThumbnail = bool(best);
-    if (best)
-        return best;
-    heif_image_handle *primary = nullptr;
-    (void)heif_context_get_primary_image_handle(m_context.get(), &primary);
-    return Handle(primary);
+    return best;
 }
 
 QImage HeifPicture::decode(QSize needed, int threads)
 {
     if (!m_primary)
         return {};
-    bool isThumbnail = false;
-    const Handle handle = smallestCovering(needed, &isThumbnail);
-    if (!handle || !withinAllocationLimit(sizeOf(handle.get())))
+    const Handle thumbnail = smallestCoveringThumbnail(needed);
+    const heif_image_handle *handle = thumbnail ? thumbnail.get() : m_primary.get();
+    if (!withinAllocationLimit(sizeOf(handle)))
         return {};
     heif_context_set_max_decoding_threads(m_context.get(), std::max(threads, 0));
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
     heif_image *image = nullptr;
-    if (heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
                           nullptr)
             .code != heif_error_Ok)
         return {};
@@ -125,7 +123,7 @@ QImage HeifPicture::decode(QSize needed, int threads)
         return {};
     }
     // The QImage owns the decoded image from here on and releases it with its last copy.
-    m_lastUsedThumbnail = isThumbnail;
+    m_lastUsedThumbnail = bool(thumbnail);
     return QImage(pixels, size.width(), size.height(), stride,
                   alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888, releaseImage, image);
 }

@@ -45,8 +45,8 @@ public:
     // Lets go of the container (open() does so too).
     void close();
 
-    // The primary image's size, upright.
-    [[nodiscard]] QSize size() const { return m_size; }
+    // The primary image's size, upright; empty when none is open.
+    [[nodiscard]] QSize size() const;
 
     // The smallest of the primary image and its thumbnails that covers `needed` (upright),
     // decoded upright (Format_RGBX8888, or Format_RGBA8888 with transparency). Its size is
@@ -68,11 +68,10 @@ private:
     };
     using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
 
-    // The handle decode() reads for `needed`: a thumbnail that covers it, else the primary.
-    [[nodiscard]] Handle smallestCovering(QSize needed, bool *isThumbnail) const;
+    // The smallest thumbnail that covers `needed`; null when none does.
+    [[nodiscard]] Handle smallestCoveringThumbnail(QSize needed) const;
 
     std::unique_ptr<heif_context, ContextDeleter> m_context;
     Handle m_primary;
-    QSize m_size;
     bool m_lastUsedThumbnail = false;
 };

@@ -45,6 +45,23 @@ bool readHeader(QImageReader &reader, PictureHeader *header)
     return header->storedSize.isValid() && !header->storedSize.isEmpty();
 }
 
+// Qt's PNG and WebP readers leave the file's EXIF orientation out; embeddedExifTransformation()
+// then finds it in the whole file, where the block may lie anywhere.
+bool readerIgnoresOrientation(const QImageReader &reader)
+{
+    return !reader.supportsOption(QImageIOHandler::ImageTransformation);
+}
+
+// libheif reads only the parts of the file it decodes (for a cell, the thumbnail).
+bool readHeifHeader(HeifPicture &heif, const QString &path, PictureHeader *header)
+{
+    if (!heif.open(path))
+        return false;
+    header->storedSize = heif.size();
+    header->isHeif = true;
+    return true;
+}
+
 } // namespace
 
 Placement aspectPlacement(QSize picture, QSize box)
@@ -87,9 +104,21 @@ int dctScaleDenominator(QSize stored, QSize needed)
 
 bool readPictureHeader(const QString &path, PictureHeader *header)
 {
-    PictureDecoder decoder;
-    Placement placement;
-    return decoder.open(path, QSize(1, 1), header, &placement);
+    *header = PictureHeader();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (isHeifData(file.peek(HeifSignatureBytes))) {
+        HeifPicture heif;
+        return readHeifHeader(heif, path, header);
+    }
+    QImageReader reader(&file);
+    if (!readHeader(reader, header))
+        return false;
+    // As the decoder does: a file too large for memory keeps Qt's reading.
+    if (readerIgnoresOrientation(reader) && file.size() <= kDecodeFromMemoryUpTo && file.seek(0))
+        header->transformation = embeddedExifTransformation(file.readAll());
+    return true;
 }
 
 int PictureDecoder::defaultDecodingThreads()
@@ -110,11 +139,8 @@ bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
     if (!file.open(QIODevice::ReadOnly))
         return false;
     if (isHeifData(file.peek(HeifSignatureBytes))) {
-        // libheif reads only the parts of the file it decodes (for a cell, the thumbnail).
-        if (!m_heif.open(path))
+        if (!readHeifHeader(m_heif, path, header))
             return false;
-        header->storedSize = m_heif.size();
-        header->isHeif = true;
     } else if (!readWhole(file, info.size()) || !readQtHeader(path, header)) {
         return false;
     }
@@ -143,7 +169,7 @@ bool PictureDecoder::readQtHeader(const QString &path, PictureHeader *header)
         if (!readHeader(reader, header))
             return false;
         // Only a file read whole is looked at; one too large for memory keeps Qt's reading.
-        if (m_inMemory && !reader.supportsOption(QImageIOHandler::ImageTransformation))
+        if (m_inMemory && readerIgnoresOrientation(reader))
             header->transformation = embeddedExifTransformation(m_fileData);
         return true;
     });

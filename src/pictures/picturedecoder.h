@@ -93,7 +93,8 @@ struct PictureHeader
     [[nodiscard]] QSize uprightSize() const;
 };
 
-// Reads only the header; false for anything that is not a readable picture.
+// Reads only the header (and, for a PNG or WebP picture, the whole file for its EXIF
+// orientation); false for anything that is not a readable picture.
 [[nodiscard]] bool readPictureHeader(const QString &path, PictureHeader *header);
 
 // The DCT reduction (1, 2, 4 or 8) for decoding a JPEG stored at `stored` so that the result
@@ -133,8 +134,6 @@ public:
     [[nodiscard]] bool lastUsedThumbnail() const { return m_heif.lastUsedThumbnail(); }
 
 private:
-    friend bool readPictureHeader(const QString &path, PictureHeader *header);
-
     // Reads the file (whole, when it is not huge), its header and the picture's placement.
     [[nodiscard]] bool open(const QString &path, QSize box, PictureHeader *header,
                             Placement *placement);

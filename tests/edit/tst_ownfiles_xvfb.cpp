@@ -4,10 +4,10 @@
 // the old file byte for byte. Each time a German message box says why.
 
 #include "edit/form3.h"
-#include "edit/menustate.h"
 #include "edit/savejournal.h"
 #include "meta/metafile.h"
 #include "platform/fonts.h"
+#include "support/editmenu_x.h"
 #include "support/fixtures.h"
 #include "support/smalldisk.h"
 #include "support/xwindows.h"
@@ -145,19 +145,9 @@ void OwnFilesXvfbTest::saveOnDiskThatFills()
     QVERIFY2(showsInCells(waitForCells("fotoreel-ownfiles-dropped.png", colours, {1, 2, 3, 0}),
                           colours, {1, 2, 3, 0}),
              "the drop failed");
-    const QPoint pressed = InFourCells[0];
-    clickAt(pressed, 3);
-    QThread::msleep(400);
-    Form3 &edit = Form3::instance();
-    edit.applyMenuPlan(thumbnailMenuPlan({folder + "/1.jpg", "Grün", false, true}));
-    clickAt(pressed + edit.Mform->actionGeometry(edit.Msav).center());
-    const QString prompt =
-        waitForWindow("Name$", [](QSize size) { return size.width() < 1000; });
-    QVERIFY2(!prompt.isEmpty(), "no prefix prompt");
-    xdotool({"windowfocus", "--sync", prompt});
-    xdotool({"key", "--clearmodifiers", "ctrl+a"});
-    xdotool({"type", "--delay", "30", "Rom"});
-    xdotool({"key", "Return"});
+    const QString unsaved = saveThroughEditMenu(
+        InFourCells[0], {folder + "/1.jpg", "Grün", false, true}, "Rom", "fotoreel-ownfiles");
+    QVERIFY2(unsaved.isEmpty(), qPrintable(unsaved));
 
     // The pictures are under their temporary names and the journal says so: the disk fills
     // in the pause before the second pass.

@@ -10,11 +10,10 @@
 // each phone video has its own corner colours, so the colours at the corners show whether the
 // overview's cells, the enlarged view and the show put each upright; a save keeps every file.
 
-#include "edit/form3.h"
-#include "edit/menustate.h"
 #include "edit/saveorder.h"
 #include "overview/thumbgrid.h"
 #include "platform/fonts.h"
+#include "support/editmenu_x.h"
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/phone_pictures.h"
@@ -92,27 +91,6 @@ QMap<QString, QByteArray> mediaFiles(const QString &folder)
             files.remove(name);
     }
     return files;
-}
-
-// A right click at `pressed` on the overview's cell of `file`, a click on "Änderungen
-// speichern" and the prefix "Rom" typed into the prompt; false when no prompt came.
-[[nodiscard]] bool saveThroughMenu(Form3 &edit, QPoint pressed, const QString &file)
-{
-    clickAt(pressed, 3);
-    QThread::msleep(400);
-    edit.applyMenuPlan(thumbnailMenuPlan({file, "", false, true}));
-    (void)screenshot("fotoreel-phone-menu.png");
-    clickAt(pressed + edit.Mform->actionGeometry(edit.Msav).center(), 1);
-
-    const QString prompt = waitForWindow("Name$", [](QSize size) { return size.width() < 1000; });
-    if (prompt.isEmpty())
-        return false;
-    QThread::msleep(300);
-    xdotool({"windowfocus", "--sync", prompt});
-    xdotool({"key", "--clearmodifiers", "ctrl+a"});
-    xdotool({"type", "--delay", "30", "Rom"});
-    xdotool({"key", "Return"});
-    return true;
 }
 
 // Waits up to 10 s until the folder holds the media files `names` and no save is under way;
@@ -263,7 +241,6 @@ void PhoneFolderXvfbTest::listedShownAndSavedWithTheirKinds()
     QCOMPARE(before.size(), 7);
 
     installFontSubstitutions();
-    Form3 &edit = Form3::instance();
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
                          {{"XDG_DATA_HOME", home.filePath(".local/share")}}));
@@ -281,8 +258,10 @@ void PhoneFolderXvfbTest::listedShownAndSavedWithTheirKinds()
     const QList<int> order = {1, 2, 3, 4, 5, 0};
     QVERIFY2(showsFiles(waitForFiles("fotoreel-phone-dropped.png", order), order),
              "the drop failed");
-    QVERIFY2(saveThroughMenu(edit, cell(0).center() - QPoint(100, 60), folder + "/b.mp4"),
-             "no prefix prompt");
+    const QString unsaved =
+        saveThroughEditMenu(cell(0).center() - QPoint(100, 60),
+                            {folder + "/b.mp4", "", false, true}, "Rom", "fotoreel-phone");
+    QVERIFY2(unsaved.isEmpty(), qPrintable(unsaved));
 
     const QMap<QString, QString> renamed = {
         {"Rom001.mp4", "b.mp4"}, {"Rom002.jpg", "c.JPG"},     {"Rom003.jpeg", "d.jpeg"},
@@ -333,7 +312,6 @@ void PhoneFolderXvfbTest::mixedFolderUprightInOverviewAndViewAndSaved()
     QCOMPARE(before.size(), MixedFiles.size());
 
     installFontSubstitutions();
-    Form3 &edit = Form3::instance();
     QProcess program;
     QVERIFY(startProgram(
         program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
@@ -375,8 +353,10 @@ void PhoneFolderXvfbTest::mixedFolderUprightInOverviewAndViewAndSaved()
     };
     shot = waitForScreen("fotoreel-mixed-dropped.png", dropped, 10000, 200);
     QVERIFY2(dropped(shot), qPrintable(mixedCellsMismatch(shot, order)));
-    QVERIFY2(saveThroughMenu(edit, mixedCell(0).center() - QPoint(100, 60), folder + "/b.png"),
-             "no prefix prompt");
+    const QString unsaved =
+        saveThroughEditMenu(mixedCell(0).center() - QPoint(100, 60),
+                            {folder + "/b.png", "", false, true}, "Rom", "fotoreel-mixed");
+    QVERIFY2(unsaved.isEmpty(), qPrintable(unsaved));
     QStringList savedNames;
     for (const Mixed &file : MixedFiles)
         savedNames += file.saved;

@@ -4,11 +4,10 @@
 // subtitles under the new names. And a folder whose save journal cannot be read: opening its
 // overview says so and changes no file, not even the user's files named like write leftovers.
 
-#include "edit/form3.h"
-#include "edit/menustate.h"
 #include "edit/saveorder.h"
 #include "meta/metafile.h"
 #include "platform/fonts.h"
+#include "support/editmenu_x.h"
 #include "support/fixtures.h"
 #include "support/savefolder.h"
 #include "support/xwindows.h"
@@ -42,7 +41,6 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     // The program's menu has the entries of our own Form3 in the same style and fonts, so its
     // entries lie where ours do once ours shows the same ones.
     installFontSubstitutions();
-    Form3 &edit = Form3::instance();
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
@@ -64,29 +62,11 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     dragWithMouse(centre[3], centre[1]);
     QVERIFY2(waitToShow({1, 0, 2, 3}, "fotoreel-save-reordered.png"), "the second drop failed");
 
-    // A right click on the first thumbnail, then a click on "Änderungen speichern".
-    const QPoint pressed = InFourCells[0];
-    clickAt(pressed, 3);
-    QThread::msleep(400);
-    edit.applyMenuPlan(thumbnailMenuPlan({folder + "/1.jpg", "Grün", false, true}));
-    const QImage menuShot = screenshot("fotoreel-save-menu.png");
-    QVERIFY2(!nearColour(menuShot.pixelColor(pressed + QPoint(20, 10)), colours[1], 50),
-             "no menu at the pointer");
-    clickAt(pressed + edit.Mform->actionGeometry(edit.Msav).center(), 1);
-
-    // The prompt, with the prefix typed over its proposal.
-    QRect promptGeometry;
-    const QString prompt = waitForWindow(
-        "Name$", [](QSize size) { return size.width() < 1000; }, &promptGeometry);
-    QVERIFY2(!prompt.isEmpty(), "no prefix prompt");
-    QThread::msleep(300);
-    (void)screenshot("fotoreel-save-prompt.png");
-    xdotool({"windowfocus", "--sync", prompt});
-    xdotool({"key", "--clearmodifiers", "ctrl+a"});
-    xdotool({"type", "--delay", "30", "Rom"});
-    QThread::msleep(200);
-    (void)screenshot("fotoreel-save-typed.png");
-    xdotool({"key", "Return"});
+    // A right click on the first thumbnail, a click on "Änderungen speichern" and the prefix
+    // typed over the prompt's proposal.
+    const QString unsaved = saveThroughEditMenu(
+        InFourCells[0], {folder + "/1.jpg", "Grün", false, true}, "Rom", "fotoreel-save");
+    QVERIFY2(unsaved.isEmpty(), qPrintable(unsaved));
 
     const QStringList expected = {"Rom001.jpg", "Rom002.jpg", "Rom003.jpg", "Rom004.jpg"};
     QElapsedTimer clock;
@@ -138,9 +118,9 @@ void SaveXvfbTest::unreadableJournalKeepsEveryFile()
     // Once the box is answered the overview opens on the folder as it is.
     sendKeyTo(box, "Return");
     QVERIFY2(!waitForWindow("Übersicht", isScreenSize).isEmpty(), "no overview after the box");
-    QVERIFY2(showsInCells(waitForCells("fotoreel-unreadable-journal-overview.png", colours,
-                                       {0, 1, 2, 3}),
-                          colours, {0, 1, 2, 3}),
+    QVERIFY2(showsInCells(
+                 waitForCells("fotoreel-unreadable-journal-overview.png", colours, {0, 1, 2, 3}),
+                 colours, {0, 1, 2, 3}),
              "no thumbnails");
     QCOMPARE(folderContents(folder), before);
 }

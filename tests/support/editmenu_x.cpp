@@ -1,0 +1,36 @@
+#include "support/editmenu_x.h"
+
+#include "edit/form3.h"
+#include "support/xwindows.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QThread>
+
+QString saveThroughEditMenu(QPoint pressed, const ThumbnailFacts &facts, const QString &prefix,
+                            const QString &shots)
+{
+    Form3 &edit = Form3::instance();
+    const QImage before = screenshot(shots + "-before-menu.png");
+    clickAt(pressed, 3);
+    QThread::msleep(400);
+    edit.applyMenuPlan(thumbnailMenuPlan(facts));
+    const QRect entry = edit.Mform->actionGeometry(edit.Msav).translated(pressed);
+    // The menu is there when the entry's place on the screen has changed.
+    if (screenshot(shots + "-menu.png").copy(entry) == before.copy(entry))
+        return "no menu at the pointer";
+    clickAt(entry.center(), 1);
+
+    const QString prompt = waitForWindow("Name$", [](QSize size) { return size.width() < 1000; });
+    if (prompt.isEmpty())
+        return "no prefix prompt";
+    QThread::msleep(300);
+    (void)screenshot(shots + "-prompt.png");
+    xdotool({"windowfocus", "--sync", prompt});
+    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    xdotool({"type", "--delay", "30", prefix});
+    QThread::msleep(200);
+    (void)screenshot(shots + "-typed.png");
+    xdotool({"key", "Return"});
+    return {};
+}
