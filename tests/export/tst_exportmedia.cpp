@@ -48,15 +48,46 @@ struct Timed
     QString command;
 };
 
-// An H.264 video made from an ffmpeg filter graph (lavfi), key frames every ten frames.
-bool makeH264(const QString &path, const QString &graph)
+// A file made by ffmpeg from these inputs and codec options.
+bool makeWithFfmpeg(const QString &path, const QStringList &arguments)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", graph, "-c:v",
-                  "libx264", "-preset", "veryfast", "-g", "10", "-pix_fmt", "yuv420p", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} +
+                                               arguments + QStringList{path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+// An H.264 video made from an ffmpeg filter graph (lavfi), key frames every ten frames.
+bool makeH264(const QString &path, const QString &graph)
+{
+    return makeWithFfmpeg(path, {"-f", "lavfi", "-i", graph, "-c:v", "libx264", "-preset",
+                                 "veryfast", "-g", "10", "-pix_fmt", "yuv420p"});
+}
+
+// Three seconds of the test tone in AAC, in an MP4 file; with a red H.264 picture when
+// `withPicture`.
+bool makeToneMp4(const QString &path, bool withPicture)
+{
+    QStringList arguments{"-f", "lavfi", "-i", "sine=f=440:d=3"};
+    if (withPicture)
+        arguments += {"-f",   "lavfi",   "-i",       "color=c=red:s=320x240:r=25:d=3",
+                      "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    return makeWithFfmpeg(path, arguments + QStringList{"-c:a", "aac"});
+}
+
+// Garbles the decoder settings of an MP4's H.264 stream (the SPS and PPS in its avcC box): the
+// file reads, but not one of its frames decodes.
+bool garbleH264Settings(const QString &path)
+{
+    QByteArray bytes = readBytes(path);
+    const qsizetype box = bytes.indexOf("avcC");
+    if (box < 0 || box + 40 > bytes.size())
+        return false;
+    // After the box's version, profile and level: the lengths and data of its SPS and PPS.
+    for (qsizetype i = box + 10; i < box + 34; ++i)
+        bytes[i] = char(0xff);
+    return writeBytes(path, bytes);
 }
 
 // One second each of red, green and blue at 25 frames per second.
@@ -110,6 +141,8 @@ private slots:
     void fileThatCannotBePlayedFailsToOpen();
     void damagedFileIsPlayedAndNamed_data();
     void damagedFileIsPlayedAndNamed();
+    void videoWithoutAPictureGivesItsSound_data();
+    void videoWithoutAPictureGivesItsSound();
     void frameFollowsTheClockOncePut();
     void sourceSizeIsInSquarePixels_data();
     void sourceSizeIsInSquarePixels();
@@ -308,6 +341,52 @@ void TstExportMedia::damagedFileIsPlayedAndNamed()
     const QStringList problems = m_media->problems();
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
+}
+
+void TstExportMedia::videoWithoutAPictureGivesItsSound_data()
+{
+    // As the show's own player plays them: a picture stream that does not decode is black at
+    // the size the file states, and a file of sound alone shows nothing over the picture
+    // before it; either way its sound plays for its length.
+    QTest::addColumn<bool>("withPicture");
+    QTest::addColumn<QString>("source"); // "where VIDEO source"
+    QTest::addColumn<QColor>("shown");
+    QTest::newRow("picture that does not decode") << true << "0 0 320 240" << QColor(Qt::black);
+    QTest::newRow("sound alone") << false << "" << QColor(Qt::white);
+}
+
+void TstExportMedia::videoWithoutAPictureGivesItsSound()
+{
+    QFETCH(bool, withPicture);
+    QFETCH(QString, source);
+    QFETCH(QColor, shown);
+    const QString path = file(QStringLiteral("ton.mp4"));
+    QVERIFY(makeToneMp4(path, withPicture));
+    QVERIFY(!withPicture || garbleH264Settings(path));
+    QImage before(m_box->size(), QImage::Format_RGB32);
+    before.fill(Qt::white);
+    m_box->setPicture(before);
+    run({{0, openVideo(path)}, {0, "put VIDEO window at 0 0 640 480"}, {0, "play VIDEO"}});
+    QVERIFY(std::abs(status("VIDEO", "length") - 3000) <= 30);
+    QCOMPARE(reply("where VIDEO source"), source);
+    m_now = 1500;
+    m_media->presentVideo();
+    const QImage seen = m_box->grab().toImage();
+    for (const QPoint at : {QPoint(20, 20), QPoint(320, 240), QPoint(620, 460)})
+        QCOMPARE(seen.pixelColor(at), shown);
+    const int updated = mciSendString("update VIDEO hdc " + QString::number(m_other->hDC()));
+    QCOMPARE(updated == MciOk, withPicture);
+    if (withPicture)
+        QCOMPARE(m_other->Image().pixelColor(80, 60), QColor(Qt::black));
+
+    m_now = 4000;
+    QCOMPARE(status("VIDEO", "position"), status("VIDEO", "length"));
+    std::vector<float> mixed;
+    m_media->mixUntil(4000, mixed);
+    const double level = rms(mixed, 100, 2900);
+    QVERIFY2(std::abs(level - kToneRms) < 0.01, qPrintable(QString::number(level)));
+    QCOMPARE(peak(mixed, 3100, 4000), 0.0);
+    m_box->setPicture(QImage());
 }
 
 void TstExportMedia::frameFollowsTheClockOncePut()
