@@ -90,13 +90,16 @@ bool garbleH264Settings(const QString &path)
     return writeBytes(path, bytes);
 }
 
-// One second each of red, green and blue at 25 frames per second.
+// One second each of red, green and blue, then yellow to 6.2 s and cyan to 8 s, at 25 frames
+// per second: the change to cyan falls between key frames.
 bool makeColourSteps(const QString &path)
 {
     return makeH264(path, QStringLiteral("color=c=red:s=320x240:r=25:d=1[a];"
                                          "color=c=lime:s=320x240:r=25:d=1[b];"
                                          "color=c=blue:s=320x240:r=25:d=1[c];"
-                                         "[a][b][c]concat=n=3"));
+                                         "color=c=yellow:s=320x240:r=25:d=3.2[d];"
+                                         "color=c=cyan:s=320x240:r=25:d=1.8[e];"
+                                         "[a][b][c][d][e]concat=n=5"));
 }
 
 // The RMS of both channels of `stereo` between two times.
@@ -417,11 +420,18 @@ void TstExportMedia::frameFollowsTheClockOncePut()
     QVERIFY(nearColour(shownAt(2600), Qt::red));
     mciSendString(QStringLiteral("play VIDEO from 1500"));
     QVERIFY(nearColour(shownAt(2600), Qt::green));
+    // Far ahead: it seeks from a key frame before the moment and decodes on up to it.
+    mciSendString(QStringLiteral("play VIDEO from 6100"));
+    QVERIFY(nearColour(shownAt(2600), Qt::yellow));
+    mciSendString(QStringLiteral("play VIDEO from 1500"));
+    QVERIFY(nearColour(shownAt(2600), Qt::green));
+    mciSendString(QStringLiteral("play VIDEO from 6300"));
+    QVERIFY(nearColour(shownAt(2600), Qt::cyan));
     // At the end it stands on the last frame, and "update" paints that one.
-    QVERIFY(nearColour(shownAt(60000), Qt::blue));
+    QVERIFY(nearColour(shownAt(60000), Qt::cyan));
     QCOMPARE(status("VIDEO", "position"), status("VIDEO", "length"));
     QCOMPARE(mciSendString("update VIDEO hdc " + QString::number(m_other->hDC())), int(MciOk));
-    QVERIFY(nearColour(m_other->Image().pixelColor(80, 60), Qt::blue));
+    QVERIFY(nearColour(m_other->Image().pixelColor(80, 60), Qt::cyan));
     mciSendString(QStringLiteral("close VIDEO"));
     QVERIFY(!m_box->hasVideoFrame());
 }
