@@ -104,19 +104,21 @@ MediaDecoder::Result VideoDecoder::open(const QString &path)
     m_next.reset(av_frame_alloc());
     if (!m_current || !m_next)
         return MediaDecoder::Result::Failed;
-    // A stream none of whose frames decodes has the size the file states for it.
-    QSize stored(stream.codecpar->width, stream.codecpar->height);
-    AVRational frameAspect{0, 1};
-    if (fetchNext() && takeNext()) {
-        stored = QSize(m_current->width, m_current->height);
-        frameAspect = m_current->sample_aspect_ratio;
-        (void)fetchNext();
-    }
     m_quarterTurns = uprightQuarterTurns(stream);
-    m_displaySize = squarePixelSize(stored, pixelAspect(frameAspect, stream));
-    if (m_quarterTurns % 2 != 0)
-        m_displaySize.transpose();
+    // A stream none of whose frames decodes has the size the file states for it.
+    takeDisplaySize(QSize(stream.codecpar->width, stream.codecpar->height), {0, 1});
+    if (fetchNext() && takeNext())
+        (void)fetchNext();
     return m_displaySize.isEmpty() ? MediaDecoder::Result::Failed : MediaDecoder::Result::Opened;
+}
+
+void VideoDecoder::takeDisplaySize(QSize stored, AVRational frameAspect)
+{
+    QSize size = squarePixelSize(stored, pixelAspect(frameAspect, *m_decoder.stream()));
+    if (m_quarterTurns % 2 != 0)
+        size.transpose();
+    if (!size.isEmpty())
+        m_displaySize = size;
 }
 
 bool VideoDecoder::hasFrames() const
@@ -145,6 +147,8 @@ bool VideoDecoder::takeNext()
     m_currentUs = m_nextUs;
     m_hasNext = false;
     ++m_serial;
+    // A recording may change its frames' shape on the way (a 16:9 film after 4:3 adverts).
+    takeDisplaySize(QSize(m_current->width, m_current->height), m_current->sample_aspect_ratio);
     return true;
 }
 

@@ -149,6 +149,7 @@ private slots:
     void frameFollowsTheClockOncePut();
     void sourceSizeIsInSquarePixels_data();
     void sourceSizeIsInSquarePixels();
+    void shapeFollowsAChangeOnTheWay();
     void phoneVideoIsUpright_data();
     void phoneVideoIsUpright();
     void soundFollowsTheCommandsAtTheirSamples();
@@ -456,6 +457,40 @@ void TstExportMedia::sourceSizeIsInSquarePixels()
     QVERIFY(makeH264(path, graph));
     QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
     QCOMPARE(reply("where VIDEO source"), source);
+}
+
+void TstExportMedia::shapeFollowsAChangeOnTheWay()
+{
+    // A PAL recording in 4:3 that goes on in 16:9, as recordings of television do: a second of
+    // each, the two MPEG-2 streams one after the other in one program stream.
+    QByteArray stream;
+    for (const char *part : {"red:4/3", "blue:16/9"}) {
+        const QStringList colourAndAspect = QString::fromLatin1(part).split(':');
+        const QString path = file(QStringLiteral("part.m2v"));
+        QVERIFY(makeWithFfmpeg(
+            path, {"-f", "lavfi", "-i", "color=c=" + colourAndAspect[0] + ":s=720x576:r=25:d=1",
+                   "-c:v", "mpeg2video", "-aspect", colourAndAspect[1], "-f", "mpeg2video"}));
+        stream += readBytes(path);
+    }
+    QVERIFY(writeBytes(file(QStringLiteral("parts.m2v")), stream));
+    const QString path = file(QStringLiteral("recording.mpg"));
+    QVERIFY(makeWithFfmpeg(
+        path, {"-r", "25", "-i", file(QStringLiteral("parts.m2v")), "-c", "copy", "-f", "vob"}));
+    run({{0, openVideo(path)}, {0, "put VIDEO window at 0 0 640 480"}, {0, "play VIDEO"}});
+    // 4:3 fills the box; 16:9 comes between black bars above and below.
+    const auto shownAt = [&](qint64 ms) {
+        m_now = ms;
+        m_media->presentVideo();
+        return m_box->grab().toImage();
+    };
+    const QImage early = shownAt(500);
+    QCOMPARE(reply("where VIDEO source"), QString("0 0 768 576"));
+    QVERIFY(nearColour(early.pixelColor(320, 30), Qt::red));
+    const QImage late = shownAt(1500);
+    QCOMPARE(reply("where VIDEO source"), QString("0 0 1024 576"));
+    QVERIFY(nearColour(late.pixelColor(320, 30), Qt::black));
+    QVERIFY(nearColour(late.pixelColor(320, 70), Qt::blue));
+    QVERIFY(nearColour(late.pixelColor(320, 450), Qt::black));
 }
 
 void TstExportMedia::phoneVideoIsUpright_data()
