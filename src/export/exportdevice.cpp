@@ -58,6 +58,8 @@ bool ExportDevice::openVideo(const QString &path)
     if (result == MediaDecoder::Result::Failed)
         return false;
     if (result == MediaDecoder::Result::Opened) {
+        if (!video->hasFrames())
+            m_context.addProblem(path, QStringLiteral("die Bilder lassen sich nicht lesen"));
         m_video = std::move(video);
         // A bare video stream states no length: it is where its frames end.
         const qint64 stated = m_video->statedLengthUs();

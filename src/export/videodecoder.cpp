@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QPainter>
 #include <QTransform>
 
 #include <cmath>
@@ -35,21 +36,21 @@ int uprightQuarterTurns(const AVStream &stream)
     return int(((clockwise % 360 + 360 + 45) / 90) % 4);
 }
 
-AVRational pixelAspect(const AVFrame &frame, const AVStream &stream)
+// The pixel aspect of the frames: as a frame states it (`frameAspect`), else as the stream does.
+AVRational pixelAspect(AVRational frameAspect, const AVStream &stream)
 {
-    for (const AVRational aspect : {frame.sample_aspect_ratio, stream.sample_aspect_ratio,
-                                    stream.codecpar->sample_aspect_ratio})
+    for (const AVRational aspect :
+         {frameAspect, stream.sample_aspect_ratio, stream.codecpar->sample_aspect_ratio})
         if (aspect.num > 0 && aspect.den > 0)
             return aspect;
     return {1, 1};
 }
 
-// The stored frame's size stretched to square pixels: wide pixels widen it, tall ones heighten
+// The stored frames' size stretched to square pixels: wide pixels widen it, tall ones heighten
 // it, so that no stored pixel is lost.
-QSize squarePixelSize(const AVFrame &frame, const AVStream &stream)
+QSize squarePixelSize(QSize stored, AVRational aspect)
 {
-    const AVRational aspect = pixelAspect(frame, stream);
-    qint64 w = frame.width, h = frame.height;
+    qint64 w = stored.width(), h = stored.height();
     if (aspect.num > aspect.den)
         w = w * aspect.num / aspect.den;
     else if (aspect.den > aspect.num)
@@ -101,14 +102,28 @@ MediaDecoder::Result VideoDecoder::open(const QString &path)
         }
     m_current.reset(av_frame_alloc());
     m_next.reset(av_frame_alloc());
-    if (!m_current || !m_next || !fetchNext() || !takeNext())
+    if (!m_current || !m_next)
         return MediaDecoder::Result::Failed;
-    (void)fetchNext();
     m_quarterTurns = uprightQuarterTurns(stream);
-    m_displaySize = squarePixelSize(*m_current, stream);
-    if (m_quarterTurns % 2 != 0)
-        m_displaySize.transpose();
+    // A stream none of whose frames decodes has the size the file states for it.
+    takeDisplaySize(QSize(stream.codecpar->width, stream.codecpar->height), {0, 1});
+    if (fetchNext() && takeNext())
+        (void)fetchNext();
     return m_displaySize.isEmpty() ? MediaDecoder::Result::Failed : MediaDecoder::Result::Opened;
+}
+
+void VideoDecoder::takeDisplaySize(QSize stored, AVRational frameAspect)
+{
+    QSize size = squarePixelSize(stored, pixelAspect(frameAspect, *m_decoder.stream()));
+    if (m_quarterTurns % 2 != 0)
+        size.transpose();
+    if (!size.isEmpty())
+        m_displaySize = size;
+}
+
+bool VideoDecoder::hasFrames() const
+{
+    return m_current && m_current->data[0];
 }
 
 bool VideoDecoder::fetchNext()
@@ -132,6 +147,8 @@ bool VideoDecoder::takeNext()
     m_currentUs = m_nextUs;
     m_hasNext = false;
     ++m_serial;
+    // A recording may change its frames' shape on the way (a 16:9 film after 4:3 adverts).
+    takeDisplaySize(QSize(m_current->width, m_current->height), m_current->sample_aspect_ratio);
     return true;
 }
 
@@ -182,9 +199,12 @@ bool VideoDecoder::scale(QSize stored, uchar *pixels, qsizetype stride)
 
 bool VideoDecoder::draw(QImage &canvas, const QRect &area)
 {
-    if (!m_current->data[0] || area.isEmpty() || !canvas.rect().contains(area) ||
-        canvas.format() != QImage::Format_RGB32)
+    if (area.isEmpty() || !canvas.rect().contains(area) || canvas.format() != QImage::Format_RGB32)
         return false;
+    if (!hasFrames()) {
+        QPainter(&canvas).fillRect(area, Qt::black);
+        return true;
+    }
     uchar *const corner = canvas.scanLine(area.y()) + 4 * qsizetype(area.x());
     if (m_quarterTurns == 0)
         return scale(area.size(), corner, canvas.bytesPerLine());

@@ -10,7 +10,11 @@
 // Upright: a file may state how its frames are to be turned for display (phones write a
 // display matrix for every video held upright); the frames and the display size are turned
 // by it, to the nearest quarter turn. The display size applies the frames' pixel aspect: a
-// 720 x 576 PAL frame of aspect 4:3 shows as 768 x 576.
+// 720 x 576 PAL frame of aspect 4:3 shows as 768 x 576. It is the current frame's, and so
+// follows a stream whose frames change their shape on the way.
+//
+// A video stream none of whose frames decodes (its decoder settings damaged, say) still opens:
+// it is black, at the size the file states for it, as the show's own player shows it.
 
 #include "export/mediadecoder.h"
 
@@ -33,6 +37,8 @@ public:
     [[nodiscard]] MediaDecoder::Result open(const QString &path);
 
     [[nodiscard]] QSize displaySize() const { return m_displaySize; }
+    // Whether any frame decoded; without, every frame is black.
+    [[nodiscard]] bool hasFrames() const;
     [[nodiscard]] qint64 statedLengthUs() const { return m_decoder.statedLengthUs(); }
     [[nodiscard]] qint64 scanDataEndUs(const QString &path) const
     {
@@ -46,7 +52,7 @@ public:
     // Counts up whenever the current frame changes.
     [[nodiscard]] quint64 frameSerial() const { return m_serial; }
     // Draws the current frame, upright, scaled into `area` of `canvas` (RGB32). False when
-    // there is nothing to draw or no room for it.
+    // there is no room for it.
     [[nodiscard]] bool draw(QImage &canvas, const QRect &area);
     // The current frame, upright, scaled to `size`, in new pixels; null when there is none.
     [[nodiscard]] QImage image(QSize size);
@@ -55,6 +61,9 @@ private:
     [[nodiscard]] bool takeNext();
     [[nodiscard]] bool fetchNext();
     void seekTo(qint64 us);
+    // The upright display size of frames stored at `stored` with the pixel aspect
+    // `frameAspect` (the stream's where that states none) becomes the current one.
+    void takeDisplaySize(QSize stored, AVRational frameAspect);
     // Scales the current frame as stored to `stored` into RGB32 pixels.
     [[nodiscard]] bool scale(QSize stored, uchar *pixels, qsizetype stride);
 

@@ -5,7 +5,8 @@
 // its pause, the wipe's edge at a step, the subtitle in its band, the video fitted between
 // black bars), and its sound in windows (silence before the music, the music and the video's
 // tone each at its volume, rising and falling where the fades are). Then the ways an export
-// must not leave a file: a cancel, a full disk, a target that exists, wrong options.
+// must not leave a file: a cancel, a full disk, a target that exists, wrong options. Last, a
+// folder of files that cannot be read, each of which becomes what the show shows for it.
 //
 // The timeline of the folder, in milliseconds from the start of the show (the pause of 1 s
 // comes from the command line; the music timer's first tick comes 2 s after the start):
@@ -326,6 +327,7 @@ private slots:
     void wrongOptions_data();
     void wrongOptions();
     void missingFolder();
+    void unreadableFiles();
 
 private:
     [[nodiscard]] QProcessEnvironment environment() const;
@@ -830,6 +832,46 @@ void ExportCliTest::missingFolder()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(lines(run.err), QStringList{"Den Ordner „" + folder + "“ gibt es nicht."});
     QCOMPARE(namesIn(out.path()), QStringList());
+}
+
+void ExportCliTest::unreadableFiles()
+{
+    // Pictures that do not decode are black for their pause; a video that does not open keeps
+    // the pause with the picture before it, as the show does; cuts throughout. Video sound is
+    // off: its fades, which the show runs for a video that did not open as well, take longer
+    // than the pause.
+    const QString folder =
+        makeJpegFolder(m_root.filePath("Unlesbar"),
+                       {{"1.jpg", kRed}, {"3.jpg", kGreen}, {"6.jpg", kBlue}}, {320, 240});
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(writeBytes(QDir(folder).filePath("2.jpg"),
+                       readBytes(QDir(folder).filePath("1.jpg")).left(60)));
+    QVERIFY(writeBytes(QDir(folder).filePath("4.mpg"), QByteArray(4096, 'x')));
+    QVERIFY(writeBytes(QDir(folder).filePath("5.heic"), "Dies ist kein Bild.\n"));
+    QVERIFY(writeBytes(QDir(folder).filePath("Fotoreel.txt"), "1  *E=A\r\n"));
+    const QString target = m_root.filePath("Unlesbar.mp4");
+    const Run run = runExport({folder, "P=1", "V=0", "--export", target, "--size", "320x240"});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.err, QString());
+
+    const double seconds = formatSeconds(probe(target));
+    QVERIFY2(std::abs(seconds - 6.0) <= 1.0 / kFps + 1e-3, qPrintable(QString::number(seconds)));
+    const QList<std::pair<const char *, QColor>> shown{
+        {"1.jpg", kRed},        {"2.jpg cut short", kBlack}, {"3.jpg", kGreen},
+        {"4.mpg junk", kGreen}, {"5.heic no HEIF", kBlack},  {"6.jpg", kBlue}};
+    QList<int> numbers;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        numbers.append(frameAt(1000.0 * double(i) + 500));
+    const QMap<int, QImage> frames = decodeFrames(target, numbers, {320, 240});
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QImage frame = frames.value(numbers[i]);
+        QVERIFY2(!frame.isNull(), shown[i].first);
+        const QRect all = frame.rect();
+        QVERIFY2(countColour(frame, all, shown[i].second) == all.width() * all.height(),
+                 qPrintable(QStringLiteral("%1: %2 at the centre")
+                                .arg(shown[i].first, frame.pixelColor(160, 120).name())));
+    }
 }
 
 QTEST_GUILESS_MAIN(ExportCliTest)

@@ -48,24 +48,58 @@ struct Timed
     QString command;
 };
 
-// An H.264 video made from an ffmpeg filter graph (lavfi), key frames every ten frames.
-bool makeH264(const QString &path, const QString &graph)
+// A file made by ffmpeg from these inputs and codec options.
+bool makeWithFfmpeg(const QString &path, const QStringList &arguments)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", graph, "-c:v",
-                  "libx264", "-preset", "veryfast", "-g", "10", "-pix_fmt", "yuv420p", path});
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} +
+                                               arguments + QStringList{path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
-// One second each of red, green and blue at 25 frames per second.
+// An H.264 video made from an ffmpeg filter graph (lavfi), key frames every ten frames.
+bool makeH264(const QString &path, const QString &graph)
+{
+    return makeWithFfmpeg(path, {"-f", "lavfi", "-i", graph, "-c:v", "libx264", "-preset",
+                                 "veryfast", "-g", "10", "-pix_fmt", "yuv420p"});
+}
+
+// Three seconds of the test tone in AAC, in an MP4 file; with a red H.264 picture when
+// `withPicture`.
+bool makeToneMp4(const QString &path, bool withPicture)
+{
+    QStringList arguments{"-f", "lavfi", "-i", "sine=f=440:d=3"};
+    if (withPicture)
+        arguments += {"-f",   "lavfi",   "-i",       "color=c=red:s=320x240:r=25:d=3",
+                      "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    return makeWithFfmpeg(path, arguments + QStringList{"-c:a", "aac"});
+}
+
+// Garbles the decoder settings of an MP4's H.264 stream (the SPS and PPS in its avcC box): the
+// file reads, but not one of its frames decodes.
+bool garbleH264Settings(const QString &path)
+{
+    QByteArray bytes = readBytes(path);
+    const qsizetype box = bytes.indexOf("avcC");
+    if (box < 0 || box + 40 > bytes.size())
+        return false;
+    // After the box's version, profile and level: the lengths and data of its SPS and PPS.
+    for (qsizetype i = box + 10; i < box + 34; ++i)
+        bytes[i] = char(0xff);
+    return writeBytes(path, bytes);
+}
+
+// One second each of red, green and blue, then yellow to 6.2 s and cyan to 8 s, at 25 frames
+// per second: the change to cyan falls between key frames.
 bool makeColourSteps(const QString &path)
 {
     return makeH264(path, QStringLiteral("color=c=red:s=320x240:r=25:d=1[a];"
                                          "color=c=lime:s=320x240:r=25:d=1[b];"
                                          "color=c=blue:s=320x240:r=25:d=1[c];"
-                                         "[a][b][c]concat=n=3"));
+                                         "color=c=yellow:s=320x240:r=25:d=3.2[d];"
+                                         "color=c=cyan:s=320x240:r=25:d=1.8[e];"
+                                         "[a][b][c][d][e]concat=n=5"));
 }
 
 // The RMS of both channels of `stereo` between two times.
@@ -110,9 +144,12 @@ private slots:
     void fileThatCannotBePlayedFailsToOpen();
     void damagedFileIsPlayedAndNamed_data();
     void damagedFileIsPlayedAndNamed();
+    void videoWithoutAPictureGivesItsSound_data();
+    void videoWithoutAPictureGivesItsSound();
     void frameFollowsTheClockOncePut();
     void sourceSizeIsInSquarePixels_data();
     void sourceSizeIsInSquarePixels();
+    void shapeFollowsAChangeOnTheWay();
     void phoneVideoIsUpright_data();
     void phoneVideoIsUpright();
     void soundFollowsTheCommandsAtTheirSamples();
@@ -310,6 +347,52 @@ void TstExportMedia::damagedFileIsPlayedAndNamed()
     QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
 }
 
+void TstExportMedia::videoWithoutAPictureGivesItsSound_data()
+{
+    // As the show's own player plays them: a picture stream that does not decode is black at
+    // the size the file states, and a file of sound alone shows nothing over the picture
+    // before it; either way its sound plays for its length.
+    QTest::addColumn<bool>("withPicture");
+    QTest::addColumn<QString>("source"); // "where VIDEO source"
+    QTest::addColumn<QColor>("shown");
+    QTest::newRow("picture that does not decode") << true << "0 0 320 240" << QColor(Qt::black);
+    QTest::newRow("sound alone") << false << "" << QColor(Qt::white);
+}
+
+void TstExportMedia::videoWithoutAPictureGivesItsSound()
+{
+    QFETCH(bool, withPicture);
+    QFETCH(QString, source);
+    QFETCH(QColor, shown);
+    const QString path = file(QStringLiteral("ton.mp4"));
+    QVERIFY(makeToneMp4(path, withPicture));
+    QVERIFY(!withPicture || garbleH264Settings(path));
+    QImage before(m_box->size(), QImage::Format_RGB32);
+    before.fill(Qt::white);
+    m_box->setPicture(before);
+    run({{0, openVideo(path)}, {0, "put VIDEO window at 0 0 640 480"}, {0, "play VIDEO"}});
+    QVERIFY(std::abs(status("VIDEO", "length") - 3000) <= 30);
+    QCOMPARE(reply("where VIDEO source"), source);
+    m_now = 1500;
+    m_media->presentVideo();
+    const QImage seen = m_box->grab().toImage();
+    for (const QPoint at : {QPoint(20, 20), QPoint(320, 240), QPoint(620, 460)})
+        QCOMPARE(seen.pixelColor(at), shown);
+    const int updated = mciSendString("update VIDEO hdc " + QString::number(m_other->hDC()));
+    QCOMPARE(updated == MciOk, withPicture);
+    if (withPicture)
+        QCOMPARE(m_other->Image().pixelColor(80, 60), QColor(Qt::black));
+
+    m_now = 4000;
+    QCOMPARE(status("VIDEO", "position"), status("VIDEO", "length"));
+    std::vector<float> mixed;
+    m_media->mixUntil(4000, mixed);
+    const double level = rms(mixed, 100, 2900);
+    QVERIFY2(std::abs(level - kToneRms) < 0.01, qPrintable(QString::number(level)));
+    QCOMPARE(peak(mixed, 3100, 4000), 0.0);
+    m_box->setPicture(QImage());
+}
+
 void TstExportMedia::frameFollowsTheClockOncePut()
 {
     const QString path = file(QStringLiteral("steps.mp4"));
@@ -338,11 +421,18 @@ void TstExportMedia::frameFollowsTheClockOncePut()
     QVERIFY(nearColour(shownAt(2600), Qt::red));
     mciSendString(QStringLiteral("play VIDEO from 1500"));
     QVERIFY(nearColour(shownAt(2600), Qt::green));
+    // Far ahead: it seeks from a key frame before the moment and decodes on up to it.
+    mciSendString(QStringLiteral("play VIDEO from 6100"));
+    QVERIFY(nearColour(shownAt(2600), Qt::yellow));
+    mciSendString(QStringLiteral("play VIDEO from 1500"));
+    QVERIFY(nearColour(shownAt(2600), Qt::green));
+    mciSendString(QStringLiteral("play VIDEO from 6300"));
+    QVERIFY(nearColour(shownAt(2600), Qt::cyan));
     // At the end it stands on the last frame, and "update" paints that one.
-    QVERIFY(nearColour(shownAt(60000), Qt::blue));
+    QVERIFY(nearColour(shownAt(60000), Qt::cyan));
     QCOMPARE(status("VIDEO", "position"), status("VIDEO", "length"));
     QCOMPARE(mciSendString("update VIDEO hdc " + QString::number(m_other->hDC())), int(MciOk));
-    QVERIFY(nearColour(m_other->Image().pixelColor(80, 60), Qt::blue));
+    QVERIFY(nearColour(m_other->Image().pixelColor(80, 60), Qt::cyan));
     mciSendString(QStringLiteral("close VIDEO"));
     QVERIFY(!m_box->hasVideoFrame());
 }
@@ -367,6 +457,40 @@ void TstExportMedia::sourceSizeIsInSquarePixels()
     QVERIFY(makeH264(path, graph));
     QCOMPARE(mciSendString(openVideo(path)), int(MciOk));
     QCOMPARE(reply("where VIDEO source"), source);
+}
+
+void TstExportMedia::shapeFollowsAChangeOnTheWay()
+{
+    // A PAL recording in 4:3 that goes on in 16:9, as recordings of television do: a second of
+    // each, the two MPEG-2 streams one after the other in one program stream.
+    QByteArray stream;
+    for (const char *part : {"red:4/3", "blue:16/9"}) {
+        const QStringList colourAndAspect = QString::fromLatin1(part).split(':');
+        const QString path = file(QStringLiteral("part.m2v"));
+        QVERIFY(makeWithFfmpeg(
+            path, {"-f", "lavfi", "-i", "color=c=" + colourAndAspect[0] + ":s=720x576:r=25:d=1",
+                   "-c:v", "mpeg2video", "-aspect", colourAndAspect[1], "-f", "mpeg2video"}));
+        stream += readBytes(path);
+    }
+    QVERIFY(writeBytes(file(QStringLiteral("parts.m2v")), stream));
+    const QString path = file(QStringLiteral("recording.mpg"));
+    QVERIFY(makeWithFfmpeg(
+        path, {"-r", "25", "-i", file(QStringLiteral("parts.m2v")), "-c", "copy", "-f", "vob"}));
+    run({{0, openVideo(path)}, {0, "put VIDEO window at 0 0 640 480"}, {0, "play VIDEO"}});
+    // 4:3 fills the box; 16:9 comes between black bars above and below.
+    const auto shownAt = [&](qint64 ms) {
+        m_now = ms;
+        m_media->presentVideo();
+        return m_box->grab().toImage();
+    };
+    const QImage early = shownAt(500);
+    QCOMPARE(reply("where VIDEO source"), QString("0 0 768 576"));
+    QVERIFY(nearColour(early.pixelColor(320, 30), Qt::red));
+    const QImage late = shownAt(1500);
+    QCOMPARE(reply("where VIDEO source"), QString("0 0 1024 576"));
+    QVERIFY(nearColour(late.pixelColor(320, 30), Qt::black));
+    QVERIFY(nearColour(late.pixelColor(320, 70), Qt::blue));
+    QVERIFY(nearColour(late.pixelColor(320, 450), Qt::black));
 }
 
 void TstExportMedia::phoneVideoIsUpright_data()
