@@ -41,6 +41,7 @@ private slots:
     void deletesMarkedPictures();
     void liveClipsFollowTheirPictures();
     void markedPictureTakesItsClip();
+    void deletionKeepsTheFolderNames();
     void allMarkedDeletesMetaFile();
     void deletedOutrightWhereThereIsNoTrash();
     void userTemporaryNameIsLeftAlone();
@@ -476,6 +477,61 @@ void SaveOrderTest::markedPictureTakesItsClip()
     QCOMPARE(folderContents(m_folder).keys(), (QStringList{"IMG_2.JPG", "IMG_2.MOV"}));
 }
 
+// The names the deletion read and kept up to date plan the save exactly as the folder read
+// afresh: a marked picture's name (here one like a temporary name) is free again, one that a
+// kept file has in other letters stays taken. The clip beside a kept picture is renamed with
+// it; that of a marked picture is in the trash.
+void SaveOrderTest::deletionKeepsTheFolderNames()
+{
+    const QList<PictureEntry> entries = makePictureFolder(m_folder, {{"TMP003.jpg", ""},
+                                                                     {"TMP001.jpg", DeletionMark},
+                                                                     {"tmp003.JPG", DeletionMark},
+                                                                     {"IMG_1.HEIC", "", true, true},
+                                                                     {"IMG_2.HEIC", DeletionMark},
+                                                                     {"b.jpg", "Ende"}});
+    QVERIFY(!entries.isEmpty());
+    QVERIFY(writeBytes(m_folder + "/IMG_1.MOV", movieBytes(2000, "IMG_1.MOV")));
+    QVERIFY(writeBytes(m_folder + "/IMG_2.MOV", movieBytes(2000, "IMG_2.MOV")));
+
+    const DeletionOutcome deleted = deleteMarkedPictures(entries, int(entries.size()), 0);
+    QVERIFY(deleted.errors.isEmpty());
+    QCOMPARE(deleted.trashed, 4);
+    QVERIFY(deleted.names);
+    const auto plan = [&](const FolderNames &names) {
+        QStringList renames;
+        for (const SaveRename &r : planSave(m_folder, deleted.kept, "Rom", names).renames)
+            renames << QStringList{r.oldName,
+                                   r.temporaryName,
+                                   r.finalName,
+                                   r.oldThumbnail,
+                                   r.temporaryThumbnail,
+                                   r.settings,
+                                   r.locked ? "locked" : "",
+                                   r.clip ? "clip" : ""}
+                           .join('|');
+        return renames;
+    };
+    const QStringList fresh = plan(FolderNames::read(m_folder));
+    QCOMPARE(plan(*deleted.names), fresh);
+    QStringList temporary;
+    for (const QString &rename : fresh)
+        temporary << rename.section('|', 1, 1);
+    QCOMPARE(temporary, (QStringList{"TMP001.jpg", "TMP002.HEIC", "TMP003_1.jpg", "TMP002.MOV"}));
+
+    const SaveOutcome outcome =
+        applySave(planSave(m_folder, deleted.kept, "Rom", deleted.namesOf(m_folder)), 0);
+    QVERIFY(outcome.errors.isEmpty());
+    QVERIFY(outcome.complete);
+    QCOMPARE(
+        folderContents(m_folder).keys(),
+        (QStringList{".hidden", "Fotoreel.txt", "Mini/Rom001.bmp", "Mini/Rom002.bmp",
+                     "Mini/Rom003.bmp", "Rom001.jpg", "Rom002.HEIC", "Rom002.MOV", "Rom003.jpg"}));
+    QCOMPARE(readBytes(m_folder + "/Rom002.MOV"), movieBytes(2000, "IMG_1.MOV"));
+    QVERIFY(isHidden(m_folder + "/Rom002.HEIC"));
+    QCOMPARE(readBytes(m_root.filePath("data/Trash/files/IMG_2.MOV")),
+             movieBytes(2000, "IMG_2.MOV"));
+}
+
 void SaveOrderTest::allMarkedDeletesMetaFile()
 {
     const QList<PictureEntry> entries = makePictureFolder(
@@ -506,7 +562,8 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
 void SaveOrderTest::deletedOutrightWhereThereIsNoTrash()
 {
     const QList<PictureEntry> entries = makePictureFolder(
-        m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", ""}, {"c.jpg", QString(DeletionMark)}});
+        m_folder,
+        {{"a.jpg", QString(DeletionMark)}, {"b.jpg", ""}, {"c.jpg", QString(DeletionMark)}});
     QVERIFY(writeBytes(m_root.filePath("a-file"), "not a folder"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("a-file/share")));
     const DeletionOutcome deleted = deleteMarkedPictures(entries, 3, 0);
@@ -657,8 +714,8 @@ namespace {
 // Files of the user's whose names look like the temporary files of a write, and one that is
 // such a temporary file of ours.
 const QStringList userLookalikes = {"Fotoreel.txt.backup", ".hidden.orig01",
-                                    ".Fotoreel-Speichern.json.a1b2c3",
-                                    ".fotoreel-write-0123ABCD", ".fotoreel-write-0123abc"};
+                                    ".Fotoreel-Speichern.json.a1b2c3", ".fotoreel-write-0123ABCD",
+                                    ".fotoreel-write-0123abc"};
 const QString ourLeftover = ".fotoreel-write-0123abcd";
 
 bool writeLookalikes(const QString &folder)
@@ -729,8 +786,8 @@ void SaveOrderTest::fullDiskKeepsMetaFile()
     QCOMPARE(QList<int>({error.index, error.metaLineCount, error.pictureCount}), numbers);
     QVERIFY(!outcome.complete);
     QCOMPARE(readBytes(metaFilePath(folder)), old);
-    const QStringList leftovers = QDir(folder).entryList({".fotoreel-write-*"},
-                                                          QDir::Files | QDir::Hidden);
+    const QStringList leftovers =
+        QDir(folder).entryList({".fotoreel-write-*"}, QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers, QStringList());
 
     // Nothing typed is lost: with room again, opening the folder writes the new file.
@@ -794,18 +851,28 @@ void SaveOrderTest::refusesJournalNamingOwnFiles_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("as planned") << "" << "" << false;
-    QTest::newRow("onto .hidden") << "final" << ".hidden" << true;
-    QTest::newRow("onto the metadata file") << "final" << "Fotoreel.txt" << true;
-    QTest::newRow("through the metadata file") << "temporary" << "FOTOREEL.TXT" << true;
-    QTest::newRow("the cache as a picture") << "old" << "mini" << true;
-    QTest::newRow("onto the journal") << "final" << ".fotoreel-speichern.JSON" << true;
-    QTest::newRow("onto a write of ours") << "temporary" << ".fotoreel-write-0123abcd" << true;
-    QTest::newRow("a write of ours in capitals") << "final" << ".FOTOREEL-WRITE-0123ABCD" << true;
-    QTest::newRow("another picture's thumbnail") << "oldThumbnail" << "victim.bmp" << true;
-    QTest::newRow("a thumbnail out of the cache") << "temporaryThumbnail" << ".." << true;
-    QTest::newRow("a thumbnail named like a file of ours")
-        << "temporaryThumbnail" << ".hidden" << true;
+    QTest::newRow("as planned") << ""
+                                << "" << false;
+    QTest::newRow("onto .hidden") << "final"
+                                  << ".hidden" << true;
+    QTest::newRow("onto the metadata file") << "final"
+                                            << "Fotoreel.txt" << true;
+    QTest::newRow("through the metadata file") << "temporary"
+                                               << "FOTOREEL.TXT" << true;
+    QTest::newRow("the cache as a picture") << "old"
+                                            << "mini" << true;
+    QTest::newRow("onto the journal") << "final"
+                                      << ".fotoreel-speichern.JSON" << true;
+    QTest::newRow("onto a write of ours") << "temporary"
+                                          << ".fotoreel-write-0123abcd" << true;
+    QTest::newRow("a write of ours in capitals") << "final"
+                                                 << ".FOTOREEL-WRITE-0123ABCD" << true;
+    QTest::newRow("another picture's thumbnail") << "oldThumbnail"
+                                                 << "victim.bmp" << true;
+    QTest::newRow("a thumbnail out of the cache") << "temporaryThumbnail"
+                                                  << ".." << true;
+    QTest::newRow("a thumbnail named like a file of ours") << "temporaryThumbnail"
+                                                           << ".hidden" << true;
 }
 
 // A journal edited by hand must not rename a picture over the program's own files, nor take
@@ -822,10 +889,10 @@ void SaveOrderTest::refusesJournalNamingOwnFiles()
     SaveJournal journal = journalBeforeFirstRename(m_folder, entries);
     SaveRename &names = journal.entries[1].names;
     const QHash<QString, QString *> fields = {{"old", &names.oldName},
-                                             {"temporary", &names.temporaryName},
-                                             {"final", &names.finalName},
-                                             {"oldThumbnail", &names.oldThumbnail},
-                                             {"temporaryThumbnail", &names.temporaryThumbnail}};
+                                              {"temporary", &names.temporaryName},
+                                              {"final", &names.finalName},
+                                              {"oldThumbnail", &names.oldThumbnail},
+                                              {"temporaryThumbnail", &names.temporaryThumbnail}};
     if (!field.isEmpty())
         *fields.value(field) = name;
     if (field == "old")
@@ -880,8 +947,8 @@ void SaveOrderTest::linkedCacheIsOnlyRead()
     const QList<PictureEntry> entries = makePictureFolder(
         m_folder, {{"a.jpg", "", false}, {"b.jpg", "", false}, {"c.jpg", "", false}});
     const QString outside = freshFolder("linked-cache");
-    for (const QString name : {"a.bmp", "b.bmp", "c.bmp", "Rom001.bmp", "Rom002.bmp",
-                               "Rom001.tmp", "victim.bmp", ".fotoreel-write-0123abcd"})
+    for (const QString name : {"a.bmp", "b.bmp", "c.bmp", "Rom001.bmp", "Rom002.bmp", "Rom001.tmp",
+                               "victim.bmp", ".fotoreel-write-0123abcd"})
         QVERIFY(writeBytes(outside + "/" + name, "outside " + name.toUtf8()));
     QVERIFY(QFile::link(outside, m_folder + "/Mini"));
     const QMap<QString, QByteArray> untouched = folderContents(outside);
@@ -916,8 +983,8 @@ void SaveOrderTest::stoppedSaveSaysHowItEnds()
     QVERIFY(QDir().mkdir(folder));
     const QList<PictureEntry> entries =
         makePictureFolder(folder, {{"a.jpg", "eins"}, {"b.jpg", ""}, {"c.jpg", "drei"}});
-    const SavePlan plan = planSave(folder, {entries[2], entries[1], entries[0]}, "Rom",
-                                   FolderNames::read(folder));
+    const SavePlan plan =
+        planSave(folder, {entries[2], entries[1], entries[0]}, "Rom", FolderNames::read(folder));
     const QString lastStep = plan.renames.last().temporaryThumbnail;
     SaveHooks hooks;
     hooks.afterStep = [&](const QString &step) {
