@@ -199,7 +199,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int phoneCount = std::max(count, 2000);
-    std::vector<double> deletionAndPlan;
+    std::vector<double> deletions, plans, deletionAndPlan;
     int files = 0;
     for (int round = 0; round <= Rounds; ++round) {
         const QList<PictureEntry> entries = makePhoneFolder(folder, phoneCount, *media);
@@ -209,20 +209,26 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const DeletionOutcome deletion = deleteMarkedPictures(entries, int(entries.size()), 0);
+        const double deletionMs = timer.nsecsElapsed() / 1e6;
         const SavePlan plan = planSave(folder, deletion.kept, "Rom", deletion.namesOf(folder));
         const double ms = timer.nsecsElapsed() / 1e6;
         if (!deletion.errors.isEmpty() || plan.renames.size() <= deletion.kept.size()) {
             std::fprintf(stderr, "the deletion or the plan failed\n");
             return 1;
         }
-        if (round > 0)
+        if (round > 0) {
+            deletions.push_back(deletionMs);
+            plans.push_back(ms - deletionMs);
             deletionAndPlan.push_back(ms);
+        }
         QDir(root + "/data").removeRecursively();
     }
     QDir(folder).removeRecursively();
     std::printf("a phone's folder of %d files (%d pictures, every second with its clip, every "
                 "tenth marked), median of %d rounds:\n",
                 files, phoneCount, Rounds);
-    std::printf("  delete the marked and plan the save   %8.1f ms\n", median(deletionAndPlan));
+    std::printf("  delete the marked (into the trash)    %8.1f ms\n", median(deletions));
+    std::printf("  then plan the save                    %8.1f ms\n", median(plans));
+    std::printf("  both                                  %8.1f ms\n", median(deletionAndPlan));
     return 0;
 }
