@@ -41,7 +41,6 @@ private slots:
     void deletesMarkedPictures();
     void liveClipsFollowTheirPictures();
     void markedPictureTakesItsClip();
-    void deletionKeepsTheFolderNames();
     void allMarkedDeletesMetaFile();
     void deletedOutrightWhereThereIsNoTrash();
     void userTemporaryNameIsLeftAlone();
@@ -458,44 +457,33 @@ void SaveOrderTest::liveClipsFollowTheirPictures()
 }
 
 // Deleting a Live Photo takes its clip into the trash too; a clip whose base name another kept
-// picture still has stays with that one.
+// picture still has stays with that one and is renamed with it. The names the deletion read
+// and kept up to date plan the save exactly as the folder read afresh: a marked picture's name
+// (here one like a temporary name) is free again, one that a kept file has in other letters
+// stays taken.
 void SaveOrderTest::markedPictureTakesItsClip()
 {
     const QList<PictureEntry> entries =
-        makePictureFolder(m_folder, {{"IMG_1.HEIC", QString(DeletionMark)},
+        makePictureFolder(m_folder, {{"TMP003.jpg", ""},
+                                     {"IMG_1.HEIC", QString(DeletionMark)},
+                                     {"TMP001.jpg", QString(DeletionMark)},
                                      {"IMG_2.HEIC", QString(DeletionMark)},
-                                     {"IMG_2.JPG", ""}});
+                                     {"tmp003.JPG", QString(DeletionMark)},
+                                     {"IMG_2.JPG", "Ende", true, true},
+                                     {"b.jpg", ""}});
     QVERIFY(!entries.isEmpty());
     QVERIFY(writeBytes(m_folder + "/IMG_1.MOV", movieBytes(2000, "IMG_1.MOV")));
     QVERIFY(writeBytes(m_folder + "/IMG_2.MOV", movieBytes(2000, "IMG_2.MOV")));
 
     const DeletionOutcome deleted = deleteMarkedPictures(entries, int(entries.size()), 0);
     QVERIFY(deleted.errors.isEmpty());
-    QCOMPARE(deleted.trashed, 3);
+    QCOMPARE(deleted.trashed, 5);
     const QString trash = m_root.filePath("data/Trash/files");
     QCOMPARE(readBytes(trash + "/IMG_1.MOV"), movieBytes(2000, "IMG_1.MOV"));
-    QCOMPARE(folderContents(m_folder).keys(), (QStringList{"IMG_2.JPG", "IMG_2.MOV"}));
-}
+    QCOMPARE(folderContents(m_folder).keys(),
+             (QStringList{".hidden", "IMG_2.JPG", "IMG_2.MOV", "Mini/TMP003.bmp", "Mini/b.bmp",
+                          "TMP003.jpg", "b.jpg"}));
 
-// The names the deletion read and kept up to date plan the save exactly as the folder read
-// afresh: a marked picture's name (here one like a temporary name) is free again, one that a
-// kept file has in other letters stays taken. The clip beside a kept picture is renamed with
-// it; that of a marked picture is in the trash.
-void SaveOrderTest::deletionKeepsTheFolderNames()
-{
-    const QList<PictureEntry> entries = makePictureFolder(m_folder, {{"TMP003.jpg", ""},
-                                                                     {"TMP001.jpg", DeletionMark},
-                                                                     {"tmp003.JPG", DeletionMark},
-                                                                     {"IMG_1.HEIC", "", true, true},
-                                                                     {"IMG_2.HEIC", DeletionMark},
-                                                                     {"b.jpg", "Ende"}});
-    QVERIFY(!entries.isEmpty());
-    QVERIFY(writeBytes(m_folder + "/IMG_1.MOV", movieBytes(2000, "IMG_1.MOV")));
-    QVERIFY(writeBytes(m_folder + "/IMG_2.MOV", movieBytes(2000, "IMG_2.MOV")));
-
-    const DeletionOutcome deleted = deleteMarkedPictures(entries, int(entries.size()), 0);
-    QVERIFY(deleted.errors.isEmpty());
-    QCOMPARE(deleted.trashed, 4);
     QVERIFY(deleted.names);
     const auto plan = [&](const FolderNames &names) {
         QStringList renames;
@@ -516,20 +504,17 @@ void SaveOrderTest::deletionKeepsTheFolderNames()
     QStringList temporary;
     for (const QString &rename : fresh)
         temporary << rename.section('|', 1, 1);
-    QCOMPARE(temporary, (QStringList{"TMP001.jpg", "TMP002.HEIC", "TMP003_1.jpg", "TMP002.MOV"}));
+    QCOMPARE(temporary, (QStringList{"TMP001.jpg", "TMP002.jpg", "TMP003_1.jpg", "TMP002.MOV"}));
 
     const SaveOutcome outcome =
         applySave(planSave(m_folder, deleted.kept, "Rom", deleted.namesOf(m_folder)), 0);
     QVERIFY(outcome.errors.isEmpty());
     QVERIFY(outcome.complete);
-    QCOMPARE(
-        folderContents(m_folder).keys(),
-        (QStringList{".hidden", "Fotoreel.txt", "Mini/Rom001.bmp", "Mini/Rom002.bmp",
-                     "Mini/Rom003.bmp", "Rom001.jpg", "Rom002.HEIC", "Rom002.MOV", "Rom003.jpg"}));
-    QCOMPARE(readBytes(m_folder + "/Rom002.MOV"), movieBytes(2000, "IMG_1.MOV"));
-    QVERIFY(isHidden(m_folder + "/Rom002.HEIC"));
-    QCOMPARE(readBytes(m_root.filePath("data/Trash/files/IMG_2.MOV")),
-             movieBytes(2000, "IMG_2.MOV"));
+    QCOMPARE(folderContents(m_folder).keys(),
+             (QStringList{".hidden", "Fotoreel.txt", "Mini/Rom001.bmp", "Mini/Rom003.bmp",
+                          "Rom001.jpg", "Rom002.MOV", "Rom002.jpg", "Rom003.jpg"}));
+    QCOMPARE(readBytes(m_folder + "/Rom002.MOV"), movieBytes(2000, "IMG_2.MOV"));
+    QVERIFY(isHidden(m_folder + "/Rom002.jpg"));
 }
 
 void SaveOrderTest::allMarkedDeletesMetaFile()
@@ -562,8 +547,7 @@ void SaveOrderTest::allMarkedDeletesMetaFile()
 void SaveOrderTest::deletedOutrightWhereThereIsNoTrash()
 {
     const QList<PictureEntry> entries = makePictureFolder(
-        m_folder,
-        {{"a.jpg", QString(DeletionMark)}, {"b.jpg", ""}, {"c.jpg", QString(DeletionMark)}});
+        m_folder, {{"a.jpg", QString(DeletionMark)}, {"b.jpg", ""}, {"c.jpg", QString(DeletionMark)}});
     QVERIFY(writeBytes(m_root.filePath("a-file"), "not a folder"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_root.filePath("a-file/share")));
     const DeletionOutcome deleted = deleteMarkedPictures(entries, 3, 0);
@@ -714,8 +698,8 @@ namespace {
 // Files of the user's whose names look like the temporary files of a write, and one that is
 // such a temporary file of ours.
 const QStringList userLookalikes = {"Fotoreel.txt.backup", ".hidden.orig01",
-                                    ".Fotoreel-Speichern.json.a1b2c3", ".fotoreel-write-0123ABCD",
-                                    ".fotoreel-write-0123abc"};
+                                    ".Fotoreel-Speichern.json.a1b2c3",
+                                    ".fotoreel-write-0123ABCD", ".fotoreel-write-0123abc"};
 const QString ourLeftover = ".fotoreel-write-0123abcd";
 
 bool writeLookalikes(const QString &folder)
@@ -786,8 +770,8 @@ void SaveOrderTest::fullDiskKeepsMetaFile()
     QCOMPARE(QList<int>({error.index, error.metaLineCount, error.pictureCount}), numbers);
     QVERIFY(!outcome.complete);
     QCOMPARE(readBytes(metaFilePath(folder)), old);
-    const QStringList leftovers =
-        QDir(folder).entryList({".fotoreel-write-*"}, QDir::Files | QDir::Hidden);
+    const QStringList leftovers = QDir(folder).entryList({".fotoreel-write-*"},
+                                                          QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers, QStringList());
 
     // Nothing typed is lost: with room again, opening the folder writes the new file.
@@ -851,28 +835,18 @@ void SaveOrderTest::refusesJournalNamingOwnFiles_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("as planned") << ""
-                                << "" << false;
-    QTest::newRow("onto .hidden") << "final"
-                                  << ".hidden" << true;
-    QTest::newRow("onto the metadata file") << "final"
-                                            << "Fotoreel.txt" << true;
-    QTest::newRow("through the metadata file") << "temporary"
-                                               << "FOTOREEL.TXT" << true;
-    QTest::newRow("the cache as a picture") << "old"
-                                            << "mini" << true;
-    QTest::newRow("onto the journal") << "final"
-                                      << ".fotoreel-speichern.JSON" << true;
-    QTest::newRow("onto a write of ours") << "temporary"
-                                          << ".fotoreel-write-0123abcd" << true;
-    QTest::newRow("a write of ours in capitals") << "final"
-                                                 << ".FOTOREEL-WRITE-0123ABCD" << true;
-    QTest::newRow("another picture's thumbnail") << "oldThumbnail"
-                                                 << "victim.bmp" << true;
-    QTest::newRow("a thumbnail out of the cache") << "temporaryThumbnail"
-                                                  << ".." << true;
-    QTest::newRow("a thumbnail named like a file of ours") << "temporaryThumbnail"
-                                                           << ".hidden" << true;
+    QTest::newRow("as planned") << "" << "" << false;
+    QTest::newRow("onto .hidden") << "final" << ".hidden" << true;
+    QTest::newRow("onto the metadata file") << "final" << "Fotoreel.txt" << true;
+    QTest::newRow("through the metadata file") << "temporary" << "FOTOREEL.TXT" << true;
+    QTest::newRow("the cache as a picture") << "old" << "mini" << true;
+    QTest::newRow("onto the journal") << "final" << ".fotoreel-speichern.JSON" << true;
+    QTest::newRow("onto a write of ours") << "temporary" << ".fotoreel-write-0123abcd" << true;
+    QTest::newRow("a write of ours in capitals") << "final" << ".FOTOREEL-WRITE-0123ABCD" << true;
+    QTest::newRow("another picture's thumbnail") << "oldThumbnail" << "victim.bmp" << true;
+    QTest::newRow("a thumbnail out of the cache") << "temporaryThumbnail" << ".." << true;
+    QTest::newRow("a thumbnail named like a file of ours")
+        << "temporaryThumbnail" << ".hidden" << true;
 }
 
 // A journal edited by hand must not rename a picture over the program's own files, nor take
@@ -889,10 +863,10 @@ void SaveOrderTest::refusesJournalNamingOwnFiles()
     SaveJournal journal = journalBeforeFirstRename(m_folder, entries);
     SaveRename &names = journal.entries[1].names;
     const QHash<QString, QString *> fields = {{"old", &names.oldName},
-                                              {"temporary", &names.temporaryName},
-                                              {"final", &names.finalName},
-                                              {"oldThumbnail", &names.oldThumbnail},
-                                              {"temporaryThumbnail", &names.temporaryThumbnail}};
+                                             {"temporary", &names.temporaryName},
+                                             {"final", &names.finalName},
+                                             {"oldThumbnail", &names.oldThumbnail},
+                                             {"temporaryThumbnail", &names.temporaryThumbnail}};
     if (!field.isEmpty())
         *fields.value(field) = name;
     if (field == "old")
@@ -947,8 +921,8 @@ void SaveOrderTest::linkedCacheIsOnlyRead()
     const QList<PictureEntry> entries = makePictureFolder(
         m_folder, {{"a.jpg", "", false}, {"b.jpg", "", false}, {"c.jpg", "", false}});
     const QString outside = freshFolder("linked-cache");
-    for (const QString name : {"a.bmp", "b.bmp", "c.bmp", "Rom001.bmp", "Rom002.bmp", "Rom001.tmp",
-                               "victim.bmp", ".fotoreel-write-0123abcd"})
+    for (const QString name : {"a.bmp", "b.bmp", "c.bmp", "Rom001.bmp", "Rom002.bmp",
+                               "Rom001.tmp", "victim.bmp", ".fotoreel-write-0123abcd"})
         QVERIFY(writeBytes(outside + "/" + name, "outside " + name.toUtf8()));
     QVERIFY(QFile::link(outside, m_folder + "/Mini"));
     const QMap<QString, QByteArray> untouched = folderContents(outside);
@@ -983,8 +957,8 @@ void SaveOrderTest::stoppedSaveSaysHowItEnds()
     QVERIFY(QDir().mkdir(folder));
     const QList<PictureEntry> entries =
         makePictureFolder(folder, {{"a.jpg", "eins"}, {"b.jpg", ""}, {"c.jpg", "drei"}});
-    const SavePlan plan =
-        planSave(folder, {entries[2], entries[1], entries[0]}, "Rom", FolderNames::read(folder));
+    const SavePlan plan = planSave(folder, {entries[2], entries[1], entries[0]}, "Rom",
+                                   FolderNames::read(folder));
     const QString lastStep = plan.renames.last().temporaryThumbnail;
     SaveHooks hooks;
     hooks.afterStep = [&](const QString &step) {

@@ -68,9 +68,9 @@ void FilesTest::listsFiles_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("pictures and videos")
         << "*.jpg;*.mpg" << false << QStringList{"A.jpg", "b.JPG", "c.mpg", "d.MPG"};
-    QTest::newRow("with hidden") << "*.jpg;*.mpg" << true
-                                 << QStringList{".g.jpg", "A.jpg", "b.JPG",
-                                                "c.mpg",  "d.MPG", "h.jpg"};
+    QTest::newRow("with hidden")
+        << "*.jpg;*.mpg" << true
+        << QStringList{".g.jpg", "A.jpg", "b.JPG", "c.mpg", "d.MPG", "h.jpg"};
     QTest::newRow("pattern case ignored") << "*.JPG" << false << QStringList{"A.jpg", "b.JPG"};
     QTest::newRow("blanks around patterns")
         << " *.mpg ; " << false << QStringList{"c.mpg", "d.MPG"};
@@ -151,11 +151,7 @@ void FilesTest::leavesOutNamesThatAreNotUtf8()
     const int fd = ::open((rawFolder + "/b\xE4r.jpg").constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(fd >= 0);
     ::close(fd);
-    QCOMPARE(::mkdir((rawFolder + "/Gr\xFC\xDF"
-                                  "e")
-                         .constData(),
-                     0755),
-             0);
+    QCOMPARE(::mkdir((rawFolder + "/Gr\xFC\xDF" "e").constData(), 0755), 0);
     QVERIFY(writeBytes(folder + u"/bär.jpg"_qs, "utf-8"));
 
     const QStringList names = listFiles(folder, "*.jpg", true);
@@ -180,9 +176,7 @@ void FilesTest::listsTenThousandFilesQuickly()
     const QByteArray rawFolder = QFile::encodeName(folder);
     for (int i = 0; i < 10000; ++i) {
         const QByteArray name = rawFolder + "/Bild" + QByteArray::number(10000 - i) +
-                                (i % 3 == 0   ? ".JPG"
-                                 : i % 3 == 1 ? ".jpg"
-                                              : ".mpg");
+                                (i % 3 == 0 ? ".JPG" : i % 3 == 1 ? ".jpg" : ".mpg");
         const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
@@ -215,16 +209,11 @@ void FilesTest::folderPaths_data()
     QTest::addColumn<QString>("clean");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QStringList>("chain");
-    QTest::newRow("root") << "/"
-                          << "/"
-                          << "/" << QStringList{"/"};
-    QTest::newRow("first level") << "/home"
-                                 << "/home"
-                                 << "/" << QStringList{"/", "/home"};
+    QTest::newRow("root") << "/" << "/" << "/" << QStringList{"/"};
+    QTest::newRow("first level") << "/home" << "/home" << "/" << QStringList{"/", "/home"};
     QTest::newRow("trailing slash and dots")
-        << "/home/anna/../anna/Bilder/"
-        << "/home/anna/Bilder"
-        << "/home/anna" << QStringList{"/", "/home", "/home/anna", "/home/anna/Bilder"};
+        << "/home/anna/../anna/Bilder/" << "/home/anna/Bilder" << "/home/anna"
+        << QStringList{"/", "/home", "/home/anna", "/home/anna/Bilder"};
 }
 
 void FilesTest::folderPaths()
@@ -370,8 +359,8 @@ void FilesTest::readOnly()
     QVERIFY(!isReadOnly(picture));
     QVERIFY(setReadOnly(picture, true));
     QVERIFY(isReadOnly(picture));
-    const auto anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                          QFileDevice::WriteOther;
     QCOMPARE(QFile::permissions(picture) & anyWrite, QFileDevice::Permissions());
     QVERIFY(setReadOnly(picture, false));
     QVERIFY(!isReadOnly(picture));
@@ -414,17 +403,14 @@ void FilesTest::renameKeepsHiddenState_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("targetHidden");
     QTest::addColumn<QString>("hiddenAfter");
-    QTest::newRow("hidden stays hidden") << "keep.jpg\nRom001.jpg\n"
-                                         << "TMP001.jpg" << true << "keep.jpg\nTMP001.jpg\n";
+    QTest::newRow("hidden stays hidden")
+        << "keep.jpg\nRom001.jpg\n" << "TMP001.jpg" << true << "keep.jpg\nTMP001.jpg\n";
     QTest::newRow("visible onto a listed name stays visible")
-        << "keep.jpg\nTMP001.jpg\n"
-        << "TMP001.jpg" << false << "keep.jpg\n";
-    QTest::newRow("visible stays visible") << "keep.jpg\n"
-                                           << "TMP001.jpg" << false << "keep.jpg\n";
-    QTest::newRow("hidden into a subfolder") << "keep.jpg\nRom001.jpg\n"
-                                             << "Mini/Rom001.jpg" << true << "keep.jpg\n";
-    QTest::newRow("hidden to a dot name") << "Rom001.jpg\n"
-                                          << ".Rom001.jpg" << true << "";
+        << "keep.jpg\nTMP001.jpg\n" << "TMP001.jpg" << false << "keep.jpg\n";
+    QTest::newRow("visible stays visible") << "keep.jpg\n" << "TMP001.jpg" << false << "keep.jpg\n";
+    QTest::newRow("hidden into a subfolder")
+        << "keep.jpg\nRom001.jpg\n" << "Mini/Rom001.jpg" << true << "keep.jpg\n";
+    QTest::newRow("hidden to a dot name") << "Rom001.jpg\n" << ".Rom001.jpg" << true << "";
 }
 
 void FilesTest::renameKeepsHiddenState()
