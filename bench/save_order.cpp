@@ -1,6 +1,8 @@
 // Saving the order of a folder of pictures with thumbnails: both renaming passes, the
 // thumbnails, the journal and the metadata file, beside `mv` doing the same renames in one
-// shell loop, in the same run and on the same file system.
+// shell loop, in the same run and on the same file system. Then a phone's folder with Live
+// Photo clips and marked pictures: the deletion of the marked ones and the plan, the part of
+// the save that reads the folder.
 //
 //   cmake --build build --target bench_save_order && build/bench/save_order [pictures] [folder]
 // (default 1000 pictures, in a temporary folder under /tmp; give a folder on a memory card to
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -71,6 +74,54 @@ QByteArray renameLines(const SavePlan &plan)
                      .toUtf8();
     }
     return lines;
+}
+
+// Phone pictures and clips made once by ffmpeg: a 2 s clip and a 10 s video, both MOV with
+// their movie header after the media data, as phones write them.
+struct PhoneMedia
+{
+    QByteArray clip;
+    QByteArray video;
+};
+
+std::optional<PhoneMedia> makePhoneMedia(const QString &root)
+{
+    const auto make = [&](double seconds) -> std::optional<QByteArray> {
+        const QString path = root + QString("/phone-%1.mov").arg(seconds);
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg",
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30",
+                      "-t", QString::number(seconds), "-c:v", "mpeg4", path});
+        QFile file(path);
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 ||
+            !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    };
+    const std::optional<QByteArray> clip = make(2);
+    const std::optional<QByteArray> video = make(10);
+    if (!clip || !video)
+        return std::nullopt;
+    return PhoneMedia{*clip, *video};
+}
+
+// A phone's folder of `count` pictures with a thumbnail each: every second one with its clip,
+// every eighth also with a long video of its base name (read, but no clip), every tenth marked.
+QList<PictureEntry> makePhoneFolder(const QString &folder, int count, const PhoneMedia &media)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + "/Mini");
+    QList<PictureEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const QString base = folder + QString("/IMG_%1").arg(i, 4, 10, QChar('0'));
+        if (!write(base + ".HEIC", QByteArray(4096, char('a' + i % 26))) ||
+            !write(folder + "/Mini/" + FileTitle(base) + ".bmp", QByteArray(2048, 'b')) ||
+            (i % 2 == 0 && !write(base + ".MOV", media.clip)) ||
+            (i % 8 == 1 && !write(base + ".MP4", media.video)))
+            return {};
+        entries.append(PictureEntry{base + ".HEIC", i % 10 == 0 ? QString(DeletionMark) : ""});
+    }
+    return entries;
 }
 
 } // namespace
@@ -139,5 +190,45 @@ int main(int argc, char *argv[])
     std::printf("  mv in one shell loop, same renames    %8.1f ms\n", median(shell));
     std::printf("  ours without the pause / mv           %8.2f\n",
                 median(oursWithoutPause) / median(shell));
+
+    // The marked pictures go into a trash of this run, not the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+    const std::optional<PhoneMedia> media = makePhoneMedia(root);
+    if (!media) {
+        std::fprintf(stderr, "ffmpeg cannot make the phone's clips\n");
+        return 1;
+    }
+    const int phoneCount = std::max(count, 2000);
+    std::vector<double> deletions, plans, deletionAndPlan;
+    int files = 0;
+    for (int round = 0; round <= Rounds; ++round) {
+        const QList<PictureEntry> entries = makePhoneFolder(folder, phoneCount, *media);
+        if (entries.isEmpty())
+            return 1;
+        files = int(QDir(folder).entryList(QDir::Files).size());
+        QElapsedTimer timer;
+        timer.start();
+        const DeletionOutcome deletion = deleteMarkedPictures(entries, int(entries.size()), 0);
+        const double deletionMs = timer.nsecsElapsed() / 1e6;
+        const SavePlan plan = planSave(folder, deletion.kept, "Rom", deletion.namesOf(folder));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!deletion.errors.isEmpty() || plan.renames.size() <= deletion.kept.size()) {
+            std::fprintf(stderr, "the deletion or the plan failed\n");
+            return 1;
+        }
+        if (round > 0) {
+            deletions.push_back(deletionMs);
+            plans.push_back(ms - deletionMs);
+            deletionAndPlan.push_back(ms);
+        }
+        QDir(root + "/data").removeRecursively();
+    }
+    QDir(folder).removeRecursively();
+    std::printf("a phone's folder of %d files (%d pictures, every second with its clip, every "
+                "tenth marked), median of %d rounds:\n",
+                files, phoneCount, Rounds);
+    std::printf("  delete the marked (into the trash)    %8.1f ms\n", median(deletions));
+    std::printf("  then plan the save                    %8.1f ms\n", median(plans));
+    std::printf("  both                                  %8.1f ms\n", median(deletionAndPlan));
     return 0;
 }

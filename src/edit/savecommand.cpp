@@ -192,7 +192,7 @@ void Form3::SaveOrder()
     {
         const InputBlocker blocker;
         const QString folder = QFileInfo(firstPath).path();
-        outcome = applySave(planSave(folder, deletion.kept, prefix, FolderNames::read(folder)),
+        outcome = applySave(planSave(folder, deletion.kept, prefix, deletion.namesOf(folder)),
                             MetaLineCount);
     }
     takeEntries(outcome.pictures);

@@ -102,25 +102,25 @@ bool removeMarkedFile(const QString &path, DeletionOutcome *outcome, const Repor
     return true;
 }
 
-// The Live Photo clips that go with the marked pictures: those of a base name that no kept
-// picture has, as full paths.
-QStringList clipsOfMarked(const QList<PictureEntry> &pictures, int valid)
+// The Live Photo clips of `names` that go with the marked pictures: those of a base name that
+// no kept picture has, by base name. `lastMarked` holds the index of each marked base name's
+// last picture.
+QHash<QString, QStringList> clipsOfMarked(const QList<PictureEntry> &pictures, int valid,
+                                          const QHash<QString, int> &lastMarked,
+                                          const FolderNames &names)
 {
     QSet<QString> keptBases;
-    QSet<QString> markedBases;
-    for (int i = 0; i < valid; ++i)
-        (pictures[i].Settings == DeletionMark ? markedBases : keptBases)
-            .insert(FileTitle(pictures[i].FilePath));
-    if (markedBases.isEmpty())
-        return {};
-    const QString folder = QFileInfo(pictures[0].FilePath).path();
-    QStringList paths;
-    for (const QString &clip : liveClips(folder)) {
-        const QString base = FileTitle(clip);
-        if (markedBases.contains(base) && !keptBases.contains(base))
-            paths << joinPath(folder, clip);
+    for (int i = 0; i < valid; ++i) {
+        if (pictures[i].Settings != DeletionMark)
+            keptBases.insert(FileTitle(pictures[i].FilePath));
     }
-    return paths;
+    QHash<QString, QStringList> clips;
+    for (const QString &clip : names.clips) {
+        const QString base = FileTitle(clip);
+        if (lastMarked.contains(base) && !keptBases.contains(base))
+            clips[base].append(clip);
+    }
+    return clips;
 }
 
 } // namespace
@@ -130,7 +130,24 @@ DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int co
 {
     DeletionOutcome outcome;
     const int valid = std::clamp(count, 0, int(pictures.size()));
-    const QStringList clips = clipsOfMarked(pictures, valid);
+    QHash<QString, int> lastMarked;
+    for (int i = 0; i < valid; ++i) {
+        if (pictures[i].Settings == DeletionMark)
+            lastMarked.insert(FileTitle(pictures[i].FilePath), i);
+    }
+    if (lastMarked.isEmpty()) {
+        outcome.kept = pictures.mid(0, valid);
+        return outcome;
+    }
+    const QString folder = QFileInfo(pictures[0].FilePath).path();
+    FolderNames &names = outcome.names.emplace(FolderNames::read(folder));
+    const QHash<QString, QStringList> clips = clipsOfMarked(pictures, valid, lastMarked, names);
+    const auto remove = [&](const QString &path, const auto &report) {
+        if (!removeMarkedFile(path, &outcome, report))
+            return false;
+        names.forgetFile(fileNameOf(path));
+        return true;
+    };
     int left = valid;
     for (int i = 0; i < valid; ++i) {
         if (pictures[i].Settings != DeletionMark) {
@@ -146,23 +163,28 @@ DeletionOutcome deleteMarkedPictures(const QList<PictureEntry> &pictures, int co
             outcome.errors.append(SaveError{result.errorNumber, result.error, name, QString(),
                                             position, metaLineCount, pictureCount});
         };
-        if (!removeMarkedFile(path, &outcome, report))
+        if (!remove(path, report))
             continue;
+        const QString thumbnail = thumbnailCacheFile(path);
+        const bool hadThumbnail = entryExists(thumbnail);
         if (const FileResult removed = removeThumbnailFile(path); !removed)
-            report(removed, thumbnailCacheFile(path));
+            report(removed, thumbnail);
+        else if (hadThumbnail && !entryExists(thumbnail))
+            names.thumbnails.remove(fileNameOf(thumbnail));
         // A Live Photo's clip goes the same way as its picture, once no picture of its base
         // name is left.
-        for (const QString &clip : clips) {
-            if (FileTitle(clip) == FileTitle(path) &&
-                std::none_of(pictures.begin() + i + 1, pictures.begin() + valid,
-                             [&](const PictureEntry &later) {
-                                 return later.Settings == DeletionMark &&
-                                        FileTitle(later.FilePath) == FileTitle(path);
-                             }))
-                (void)removeMarkedFile(clip, &outcome, report);
+        const QString base = FileTitle(path);
+        if (lastMarked.value(base) == i) {
+            for (const QString &clip : clips.value(base))
+                (void)remove(joinPath(folder, clip), report);
         }
     }
     return outcome;
+}
+
+FolderNames DeletionOutcome::namesOf(const QString &folder) const
+{
+    return names ? *names : FolderNames::read(folder);
 }
 
 QString DeletionOutcome::deletedReport() const
@@ -243,18 +265,43 @@ QStringList metaLinesFor(const QList<PictureEntry> &pictures)
     return lines;
 }
 
+void FoldedNames::insert(const QString &name)
+{
+    ++m_entries[name.toCaseFolded()];
+}
+
+void FoldedNames::remove(const QString &name)
+{
+    const auto entry = m_entries.find(name.toCaseFolded());
+    if (entry != m_entries.end() && --*entry == 0)
+        m_entries.erase(entry);
+}
+
+bool FoldedNames::contains(const QString &name) const
+{
+    return m_entries.contains(name.toCaseFolded());
+}
+
 FolderNames FolderNames::read(const QString &folder)
 {
-    const auto namesIn = [](const QString &path) {
-        QSet<QString> names;
-        const QDir dir(path);
-        for (const QString &name :
-             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            names.insert(name.toCaseFolded());
-        return names;
-    };
-    return FolderNames{namesIn(folder), namesIn(thumbnailCacheFolder(folder)),
-                       hiddenNames(folder), liveClips(folder)};
+    FolderNames names;
+    const FolderListing listing = listFolder(folder, allKindsPattern());
+    for (const QString &name : listing.entries)
+        names.pictures.insert(name);
+    const QDir mini(thumbnailCacheFolder(folder));
+    for (const QString &name :
+         mini.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names.thumbnails.insert(name);
+    names.locked = hiddenNames(folder);
+    names.clips = liveClips(folder, listing.files);
+    return names;
+}
+
+void FolderNames::forgetFile(const QString &name)
+{
+    pictures.remove(name);
+    locked.remove(name);
+    clips.removeAll(name);
 }
 
 namespace {
@@ -306,8 +353,8 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
         plan.sharedThumbnails.append(thumbnailFileName(base));
     // A temporary name must be free now, and it must not be another file's final name, which
     // the second pass fills while later files still wait under their temporary names.
-    QSet<QString> takenPictures = existing.pictures;
-    QSet<QString> takenThumbnails = existing.thumbnails;
+    FoldedNames takenPictures = existing.pictures;
+    FoldedNames takenThumbnails = existing.thumbnails;
     for (int k = 0; k < files.size(); ++k) {
         const int i = files[k].first;
         const QString &oldName = files[k].second;
@@ -326,7 +373,7 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
                 return !takenPictures.contains(name) &&
                        (name == ownFinal || !finalNames.contains(name));
             });
-        takenPictures.insert(rename.temporaryName.toCaseFolded());
+        takenPictures.insert(rename.temporaryName);
         if (!clip && hasOwnThumbnail(oldName, shared)) {
             rename.oldThumbnail = thumbnailFileName(oldName);
             rename.temporaryThumbnail = firstFreeName(
@@ -335,7 +382,7 @@ SavePlan planSave(const QString &folder, const QList<PictureEntry> &kept, const 
                                             QStringLiteral("tmp"));
                 },
                 [&](const QString &name) { return !takenThumbnails.contains(name); });
-            takenThumbnails.insert(rename.temporaryThumbnail.toCaseFolded());
+            takenThumbnails.insert(rename.temporaryThumbnail);
         }
         rename.settings = clip ? QString() : kept[i].Settings;
         rename.locked = existing.locked.contains(rename.oldName) &&

@@ -22,7 +22,8 @@
 //   2. The prompt "Datei-Prefix:", title "  Name", with proposedPrefix() of the first kept
 //      picture (of the first entry when none is kept); an empty answer ends the save. A
 //      prefix for which checkPrefix() gives an error shows that error and asks again.
-//   3. applySave(planSave(...)): both renaming passes with the thumbnails, the 200 ms pause
+//   3. applySave(planSave(..., outcome.namesOf(folder))) with the deletion's outcome: both
+//      renaming passes with the thumbnails, the 200 ms pause
 //      between them, the metadata file. Pictures takes outcome.pictures, and MetaLines takes
 //      outcome.metaLines when they were written.
 //   4. Every SaveError of steps 1 to 3 in one message box each (vbCritical, title() and
@@ -36,6 +37,7 @@
 #include "meta/pictures.h"
 #include "platform/files.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -68,6 +70,40 @@ struct SaveError
 // Whether the folder holds an entry of that path (a broken symbolic link counts).
 [[nodiscard]] bool entryExists(const QString &path);
 
+// ---- the folder's names -----------------------------------------------------------------
+
+// File names compared without regard to case, as the file systems of memory cards compare
+// them. A name that several entries share (on a file system that tells case) stays until the
+// last of them is removed.
+class FoldedNames
+{
+public:
+    void insert(const QString &name);
+    void remove(const QString &name);
+    [[nodiscard]] bool contains(const QString &name) const;
+
+private:
+    QHash<QString, int> m_entries; // case-folded name: how many entries have it
+};
+
+// The names in the folder, for choosing temporary names that do not exist already: every
+// entry of the folder and of its "Mini", hidden ones too; the names listed in the folder's
+// ".hidden", for carrying each picture's lock over to its new name; and the folder's Live
+// Photo clips (meta/filekinds.h), which follow their pictures. read() lists the folder once
+// and reads each clip's length once; the deletion keeps what it read up to date, so that the
+// whole save lists the folder once.
+struct FolderNames
+{
+    FoldedNames pictures;
+    FoldedNames thumbnails;
+    QSet<QString> locked; // as listed, not case-folded
+    QStringList clips;    // as named, sorted as the lists sort them
+
+    [[nodiscard]] static FolderNames read(const QString &folder);
+    // Takes out the file `name` of the folder, which the save has removed.
+    void forgetFile(const QString &name);
+};
+
 // ---- deleting the marked pictures -------------------------------------------------------
 
 // The outcome of deleting the pictures marked with DeletionMark.
@@ -85,9 +121,15 @@ struct DeletionOutcome
     // One per picture that could not be removed; it stays in the folder under its name.
     QList<SaveError> errors;
 
+    // The folder's names once the marked files are gone, read when a picture was marked (for
+    // the clips that go with it) and kept up to date with what was removed.
+    std::optional<FolderNames> names;
+
     // The save's report of the pictures deleted outright (lines separated by "\r"); "" when
     // every removed picture went to the trash.
     [[nodiscard]] QString deletedReport() const;
+    // The names of `folder`, the pictures' folder, for the plan: `names`, else read now.
+    [[nodiscard]] FolderNames namesOf(const QString &folder) const;
 };
 
 // Removes every marked picture of the first `count` entries: into the desktop's trash
@@ -152,19 +194,6 @@ struct SavePlan
     QStringList sharedThumbnails;
     // The metadata file's lines under the final names; none deletes the file.
     QStringList metaLines;
-};
-
-// The names in the folder, for choosing temporary names that do not exist already: every
-// entry of the folder and of its "Mini", hidden ones too; and the names listed in the folder's
-// ".hidden", for carrying each picture's lock over to its new name.
-struct FolderNames
-{
-    QSet<QString> pictures; // case-folded: file systems of memory cards ignore case
-    QSet<QString> thumbnails;
-    QSet<QString> locked; // as listed, not case-folded
-    QStringList clips;    // the folder's Live Photo clips (liveClips), as named
-
-    [[nodiscard]] static FolderNames read(const QString &folder);
 };
 
 // The metadata file's lines for pictures under the names they have: for each entry that has

@@ -50,17 +50,21 @@ bool isShortVideo(const QString &path)
     return length && *length <= LiveClipMilliseconds;
 }
 
-// The base names of the folder's pictures, hidden ones included.
-QSet<QString> pictureBaseNames(const QString &folder)
+// The base names of the pictures among `names`.
+QSet<QString> pictureBaseNames(const QStringList &names)
 {
     QSet<QString> bases;
-    for (const QString &name : listFiles(folder, picturesPattern(), true))
-        bases.insert(FileTitle(name));
+    for (const QString &name : names) {
+        if (isPicturePath(name))
+            bases.insert(FileTitle(name));
+    }
     return bases;
 }
 
-// The clips among `names`: only videos that share a picture's base name are read at all.
-QSet<QString> clipsAmong(const QString &folder, const QStringList &names)
+// The clips among `names`: only videos that share one of the base names `pictureBases()` gives
+// are read at all, and it is asked only once a video is found.
+template <typename Bases>
+QSet<QString> clipsAmong(const QString &folder, const QStringList &names, const Bases &pictureBases)
 {
     QSet<QString> clips;
     std::optional<QSet<QString>> bases;
@@ -68,11 +72,22 @@ QSet<QString> clipsAmong(const QString &folder, const QStringList &names)
         if (!isVideoPath(name))
             continue;
         if (!bases)
-            bases = pictureBaseNames(folder);
+            bases = pictureBases();
         if (bases->contains(FileTitle(name)) && isShortVideo(joinPath(folder, name)))
             clips.insert(name);
     }
     return clips;
+}
+
+// `names` in their order, restricted to `chosen` or (`keep` false) without them.
+QStringList filtered(const QStringList &names, const QSet<QString> &chosen, bool keep)
+{
+    QStringList result;
+    for (const QString &name : names) {
+        if (chosen.contains(name) == keep)
+            result << name;
+    }
+    return result;
 }
 
 } // namespace
@@ -102,27 +117,16 @@ QString videosPattern()
     return patternOf(VideoExtensions);
 }
 
-QStringList liveClips(const QString &folder)
+QStringList liveClips(const QString &folder, const QStringList &files)
 {
-    const QStringList videos = listFiles(folder, videosPattern(), true);
-    const QSet<QString> clips = clipsAmong(folder, videos);
-    QStringList names;
-    for (const QString &name : videos) {
-        if (clips.contains(name))
-            names << name;
-    }
-    return names;
+    const QSet<QString> clips = clipsAmong(folder, files, [&] { return pictureBaseNames(files); });
+    return filtered(files, clips, true);
 }
 
 QStringList withoutLiveClips(const QString &folder, const QStringList &names)
 {
-    const QSet<QString> clips = clipsAmong(folder, names);
-    if (clips.isEmpty())
-        return names;
-    QStringList kept;
-    for (const QString &name : names) {
-        if (!clips.contains(name))
-            kept << name;
-    }
-    return kept;
+    const QSet<QString> clips = clipsAmong(folder, names, [&] {
+        return pictureBaseNames(listFiles(folder, picturesPattern(), true));
+    });
+    return clips.isEmpty() ? names : filtered(names, clips, false);
 }

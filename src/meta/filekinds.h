@@ -32,8 +32,11 @@
 // The longest video that counts as a picture's motion clip.
 inline constexpr qint64 LiveClipMilliseconds = 3000;
 
-// The names of `folder`'s Live Photo clips (hidden files included, as a locked picture keeps
-// its clip), sorted. A video whose length cannot be read is a video of its own.
-[[nodiscard]] QStringList liveClips(const QString &folder);
+// The Live Photo clips among `files`, the names of `folder`'s files as listFiles() lists them
+// with the hidden ones (as a locked picture keeps its clip), in their order; `files` must hold
+// the pictures as well as the videos, for their base names. Only a video that shares a
+// picture's base name has its length read; one whose length cannot be read is a video of its
+// own.
+[[nodiscard]] QStringList liveClips(const QString &folder, const QStringList &files);
 // `names` (file names in `folder`) without the folder's Live Photo clips, in their order.
 [[nodiscard]] QStringList withoutLiveClips(const QString &folder, const QStringList &names);

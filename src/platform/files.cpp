@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -317,16 +318,33 @@ FileResult fileFailure(int error)
 
 // ---- lists ------------------------------------------------------------------------------
 
-QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
+namespace {
+
+// The wildcards of a pattern list ("*.jpg;*.mpg").
+QStringList nameFilters(const QString &patterns)
 {
-    if (folder.isEmpty())
-        return {};
     QStringList filters = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (QString &filter : filters)
         filter = filter.trimmed();
     filters.removeAll(QString());
+    return filters;
+}
+
+// Whether a listing with QDir::Files (and without QDir::System) holds the entry: a regular
+// file, or a link to anything but a folder that exists.
+bool isListedAsFile(const QFileInfo &entry)
+{
+    return (entry.isFile() || entry.isSymLink()) && entry.exists() && !entry.isDir();
+}
+
+} // namespace
+
+QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
+{
+    if (folder.isEmpty())
+        return {};
     QDir dir(folder);
-    dir.setNameFilters(filters);
+    dir.setNameFilters(nameFilters(patterns));
     dir.setFilter(includeHidden ? QDir::Files | QDir::Hidden : QDir::Files);
     dir.setSorting(QDir::Unsorted);
     QStringList names = dir.entryList();
@@ -337,6 +355,33 @@ QStringList listFiles(const QString &folder, const QString &patterns, bool inclu
     }
     sortNames(names);
     return names;
+}
+
+FolderListing listFolder(const QString &folder, const QString &patterns)
+{
+    FolderListing listing;
+    if (folder.isEmpty())
+        return listing;
+    // The same wildcards as QDir's name filters, made once for the whole folder.
+    QList<QRegularExpression> wildcards;
+    for (const QString &filter : nameFilters(patterns))
+        wildcards.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
+    const auto matches = [&](const QString &name) {
+        return wildcards.isEmpty() ||
+               std::any_of(wildcards.begin(), wildcards.end(),
+                           [&](const QRegularExpression &re) { return re.match(name).hasMatch(); });
+    };
+    QDir dir(folder);
+    dir.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Unsorted);
+    for (const QFileInfo &entry : dir.entryInfoList()) {
+        const QString name = entry.fileName();
+        listing.entries.append(name);
+        if (matches(name) && isListedAsFile(entry))
+            listing.files.append(name);
+    }
+    sortNames(listing.files);
+    return listing;
 }
 
 QStringList listSubfolders(const QString &folder)

@@ -49,6 +49,16 @@ struct [[nodiscard]] FileResult
 [[nodiscard]] QStringList listFiles(const QString &folder, const QString &patterns,
                                     bool includeHidden);
 
+// One reading of `folder` for a caller that needs both lists: every entry (hidden ones,
+// folders, broken links and other special files too), unsorted; and among them the files that
+// listFiles(folder, patterns, true) lists, sorted as it sorts them.
+struct FolderListing
+{
+    QStringList entries;
+    QStringList files;
+};
+[[nodiscard]] FolderListing listFolder(const QString &folder, const QString &patterns);
+
 // The names of the subfolders of `folder` (links to folders included), sorted; hidden
 // folders are left out. An unreadable or missing folder gives an empty list.
 [[nodiscard]] QStringList listSubfolders(const QString &folder);

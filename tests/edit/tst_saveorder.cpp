@@ -457,23 +457,64 @@ void SaveOrderTest::liveClipsFollowTheirPictures()
 }
 
 // Deleting a Live Photo takes its clip into the trash too; a clip whose base name another kept
-// picture still has stays with that one.
+// picture still has stays with that one and is renamed with it. The names the deletion read
+// and kept up to date plan the save exactly as the folder read afresh: a marked picture's name
+// (here one like a temporary name) is free again, one that a kept file has in other letters
+// stays taken.
 void SaveOrderTest::markedPictureTakesItsClip()
 {
     const QList<PictureEntry> entries =
-        makePictureFolder(m_folder, {{"IMG_1.HEIC", QString(DeletionMark)},
+        makePictureFolder(m_folder, {{"TMP003.jpg", ""},
+                                     {"IMG_1.HEIC", QString(DeletionMark)},
+                                     {"TMP001.jpg", QString(DeletionMark)},
                                      {"IMG_2.HEIC", QString(DeletionMark)},
-                                     {"IMG_2.JPG", ""}});
+                                     {"tmp003.JPG", QString(DeletionMark)},
+                                     {"IMG_2.JPG", "Ende", true, true},
+                                     {"b.jpg", ""}});
     QVERIFY(!entries.isEmpty());
     QVERIFY(writeBytes(m_folder + "/IMG_1.MOV", movieBytes(2000, "IMG_1.MOV")));
     QVERIFY(writeBytes(m_folder + "/IMG_2.MOV", movieBytes(2000, "IMG_2.MOV")));
 
     const DeletionOutcome deleted = deleteMarkedPictures(entries, int(entries.size()), 0);
     QVERIFY(deleted.errors.isEmpty());
-    QCOMPARE(deleted.trashed, 3);
+    QCOMPARE(deleted.trashed, 5);
     const QString trash = m_root.filePath("data/Trash/files");
     QCOMPARE(readBytes(trash + "/IMG_1.MOV"), movieBytes(2000, "IMG_1.MOV"));
-    QCOMPARE(folderContents(m_folder).keys(), (QStringList{"IMG_2.JPG", "IMG_2.MOV"}));
+    QCOMPARE(folderContents(m_folder).keys(),
+             (QStringList{".hidden", "IMG_2.JPG", "IMG_2.MOV", "Mini/TMP003.bmp", "Mini/b.bmp",
+                          "TMP003.jpg", "b.jpg"}));
+
+    QVERIFY(deleted.names);
+    const auto plan = [&](const FolderNames &names) {
+        QStringList renames;
+        for (const SaveRename &r : planSave(m_folder, deleted.kept, "Rom", names).renames)
+            renames << QStringList{r.oldName,
+                                   r.temporaryName,
+                                   r.finalName,
+                                   r.oldThumbnail,
+                                   r.temporaryThumbnail,
+                                   r.settings,
+                                   r.locked ? "locked" : "",
+                                   r.clip ? "clip" : ""}
+                           .join('|');
+        return renames;
+    };
+    const QStringList fresh = plan(FolderNames::read(m_folder));
+    QCOMPARE(plan(*deleted.names), fresh);
+    QStringList temporary;
+    for (const QString &rename : fresh)
+        temporary << rename.section('|', 1, 1);
+    QCOMPARE(temporary, (QStringList{"TMP001.jpg", "TMP002.jpg", "TMP003_1.jpg", "TMP002.MOV"}));
+
+    const SaveOutcome outcome =
+        applySave(planSave(m_folder, deleted.kept, "Rom", deleted.namesOf(m_folder)), 0);
+    QVERIFY(outcome.errors.isEmpty());
+    QVERIFY(outcome.complete);
+    QCOMPARE(folderContents(m_folder).keys(),
+             (QStringList{".hidden", "Fotoreel.txt", "Mini/Rom001.bmp", "Mini/Rom003.bmp",
+                          "Rom001.jpg", "Rom002.MOV", "Rom002.jpg", "Rom003.jpg"}));
+    QCOMPARE(readBytes(m_folder + "/Rom002.MOV"), movieBytes(2000, "IMG_2.MOV"));
+    QVERIFY(isHidden(m_folder + "/Rom002.jpg"));
 }
 
 void SaveOrderTest::allMarkedDeletesMetaFile()

@@ -166,7 +166,8 @@ void FileKindsTest::liveClips()
     QVERIFY(setHidden(dir.filePath("IMG_8.jpg"), true));
     QVERIFY(write("IMG_8.mov", movieBytes(1000, "IMG_8.mov"))); // a locked picture's clip
 
-    QCOMPARE(::liveClips(dir.path()), (QStringList{"IMG_1.MOV", "IMG_2.mp4", "IMG_8.mov"}));
+    QCOMPARE(::liveClips(dir.path(), listFiles(dir.path(), allKindsPattern(), true)),
+             (QStringList{"IMG_1.MOV", "IMG_2.mp4", "IMG_8.mov"}));
     const QStringList listed = listFiles(dir.path(), allKindsPattern(), false);
     QCOMPARE(withoutLiveClips(dir.path(), listed),
              (QStringList{"IMG_1.HEIC", "IMG_2.jpg", "IMG_3.JPG", "IMG_3.MOV", "IMG_4.MOV",

@@ -22,6 +22,7 @@ class FilesTest : public QObject
 private slots:
     void listsFiles_data();
     void listsFiles();
+    void listsFolderOnceForBoth();
     void sortsWithoutCase();
     void unreadableFolderGivesEmptyList();
     void leavesOutNamesThatAreNotUtf8();
@@ -92,6 +93,33 @@ void FilesTest::listsFiles()
     QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe.mpg").constData(), 0600), 0);
     QVERIFY(QFile::link(folder + "/gone.jpg", folder + "/broken.jpg"));
     QCOMPARE(listFiles(folder, patterns, includeHidden), names);
+}
+
+// The one reading of a folder gives every entry, and the files exactly as listFiles() lists
+// them with the hidden ones, whatever kind of entry bears a matching name.
+void FilesTest::listsFolderOnceForBoth()
+{
+    const QString folder = freshFolder(m_dir, "once");
+    for (const char *name : {"b.JPG", "A.jpg", "c.mpg", ".g.jpg", "h.jpg", "f.txt"})
+        QVERIFY(writeBytes(folder + "/" + name, "x"));
+    QVERIFY(writeBytes(folder + "/.hidden", "h.jpg\n"));
+    QVERIFY(QDir(folder).mkdir("folder.jpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/pipe.mpg").constData(), 0600), 0);
+    QVERIFY(QFile::link(folder + "/gone.jpg", folder + "/broken.jpg"));
+    QVERIFY(QFile::link(folder + "/A.jpg", folder + "/file-link.jpg"));
+    QVERIFY(QFile::link(folder + "/folder.jpg", folder + "/folder-link.jpg"));
+    QVERIFY(QFile::link(folder + "/pipe.mpg", folder + "/pipe-link.mpg"));
+
+    for (const char *patterns : {"*.jpg;*.mpg", " *.MPG ; ", "*.txt", ""}) {
+        const FolderListing listing = listFolder(folder, patterns);
+        QCOMPARE(listing.files, listFiles(folder, patterns, true));
+        QStringList entries = listing.entries;
+        entries.sort();
+        QCOMPARE(entries, (QStringList{".g.jpg", ".hidden", "A.jpg", "b.JPG", "broken.jpg", "c.mpg",
+                                       "f.txt", "file-link.jpg", "folder-link.jpg", "folder.jpg",
+                                       "h.jpg", "pipe-link.mpg", "pipe.mpg"}));
+    }
+    QCOMPARE(listFolder(folder + "/missing", "").entries, QStringList());
 }
 
 void FilesTest::sortsWithoutCase()
