@@ -48,21 +48,12 @@ struct Timed
     QString command;
 };
 
-// A file made by ffmpeg from these inputs and codec options.
-bool makeWithFfmpeg(const QString &path, const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} +
-                                               arguments + QStringList{path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
-}
-
 // An H.264 video made from an ffmpeg filter graph (lavfi), key frames every ten frames.
 bool makeH264(const QString &path, const QString &graph)
 {
-    return makeWithFfmpeg(path, {"-f", "lavfi", "-i", graph, "-c:v", "libx264", "-preset",
-                                 "veryfast", "-g", "10", "-pix_fmt", "yuv420p"});
+    return runFfmpeg({"-f", "lavfi", "-i", graph, "-c:v", "libx264", "-preset", "veryfast", "-g",
+                      "10", "-pix_fmt", "yuv420p"},
+                     path);
 }
 
 // Three seconds of the test tone in AAC, in an MP4 file; with a red H.264 picture when
@@ -73,7 +64,7 @@ bool makeToneMp4(const QString &path, bool withPicture)
     if (withPicture)
         arguments += {"-f",   "lavfi",   "-i",       "color=c=red:s=320x240:r=25:d=3",
                       "-c:v", "libx264", "-pix_fmt", "yuv420p"};
-    return makeWithFfmpeg(path, arguments + QStringList{"-c:a", "aac"});
+    return runFfmpeg(arguments + QStringList{"-c:a", "aac"}, path);
 }
 
 // Garbles the decoder settings of an MP4's H.264 stream (the SPS and PPS in its avcC box): the
@@ -467,15 +458,16 @@ void TstExportMedia::shapeFollowsAChangeOnTheWay()
     for (const char *part : {"red:4/3", "blue:16/9"}) {
         const QStringList colourAndAspect = QString::fromLatin1(part).split(':');
         const QString path = file(QStringLiteral("part.m2v"));
-        QVERIFY(makeWithFfmpeg(
-            path, {"-f", "lavfi", "-i", "color=c=" + colourAndAspect[0] + ":s=720x576:r=25:d=1",
-                   "-c:v", "mpeg2video", "-aspect", colourAndAspect[1], "-f", "mpeg2video"}));
+        QVERIFY(
+            runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colourAndAspect[0] + ":s=720x576:r=25:d=1",
+                       "-c:v", "mpeg2video", "-aspect", colourAndAspect[1], "-f", "mpeg2video"},
+                      path));
         stream += readBytes(path);
     }
     QVERIFY(writeBytes(file(QStringLiteral("parts.m2v")), stream));
     const QString path = file(QStringLiteral("recording.mpg"));
-    QVERIFY(makeWithFfmpeg(
-        path, {"-r", "25", "-i", file(QStringLiteral("parts.m2v")), "-c", "copy", "-f", "vob"}));
+    QVERIFY(runFfmpeg(
+        {"-r", "25", "-i", file(QStringLiteral("parts.m2v")), "-c", "copy", "-f", "vob"}, path));
     run({{0, openVideo(path)}, {0, "put VIDEO window at 0 0 640 480"}, {0, "play VIDEO"}});
     // 4:3 fills the box; 16:9 comes between black bars above and below.
     const auto shownAt = [&](qint64 ms) {

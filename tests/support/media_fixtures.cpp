@@ -8,15 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-// The folder of this run's media, removed when the process ends.
-QTemporaryDir &cacheDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 bool runFfmpeg(const QStringList &arguments, const QString &output)
 {
     QProcess ffmpeg;
@@ -25,6 +16,15 @@ bool runFfmpeg(const QStringList &arguments, const QString &output)
                                                arguments + QStringList{output});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
            ffmpeg.exitCode() == 0 && QFile(output).size() > 0;
+}
+
+namespace {
+
+// The folder of this run's media, removed when the process ends.
+QTemporaryDir &cacheDir()
+{
+    static QTemporaryDir dir;
+    return dir;
 }
 
 // Makes the file for `key` once, then copies it to `path`.

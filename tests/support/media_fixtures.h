@@ -14,6 +14,9 @@
 #include <QSize>
 #include <QString>
 
+// Runs ffmpeg quietly on `arguments`, writing `output`; whether it made a file that is not empty.
+[[nodiscard]] bool runFfmpeg(const QStringList &arguments, const QString &output);
+
 // An MPEG-1 video in an MPEG program stream (.mpg) at 25 frames per second, with MP2 sound
 // when `withSound`. False when ffmpeg fails.
 [[nodiscard]] bool makeTestVideo(const QString &path, double seconds, QSize size = {320, 240},
