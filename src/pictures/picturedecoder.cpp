@@ -45,6 +45,14 @@ bool readHeader(QImageReader &reader, PictureHeader *header)
     return header->storedSize.isValid() && !header->storedSize.isEmpty();
 }
 
+// A picture of two colours, one bit a pixel. Qt reduces such a picture to a width that is not a
+// multiple of eight with its colours lost, in its readers and in QImage::scaled alike: it is
+// read whole and made a picture of full colour before anything reduces it.
+bool isOneBit(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
+
 // Qt's PNG and WebP readers leave the file's EXIF orientation out; embeddedExifTransformation()
 // then finds it in the whole file, where the block may lie anywhere.
 bool readerIgnoresOrientation(const QImageReader &reader)
@@ -250,7 +258,7 @@ bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &head
             reader.setClipRect(QRect(QPoint(0, 0), scaled * denominator));
             reader.setScaledSize(scaled);
         } else if (!header.isJpeg && reader.supportsOption(QImageIOHandler::ScaledSize) &&
-                   !covers(needed, header.storedSize)) {
+                   !covers(needed, header.storedSize) && !isOneBit(reader.imageFormat())) {
             // Readers that reduce while reading (PNG) hold only the reduced picture.
             scaled = needed;
             reader.setScaledSize(scaled);
@@ -260,6 +268,8 @@ bool PictureDecoder::decodeStored(const QString &path, const PictureHeader &head
             m_decoded = QImage();
         if (!reader.read(&m_decoded))
             return false;
+        if (isOneBit(m_decoded.format()))
+            m_decoded.convertTo(QImage::Format_RGB32);
         m_lastDenominator = denominator;
         return true;
     });

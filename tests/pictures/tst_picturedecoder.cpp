@@ -129,6 +129,7 @@ private slots:
     void embeddedThumbnailWhereItCovers();
     void brokenFileGivesNull_data();
     void brokenFileGivesNull();
+    void twoColoursKeepTheirColours();
 
 private:
     [[nodiscard]] QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -161,6 +162,10 @@ void TestPictureDecoder::initTestCase()
 
     QVERIFY(uprightPicture().save(file("upright.png")));
     QVERIFY(storedForOrientation6().save(file("stored.png")));
+    // Two colours in a one-bit colour table, as graphics programs save a simple drawing.
+    QVERIFY(uprightPicture()
+                .convertToFormat(QImage::Format_Mono, {kRest.rgb(), kCorner.rgb()})
+                .save(file("two-colour.png")));
     for (const QString kind : {"jpg", "webp", "tiff", "bmp", "gif"})
         QVERIFY(convert("upright.png", "upright." + kind));
     for (const QString kind : {"jpg", "png", "webp", "tiff"}) {
@@ -236,6 +241,19 @@ void TestPictureDecoder::embeddedThumbnailWhereItCovers()
     QCOMPARE(decoder.lastUsedThumbnail(), thumbnail);
     const QColor centre = picture.pixelColor(box.width() / 2, box.height() / 2);
     QVERIFY2(nearColour(centre, thumbnail ? kThumbnail : kRest), qPrintable(centre.name()));
+}
+
+void TestPictureDecoder::twoColoursKeepTheirColours()
+{
+    // Reduced to a width that is no multiple of eight, which Qt's reader gets wrong for them.
+    const QImage picture = decodeForBox(file("two-colour.png"), QSize(29, 22));
+    QCOMPARE(picture.width(), 29);
+    const QPoint corner(1, 1);
+    const QPoint rest(picture.width() - 2, picture.height() - 2);
+    QVERIFY2(nearColour(picture.pixelColor(corner), kCorner),
+             qPrintable(picture.pixelColor(corner).name()));
+    QVERIFY2(nearColour(picture.pixelColor(rest), kRest),
+             qPrintable(picture.pixelColor(rest).name()));
 }
 
 void TestPictureDecoder::brokenFileGivesNull_data()
