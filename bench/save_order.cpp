@@ -8,6 +8,7 @@
 // (default 1000 pictures, in a temporary folder under /tmp; give a folder on a memory card to
 // measure that)
 
+#include "ffmpegmedia.h"
 #include "median.h"
 
 #include "edit/saveorder.h"
@@ -88,12 +89,10 @@ std::optional<PhoneMedia> makePhoneMedia(const QString &root)
 {
     const auto make = [&](double seconds) -> std::optional<QByteArray> {
         const QString path = root + QString("/phone-%1.mov").arg(seconds);
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg",
-                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30",
-                      "-t", QString::number(seconds), "-c:v", "mpeg4", path});
         QFile file(path);
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 ||
+        if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t",
+                        QString::number(seconds), "-c:v", "mpeg4", path},
+                       60000) ||
             !file.open(QIODevice::ReadOnly))
             return std::nullopt;
         return file.readAll();

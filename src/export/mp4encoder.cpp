@@ -1,5 +1,6 @@
 #include "export/mp4encoder.h"
 
+#include "platform/atomicfile.h"
 #include "platform/files.h"
 
 #include <QFile>
@@ -79,17 +80,9 @@ struct Output
 int writeToFile(void *opaque, uint8_t *data, int size)
 {
     auto *output = static_cast<Output *>(opaque);
-    int left = size;
-    while (left > 0) {
-        const ssize_t written = ::write(output->fd, data, std::size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0) {
-            output->error = errno;
-            return AVERROR(output->error);
-        }
-        data += written;
-        left -= int(written);
+    if (const int error = writeAll(output->fd, reinterpret_cast<const char *>(data), size)) {
+        output->error = error;
+        return AVERROR(error);
     }
     return size;
 }
@@ -415,9 +408,9 @@ bool Mp4Encoder::addFrame(const QImage &frame, QString *error)
     }
     // The image's pixels as a counted buffer that frees nothing (the image outlives the
     // conversion): without one, the conversion would first copy the whole frame.
-    s.source->buf[0] =
-        av_buffer_create(const_cast<uint8_t *>(image.constBits()), size_t(image.sizeInBytes()),
-                         [](void *, uint8_t *) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    s.source->buf[0] = av_buffer_create(
+        const_cast<uint8_t *>(image.constBits()), size_t(image.sizeInBytes()),
+        [](void *, uint8_t *) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     if (!s.source->buf[0])
         return s.fail(AVERROR(ENOMEM), error);
     s.source->data[0] = s.source->buf[0]->data;

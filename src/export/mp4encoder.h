@@ -26,7 +26,8 @@ public:
     Mp4Encoder(const Mp4Encoder &) = delete;
     Mp4Encoder &operator=(const Mp4Encoder &) = delete;
 
-    // The next frame (of the format's size; Format_RGB32 is taken as it is, others converted).
+    // The next frame, of the format's size: Format_RGB32 and Format_ARGB32_Premultiplied are
+    // taken as they are, others converted.
     [[nodiscard]] bool addFrame(const QImage &frame, QString *error);
     // The next `sampleFrames` frames of stereo interleaved sound.
     [[nodiscard]] bool addSound(const float *stereo, qsizetype sampleFrames, QString *error);

@@ -201,10 +201,7 @@ bool EncodingFile::stopThread(QString *error)
 
 bool EncodingFile::closeSynced(QString *error)
 {
-    const bool synced = ::fsync(m_fd) == 0;
-    int failure = synced ? 0 : errno;
-    if (::close(m_fd) != 0 && failure == 0)
-        failure = errno;
+    const int failure = closeFile(m_fd, true);
     m_fd = -1;
     if (failure != 0 && error)
         *error = QStringLiteral("Das Video ließ sich nicht schreiben: %1")
@@ -265,9 +262,9 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &target, const VideoF
 {
     const QFileInfo info(target);
     QByteArray path;
-    int failure = 0;
+    int failure = EISDIR;
     const int fd = info.fileName().isEmpty()
-                       ? (failure = EISDIR, -1)
+                       ? -1
                        : createUniqueFile(
                              info.absolutePath(), [&] { return temporaryName(info.fileName()); },
                              path, failure);

@@ -48,11 +48,11 @@ FileResult checkTarget(const QByteArray &target, std::optional<mode_t> &mode)
     return FileResult{};
 }
 
-// Writes every byte; 0 or the error number.
-int writeAll(int fd, const QByteArray &bytes)
+} // namespace
+
+int writeAll(int fd, const char *data, qsizetype size)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
+    qsizetype left = size;
     while (left > 0) {
         const ssize_t written = ::write(fd, data, std::size_t(left));
         if (written < 0) {
@@ -66,18 +66,25 @@ int writeAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
+int closeFile(int fd, bool sync)
+{
+    int error = sync && ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+namespace {
+
 // Fills the temporary file and closes it; 0 or the error number.
 int fillTemporary(int fd, const QByteArray &bytes, std::optional<mode_t> mode,
                   WriteDurability durability)
 {
-    int error = writeAll(fd, bytes);
+    int error = writeAll(fd, bytes.constData(), bytes.size());
     if (error == 0 && mode && ::fchmod(fd, *mode) != 0)
         error = errno;
-    if (error == 0 && durability == WriteDurability::Synced && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
+    const int closed = closeFile(fd, error == 0 && durability == WriteDurability::Synced);
+    return error != 0 ? error : closed;
 }
 
 } // namespace

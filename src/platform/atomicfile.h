@@ -57,6 +57,11 @@ enum class WriteDurability
 [[nodiscard]] int createUniqueFile(const QString &folder, const std::function<QString()> &makeName,
                                    QByteArray &path, int &error);
 
+// Writes all `size` bytes of `data` to `fd`, again after an interruption; 0 or the error number.
+[[nodiscard]] int writeAll(int fd, const char *data, qsizetype size);
+// Closes `fd`, after syncing it to the disk when `sync`; 0 or the first error number.
+[[nodiscard]] int closeFile(int fd, bool sync);
+
 // Syncs the entries of `folder` (a rename or a removal in it) to the disk, where the file
 // system can.
 void syncFolder(const QString &folder);
