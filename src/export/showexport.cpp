@@ -24,8 +24,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <unistd.h>
 
 namespace {
@@ -167,16 +167,6 @@ qint64 videoLengthMs(const QString &path)
     return (statedUs > 0 ? statedUs : decoder.scanDataEndUs(path)) / 1000;
 }
 
-// The length a file stands in the show: its own pause, or a video's length.
-qint64 fileShowMs(const Form1 &form, const QString &path, qint64 defaultPauseMs)
-{
-    if (isVideoPath(path)) {
-        const qint64 lengthMs = videoLengthMs(path);
-        return lengthMs > 0 ? lengthMs : defaultPauseMs;
-    }
-    return readShowSettings(form.Dir1->Path(), path).pauseMilliseconds().value_or(defaultPauseMs);
-}
-
 // The show as R=1 starts it. The program's first load starts it itself; a later run (in the
 // same process) leaves the earlier show, which reloads the window, and starts it anew.
 void startShow(Form1 &form, const QStringList &arguments)
@@ -218,20 +208,27 @@ bool useExportScreen(const QTemporaryDir &dir, QSize size)
 
 qint64 estimatedShowMs(const Form1 &form)
 {
-    const qint64 defaultPauseMs = qint64(61 - form.IntS->Value()) * 1000;
+    const int defaultPauseMs = (61 - form.IntS->Value()) * 1000;
     const QString folder = form.Dir1->Path() + '/';
     const EffectFrame frame =
         effectFrame(form.ShowWidth, form.ShowHeight, twipsToPixelsX(form.ShowWidth),
                     twipsToPixelsY(form.ShowHeight));
+    // The settings file once, for every picture's pause and effect.
+    const QStringList settingsLines = readMetaFile(form.Dir1->Path());
     int effectNo = form.EffectNo;
     int effectChoice = form.EffectChoice;
     qint64 total = 0;
     for (int i = 0; i < form.File1->ListCount(); ++i) {
         const QString path = folder + form.File1->List(i);
+        if (isVideoPath(path)) {
+            const qint64 lengthMs = videoLengthMs(path);
+            total += lengthMs > 0 ? lengthMs : defaultPauseMs;
+            continue;
+        }
         // A picture's pause starts with the effect that brings it; a longer effect holds the
         // next tick back until it has finished.
         qint64 effectMs = 0;
-        if (i > 0 && !isVideoPath(path)) {
+        if (i > 0) {
             if (effectChoice != 0)
                 effectNo = effectChoice - 1;
             if (form.Check1->Value() != 1)
@@ -239,10 +236,9 @@ qint64 estimatedShowMs(const Form1 &form)
             effectMs = idealEffectMs(effectNo, frame);
             effectNo = (effectNo + 1) % 26;
         }
-        total += std::max(effectMs, fileShowMs(form, path, defaultPauseMs));
-        if (!isVideoPath(path))
-            effectChoice =
-                readShowSettings(form.Dir1->Path(), path).effectChoice().value_or(effectChoice);
+        const ShowSettings settings = showSettingsFromLines(settingsLines, FileTitle(path));
+        total += std::max(effectMs, qint64(settings.pauseMilliseconds().value_or(defaultPauseMs)));
+        effectChoice = settings.effectChoice().value_or(effectChoice);
     }
     return total;
 }
@@ -344,26 +340,21 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
         media.mixUntil(mixedMs, sound);
         return addSound(why);
     };
+    // The temporary file goes before the line says why.
+    const auto fail = [&](const QString &reason) {
+        video.reset();
+        progress.interrupt();
+        print(stderr, reason + '\n');
+        return 1;
+    };
     const RenderedShow show = renderShow(options.arguments, chosen.size, chosen.fps, hooks);
-    if (show.cancelled) {
-        video.reset();
-        progress.interrupt();
-        print(stderr, QStringLiteral("Abgebrochen: das Video wurde nicht gespeichert.\n"));
-        return 1;
-    }
-    if (!show.complete) {
-        video.reset();
-        progress.interrupt();
-        print(stderr, show.error + '\n');
-        return 1;
-    }
+    if (!show.complete)
+        return fail(show.cancelled
+                        ? QStringLiteral("Abgebrochen: das Video wurde nicht gespeichert.")
+                        : show.error);
     media.finish(show.endMs, FinalFadeMs, sound);
-    if (!addSound(&error) || !video->finish(chosen.overwrite, &error)) {
-        video.reset();
-        progress.interrupt();
-        print(stderr, error + '\n');
-        return 1;
-    }
+    if (!addSound(&error) || !video->finish(chosen.overwrite, &error))
+        return fail(error);
     progress.done(show.endMs);
     print(stdout, QStringLiteral("Gespeichert: %1\n").arg(target));
     return 0;

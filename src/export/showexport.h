@@ -63,5 +63,6 @@ struct RenderedShow
                                       const ShowRenderHooks &hooks);
 
 // The length of the show that the loaded window would play from its first file: each file's
-// pause (a video's length where its header states it) and the ideal length of each effect.
+// pause or the ideal length of the effect that brings it, whichever is longer, and a video's
+// length (as the file states it, else where its data ends).
 [[nodiscard]] qint64 estimatedShowMs(const Form1 &form);
