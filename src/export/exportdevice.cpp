@@ -113,7 +113,6 @@ void ExportDevice::close()
     m_muted = false;
     m_parent = nullptr;
     m_windowRect = QRect();
-    m_windowPut = false;
     m_shownSerial = 0;
     m_shownRect = QRect();
     m_shown = m_spare = QImage();
@@ -188,7 +187,6 @@ QSize ExportDevice::sourceSize() const
 void ExportDevice::setWindowRect(const QRect &rect)
 {
     m_windowRect = rect;
-    m_windowPut = true;
 }
 
 void ExportDevice::followTheClock()
@@ -200,7 +198,7 @@ void ExportDevice::followTheClock()
 
 void ExportDevice::present()
 {
-    if (!m_open || !m_video || !m_parent || !m_windowPut || m_windowRect.isEmpty())
+    if (!m_open || !m_video || !m_parent || m_windowRect.isEmpty())
         return;
     followTheClock();
     if (m_video->frameSerial() == m_shownSerial && m_windowRect == m_shownRect)

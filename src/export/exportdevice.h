@@ -33,8 +33,6 @@ public:
     ExportDevice(Kind kind, ExportMediaContext &context, QObject *parent);
     ~ExportDevice() override;
 
-    [[nodiscard]] Kind kind() const { return m_kind; }
-
     [[nodiscard]] bool open(const QString &path, int parentHandle) override;
     void close() override;
     [[nodiscard]] bool isOpen() const override { return m_open; }
@@ -85,7 +83,6 @@ private:
 
     QPointer<PictureBox> m_parent;
     QRect m_windowRect;
-    bool m_windowPut = false;
     // What the parent box shows, and the frame shown before it (for its pixels).
     quint64 m_shownSerial = 0;
     QRect m_shownRect;

@@ -34,7 +34,7 @@ MediaDevice *ExportMedia::makeDevice(MediaDevice::Kind kind, QObject *parent)
 void ExportMedia::presentVideo()
 {
     for (const QPointer<ExportDevice> &device : m_state->devices)
-        if (device && device->kind() == MediaDevice::Kind::Video)
+        if (device)
             device->present();
 }
 

@@ -19,6 +19,14 @@ AVMediaType mediaType(MediaDecoder::Type type)
     return type == MediaDecoder::Type::Video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
 }
 
+// The demuxer passes over the packets of every stream but `index`.
+void keepOnlyStream(AVFormatContext &format, int index)
+{
+    for (unsigned i = 0; i < format.nb_streams; ++i)
+        if (int(i) != index)
+            format.streams[i]->discard = AVDISCARD_ALL;
+}
+
 AVFormatContext *openFormat(const QString &path)
 {
     // Local files only: a playlist among the videos must not lead the demuxer to the network
@@ -81,10 +89,7 @@ MediaDecoder::Result MediaDecoder::open(const QString &path, Type type, int thre
     if (index < 0 || !decoder)
         return Result::Failed;
     m_stream = m_format->streams[index];
-    // The demuxer passes over the packets of every other stream.
-    for (unsigned i = 0; i < m_format->nb_streams; ++i)
-        if (int(i) != index)
-            m_format->streams[i]->discard = AVDISCARD_ALL;
+    keepOnlyStream(*m_format, index);
     m_codec.reset(avcodec_alloc_context3(decoder));
     m_frame.reset(av_frame_alloc());
     m_packet.reset(av_packet_alloc());
@@ -178,9 +183,7 @@ qint64 MediaDecoder::scanDataEndUs(const QString &path) const
     if (!format || !packet || unsigned(m_stream->index) >= format->nb_streams)
         return 0;
     const int index = m_stream->index;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (int(i) != index)
-            format->streams[i]->discard = AVDISCARD_ALL;
+    keepOnlyStream(*format, index);
     const AVRational timeBase = format->streams[index]->time_base;
     const qint64 start = fileStartUs(*format);
     qint64 end = 0;

@@ -122,7 +122,7 @@ void Timer::countdownDue(qint64 dueNs)
         return;
     }
     // As Qt moves a countdown on: by one interval, or from now when that is past already.
-    const qint64 intervalNs = qint64(scaledMilliseconds(m_interval)) * 1'000'000;
+    const qint64 intervalNs = virtualIntervalNs();
     const qint64 nowNs = VirtualTime::nowNs();
     const qint64 nextNs = dueNs + intervalNs >= nowNs ? dueNs + intervalNs : nowNs + intervalNs;
     m_virtualDueNs = nextNs;
@@ -130,12 +130,17 @@ void Timer::countdownDue(qint64 dueNs)
     tick(true);
 }
 
+qint64 Timer::virtualIntervalNs() const
+{
+    return qint64(scaledMilliseconds(m_interval)) * 1'000'000;
+}
+
 void Timer::armVirtual()
 {
     m_timer.stop();
     m_keptBackDue = false;
     if (m_enabled && m_interval > 0) {
-        m_virtualDueNs = VirtualTime::nowNs() + qint64(scaledMilliseconds(m_interval)) * 1'000'000;
+        m_virtualDueNs = VirtualTime::nowNs() + virtualIntervalNs();
         VirtualTime::setDeadline(this, m_virtualDueNs);
     } else {
         m_virtualDueNs = -1;

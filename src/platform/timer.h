@@ -50,6 +50,8 @@ private:
     // The countdown fell due on the virtual clock at `dueNs`: the next one is armed, then the
     // tick runs.
     void countdownDue(qint64 dueNs);
+    // The countdown on the virtual clock.
+    [[nodiscard]] qint64 virtualIntervalNs() const;
     void armVirtual();
 
     void arm();
