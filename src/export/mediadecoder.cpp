@@ -58,21 +58,6 @@ void MediaDecoder::FormatCloser::operator()(AVFormatContext *format) const
     avformat_close_input(&format);
 }
 
-void MediaDecoder::CodecFreer::operator()(AVCodecContext *codec) const
-{
-    avcodec_free_context(&codec);
-}
-
-void MediaDecoder::FrameFreer::operator()(AVFrame *frame) const
-{
-    av_frame_free(&frame);
-}
-
-void MediaDecoder::PacketFreer::operator()(AVPacket *packet) const
-{
-    av_packet_free(&packet);
-}
-
 MediaDecoder::MediaDecoder() = default;
 MediaDecoder::~MediaDecoder() = default;
 
@@ -179,7 +164,7 @@ qint64 MediaDecoder::scanDataEndUs(const QString &path) const
     if (!m_stream)
         return 0;
     std::unique_ptr<AVFormatContext, FormatCloser> format(openFormat(path));
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    AvPacketPtr packet(av_packet_alloc());
     if (!format || !packet || unsigned(m_stream->index) >= format->nb_streams)
         return 0;
     const int index = m_stream->index;

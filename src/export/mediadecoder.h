@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "export/ffmpegobjects.h"
+
 #include <QString>
 
 #include <memory>
@@ -74,23 +76,11 @@ private:
     {
         void operator()(AVFormatContext *format) const;
     };
-    struct CodecFreer
-    {
-        void operator()(AVCodecContext *codec) const;
-    };
-    struct FrameFreer
-    {
-        void operator()(AVFrame *frame) const;
-    };
-    struct PacketFreer
-    {
-        void operator()(AVPacket *packet) const;
-    };
 
     std::unique_ptr<AVFormatContext, FormatCloser> m_format;
-    std::unique_ptr<AVCodecContext, CodecFreer> m_codec;
-    std::unique_ptr<AVFrame, FrameFreer> m_frame;
-    std::unique_ptr<AVPacket, PacketFreer> m_packet;
+    AvCodecContextPtr m_codec;
+    AvFramePtr m_frame;
+    AvPacketPtr m_packet;
     AVStream *m_stream = nullptr;
     Type m_type = Type::Video;
     qint64 m_fileStartUs = 0;

@@ -1,5 +1,6 @@
 #include "export/mp4encoder.h"
 
+#include "export/ffmpegobjects.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 
@@ -42,18 +43,6 @@ struct FormatContextFree
 {
     void operator()(AVFormatContext *context) const { avformat_free_context(context); }
 };
-struct CodecContextFree
-{
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct FrameFree
-{
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
 struct ScalerFree
 {
     void operator()(SwsContext *scaler) const { sws_freeContext(scaler); }
@@ -66,9 +55,6 @@ struct WriterFree
         avio_context_free(&writer);
     }
 };
-
-using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
 
 // The file the muxer writes, with the error number of the first write that failed.
 struct Output
@@ -130,25 +116,25 @@ struct Mp4Encoder::State
     Output output;
     std::unique_ptr<AVFormatContext, FormatContextFree> container;
     std::unique_ptr<AVIOContext, WriterFree> writer;
-    CodecContext video;
-    CodecContext sound;
+    AvCodecContextPtr video;
+    AvCodecContextPtr sound;
     AVStream *videoStream = nullptr;
     AVStream *soundStream = nullptr;
     std::unique_ptr<SwsContext, ScalerFree> scaler;
-    Frame picture;
+    AvFramePtr picture;
     // The image `picture` was converted from: a show stands still most of the time, and a
     // frame equal to it is not converted again.
     QImage pictureSource;
-    Frame source;
-    Frame soundFrame;
-    std::unique_ptr<AVPacket, PacketFree> packet;
+    AvFramePtr source;
+    AvFramePtr soundFrame;
+    AvPacketPtr packet;
     // Sound that does not fill an AAC frame yet, stereo interleaved.
     std::vector<float> pendingSound;
     int64_t framesSent = 0;
     int64_t soundFramesSent = 0; // in samples per channel
 
     bool fail(int code, QString *error) const;
-    bool newEncoder(CodecContext &context, const char *name, const QString &description,
+    bool newEncoder(AvCodecContextPtr &context, const char *name, const QString &description,
                     QString *error) const;
     bool openStream(AVCodecContext *context, AVDictionary **options, AVStream *&stream,
                     QString *error);
@@ -174,7 +160,7 @@ bool Mp4Encoder::State::fail(int code, QString *error) const
 }
 
 // The context of the encoder `name`, `description` in the error when FFmpeg lacks it.
-bool Mp4Encoder::State::newEncoder(CodecContext &context, const char *name,
+bool Mp4Encoder::State::newEncoder(AvCodecContextPtr &context, const char *name,
                                    const QString &description, QString *error) const
 {
     const AVCodec *codec = avcodec_find_encoder_by_name(name);

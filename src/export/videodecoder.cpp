@@ -75,11 +75,6 @@ void setColours(SwsContext *scaler, const AVFrame &frame)
 
 } // namespace
 
-void VideoDecoder::FrameFreer::operator()(AVFrame *frame) const
-{
-    av_frame_free(&frame);
-}
-
 VideoDecoder::VideoDecoder() = default;
 
 VideoDecoder::~VideoDecoder()

@@ -68,12 +68,8 @@ private:
     [[nodiscard]] bool scale(QSize stored, uchar *pixels, qsizetype stride);
 
     MediaDecoder m_decoder;
-    struct FrameFreer
-    {
-        void operator()(AVFrame *frame) const;
-    };
-    std::unique_ptr<AVFrame, FrameFreer> m_current;
-    std::unique_ptr<AVFrame, FrameFreer> m_next;
+    AvFramePtr m_current;
+    AvFramePtr m_next;
     qint64 m_currentUs = 0;
     qint64 m_nextUs = 0;
     // Moves back to any moment from here on keep the current frame: there is none before it
