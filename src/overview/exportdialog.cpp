@@ -15,11 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <unistd.h>
-
 namespace {
 
 QString g_exportProgram;
@@ -30,16 +25,6 @@ constexpr qsizetype KeptErrorBytes = 16 * 1024;
 constexpr qsizetype LongestLine = 4 * 1024;
 // The lines of standard error a failure shows at most.
 constexpr qsizetype ShownErrorLines = 4;
-
-// The kernel sends the child SIGTERM once this process is gone, however it ended; a child
-// whose parent ended before the request took effect ends at once. Runs in the child between
-// fork and exec: only async-signal-safe calls.
-void endWithParent(pid_t parent)
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent)
-        ::_exit(127);
-}
 
 } // namespace
 
@@ -118,7 +103,7 @@ QString exportFailureText(const QByteArray &standardError, int exitCode,
                           QProcess::ExitStatus status)
 {
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(standardError).split(QRegularExpression("[\r\n]")))
+    for (const QString &line : promptLines(QString::fromUtf8(standardError)))
         if (!line.trimmed().isEmpty())
             lines.append(line.trimmed());
     if (lines.size() > ShownErrorLines)
@@ -170,7 +155,7 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(par
 
     m_child = new QProcess(this);
     m_child->setStandardInputFile(QProcess::nullDevice());
-    m_child->setChildProcessModifier([parentPid = ::getpid()] { endWithParent(parentPid); });
+    endWithThisProcess(*m_child);
     connect(m_child, &QProcess::readyReadStandardOutput, this, &ExportDialog::readOutput);
     connect(m_child, &QProcess::readyReadStandardError, this, &ExportDialog::readErrors);
     connect(m_child, &QProcess::finished, this, &ExportDialog::childFinished);

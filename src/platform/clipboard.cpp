@@ -2,12 +2,12 @@
 
 #include "platform/events.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QFile>
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -34,23 +35,27 @@ class OfferedText : public QMimeData
 public:
     explicit OfferedText(const QString &text) { setText(text); }
     [[nodiscard]] bool wasRead() const { return m_read; }
+    void onRead(std::function<void()> reader) { m_onRead = std::move(reader); }
 
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override
     {
         m_read = true;
+        if (m_onRead)
+            m_onRead();
         return QMimeData::retrieveData(mimeType, type);
     }
 
 private:
     mutable bool m_read = false;
+    std::function<void()> m_onRead;
 };
 
 int copyWaitMs()
 {
     if (g_copyWaitMs >= 0)
         return g_copyWaitMs;
-    return QGuiApplication::platformName() == QLatin1String("wayland") ? ClipboardCopyWaitMs : 0;
+    return isWayland() ? ClipboardCopyWaitMs : 0;
 }
 
 // Lets the events run until the text has been read once or `milliseconds` have passed; the
@@ -58,16 +63,13 @@ int copyWaitMs()
 void waitForFirstRead(const QPointer<OfferedText> &offered, int milliseconds)
 {
     const InputBlocker blocker;
-    QElapsedTimer clock;
-    clock.start();
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!offered || offered->wasRead() || clock.elapsed() >= milliseconds)
-            loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    offered->onRead([&loop] { loop.quit(); });
+    if (!offered->wasRead())
+        loop.exec();
+    if (offered)
+        offered->onRead({});
 }
 
 // Only on X11 does a holder process both work and matter (see the header). Tests that record

@@ -5,8 +5,12 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +54,16 @@ bool runAndWait(const QString &program, const QString &argument)
     const InputBlocker blocker;
     waitWhile([&process] { return process.state() != QProcess::NotRunning; });
     return true;
+}
+
+void endWithThisProcess(QProcess &child)
+{
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    child.setChildProcessModifier([parent = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 }
 
 void endProcess(int exitCode)

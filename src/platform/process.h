@@ -23,6 +23,8 @@
 
 #include <functional>
 
+class QProcess;
+
 // The running program file (its absolute path).
 [[nodiscard]] QString programFilePath();
 
@@ -43,6 +45,11 @@ void restartProgram(const QString &parameters);
 // when it could not be started (then nothing is waited for), true once it has ended, however
 // it ended.
 [[nodiscard]] bool runAndWait(const QString &program, const QString &argument);
+
+// Makes `child` (not started yet) end with this process: the kernel sends it SIGTERM once this
+// process is gone, however it ended, and a child whose parent ended before that took effect
+// ends at once.
+void endWithThisProcess(QProcess &child);
 
 // Ends the process at once with `exitCode` (see above). Returns only under a ProcessRecorder.
 void endProcess(int exitCode = 0);
