@@ -10,10 +10,10 @@
 #include "meta/pictures.h"
 #include "overview/form2.h"
 #include "overview/thumbgrid.h"
+#include "pictures/picturedecoder.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/picturebox.h"
-#include "pictures/picturedecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +119,7 @@ bool Form3::DrawThumbnail(const QString &path)
     Form2 &overview = Form2::instance();
     if (CurrentPicture < 0 || CurrentPicture >= overview.Pic.size())
         return false;
-    const QImage picture = decodeForBox(path, overview.cellDevicePixels());
+    const QImage picture = decodeForBox(path, overview.cellDevicePixels(), Form2::BackgroundColor);
     if (picture.isNull())
         return false;
     overview.paintCellPicture(overview.Pic[CurrentPicture], picture);

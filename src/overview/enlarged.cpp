@@ -11,10 +11,10 @@
 #include "overview/musicpanel.h"
 #include "overview/thumbgrid.h"
 #include "overview/tiptext.h"
+#include "pictures/picturedecoder.h"
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
-#include "pictures/picturedecoder.h"
 
 #include <QCheckBox>
 #include <qdrawutil.h>
@@ -88,10 +88,7 @@ void drawTonImage(QPainter &painter, bool soundOn)
 class TonLook : public QObject
 {
 public:
-    explicit TonLook(QCheckBox *box) : QObject(box), m_box(box)
-    {
-        box->installEventFilter(this);
-    }
+    explicit TonLook(QCheckBox *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -195,7 +192,7 @@ void Form2::drawEnlargedPicture(int index)
     // Decoded straight at the size of Pic3 in device pixels, upright, by the aspect rule.
     const qreal dpr = Pic3->devicePixelRatioF();
     const QSize box = QSize(twipsToPixelsX(Pic3->Width()), twipsToPixelsY(Pic3->Height())) * dpr;
-    const QImage picture = decodeForBox(Pictures[index].FilePath, box);
+    const QImage picture = decodeForBox(Pictures[index].FilePath, box, Pic3->BackColor());
     InfoMode = 1;
     if (picture.isNull())
         return;

@@ -30,12 +30,17 @@ void releaseImage(void *image)
 
 } // namespace
 
-bool isHeifData(const QByteArray &data)
+HeifSignature heifSignature(const QByteArray &data)
 {
+    // The first box of an ISO-BMFF file is "ftyp": a 32-bit size, the type, the main brand.
+    if (data.size() < 12 || data.sliced(4, 4) != "ftyp")
+        return HeifSignature::None;
     initialiseOnce();
     return heif_check_filetype(reinterpret_cast<const uint8_t *>(data.constData()),
                                int(std::min<qsizetype>(data.size(), HeifSignatureBytes))) ==
-           heif_filetype_yes_supported;
+                   heif_filetype_yes_supported
+               ? HeifSignature::Supported
+               : HeifSignature::Possible;
 }
 
 void HeifPicture::ContextDeleter::operator()(heif_context *context) const
