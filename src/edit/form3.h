@@ -59,6 +59,9 @@ public:
     QAction *Msperr = nullptr;
     QAction *Minf = nullptr;
     QAction *Mdate = nullptr;
+    // The folder's pictures and videos dated by the time they were taken
+    // (edit/capturedates.h).
+    QAction *Mcapt = nullptr;
     QMenu *MbearMenu = nullptr;
     QAction *Mbear = nullptr;
     QAction *Mauf = nullptr;
@@ -111,6 +114,7 @@ public:
     void Mfrei_Click();
     void Minf_Click();
     void Mdate_Click();
+    void Mcapt_Click();
     void Mauf_Click();
     void Mprog_Click();
     void Munt_Click();

@@ -160,6 +160,17 @@ void Form2::renewRichTips()
     }
 }
 
+void Form2::renewPlainTips()
+{
+    for (int i = 0; i < PictureCount && i < Pic.size(); ++i) {
+        // A thumbnail not drawn yet has no tip at all; its build gives it the rich one.
+        if (Pic[i]->toolTip().isEmpty())
+            continue;
+        const PictureEntry &entry = Pictures[i];
+        Pic[i]->setToolTip(plainTipText(QFileInfo(entry.FilePath).lastModified(), entry.Settings));
+    }
+}
+
 void Form2::drawLockLine(PictureBox *box)
 {
     box->Line(0, box->ScaleHeight(), box->ScaleWidth(), 0, LockColor);

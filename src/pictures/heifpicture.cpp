@@ -3,6 +3,7 @@
 #include "pictures/picturesizes.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -82,6 +83,24 @@ bool HeifPicture::open(const QString &path)
         return false;
     m_primary.reset(primary);
     return !size().isEmpty();
+}
+
+QByteArray HeifPicture::exifBlock() const
+{
+    if (!m_primary)
+        return {};
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(m_primary.get(), "Exif", &id, 1) < 1)
+        return {};
+    QByteArray data(qsizetype(heif_image_handle_get_metadata_size(m_primary.get(), id)), '\0');
+    if (data.size() < 4 ||
+        heif_image_handle_get_metadata(m_primary.get(), id, data.data()).code != heif_error_Ok)
+        return {};
+    // The item starts with the offset of the TIFF header from the end of that offset.
+    const quint32 offset = qFromBigEndian<quint32>(data.constData());
+    if (offset > quint32(data.size() - 4))
+        return {};
+    return data.sliced(4 + qsizetype(offset));
 }
 
 HeifPicture::Handle HeifPicture::smallestCoveringThumbnail(QSize needed) const

@@ -56,6 +56,10 @@ public:
     // Lets go of the container (open() does so too).
     void close();
 
+    // The EXIF block of the primary image (a TIFF structure, see pictures/exif.h); empty when
+    // it has none or none is open.
+    [[nodiscard]] QByteArray exifBlock() const;
+
     // The primary image's size, upright; empty when none is open.
     [[nodiscard]] QSize size() const;
 

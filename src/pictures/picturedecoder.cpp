@@ -1,6 +1,6 @@
 #include "pictures/picturedecoder.h"
 
-#include "pictures/exiforientation.h"
+#include "pictures/exif.h"
 #include "pictures/picturesizes.h"
 
 #include <QBuffer>

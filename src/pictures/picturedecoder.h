@@ -33,7 +33,7 @@
 //     placement.
 //   - Every other format Qt reads (PNG, WebP, TIFF, BMP, the first frame of a GIF) is decoded
 //     by Qt's reader, reduced while reading where the reader can, turned by the file's EXIF
-//     orientation (pictures/exiforientation.h for PNG and WebP, whose Qt readers ignore it),
+//     orientation (pictures/exif.h for PNG and WebP, whose Qt readers ignore it),
 //     and area-averaged to the placement.
 //
 // Transparency. A picture with an alpha channel (PNG, WebP, GIF, HEIF) is drawn over the

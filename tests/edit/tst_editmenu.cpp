@@ -93,13 +93,26 @@ void EditMenuTest::entries()
     QStringList captions;
     for (QAction *action : edit.Mform->actions())
         captions << (action->isSeparator() ? QString("|") : action->text());
-    QCOMPARE(captions,
-             QStringList({"Bild &vergrößern", "Bild &freigeben", "Bild &sperren", "Datei-&Info",
-                          "&Datum ändern", "Bild &bearbeiten", QString(36, '-'),
-                          "&Titel / Pause / n.Effekt / Musik", "Bild-&Einstellungen anzeigen",
-                          "Bild &löschen", "Änderungen speichern", "|", "Musik bearbeiten",
-                          "Minibilder speichern", "Minibilder löschen", "|", "B&eenden (zurück)",
-                          "|", "Als &Video speichern …"}));
+    QCOMPARE(captions, QStringList({"Bild &vergrößern",
+                                    "Bild &freigeben",
+                                    "Bild &sperren",
+                                    "Datei-&Info",
+                                    "&Datum ändern",
+                                    "&Aufnahmedatum übernehmen",
+                                    "Bild &bearbeiten",
+                                    QString(36, '-'),
+                                    "&Titel / Pause / n.Effekt / Musik",
+                                    "Bild-&Einstellungen anzeigen",
+                                    "Bild &löschen",
+                                    "Änderungen speichern",
+                                    "|",
+                                    "Musik bearbeiten",
+                                    "Minibilder speichern",
+                                    "Minibilder löschen",
+                                    "|",
+                                    "B&eenden (zurück)",
+                                    "|",
+                                    "Als &Video speichern …"}));
     QCOMPARE(edit.MbearMenu->actions(), (QList<QAction *>{edit.Mauf, edit.Mprog}));
     QVERIFY(!edit.Line1->isSeparator());
     QVERIFY(!edit.Line1->isEnabled());

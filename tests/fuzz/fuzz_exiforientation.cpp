@@ -6,7 +6,7 @@
 
 #include "fuzzfolder.h"
 
-#include "pictures/exiforientation.h"
+#include "pictures/exif.h"
 
 #include <QByteArray>
 #include <QtEndian>
