@@ -7,7 +7,6 @@
 #include "platform/filetimes.h"
 #include "support/fixtures.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -50,11 +49,6 @@ namespace {
         arguments << "-metadata"
                   << "creation_time=" + created;
     return run("ffmpeg", arguments << path);
-}
-
-QByteArray digest(const QString &path)
-{
-    return QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha256);
 }
 
 QDateTime local(int year, int month, int day, int hour, int minute, int second)
@@ -185,8 +179,7 @@ void CaptureDatesTest::applyChangesTheDatesAndNoByte()
     QVERIFY(QFile::copy(file("offset.jpg"), folder.filePath("a.jpg")));
     QVERIFY(QFile::copy(file("clip.mp4"), folder.filePath("b.mp4")));
     const QStringList names{"a.jpg", "b.mp4"};
-    const QByteArray before[] = {digest(folder.filePath("a.jpg")),
-                                 digest(folder.filePath("b.mp4"))};
+    const QByteArray before = fileDigest(folder.filePath("a.jpg"));
     const CaptureDatePlan plan = captureDatePlan(folder.path(), names);
     QCOMPARE(plan.changes.size(), 2);
     QVERIFY(QFile::remove(folder.filePath("b.mp4")));
@@ -196,7 +189,7 @@ void CaptureDatesTest::applyChangesTheDatesAndNoByte()
     QCOMPARE(times.lastWriteTime.toMSecsSinceEpoch(),
              atOffset(2026, 7, 14, 18, 30, 5, 7200).toMSecsSinceEpoch());
     QVERIFY(qAbs(times.lastAccessTime.secsTo(QDateTime::currentDateTime())) < 5);
-    QCOMPARE(digest(folder.filePath("a.jpg")), before[0]);
+    QCOMPARE(fileDigest(folder.filePath("a.jpg")), before);
     QVERIFY(captureDatePlan(folder.path(), {"a.jpg"}).changes.isEmpty());
 }
 

@@ -12,7 +12,6 @@
 #include "support/phone_pictures.h"
 #include "support/xwindows.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -26,11 +25,6 @@ namespace {
 const QColor Red(220, 30, 30);
 const QColor Blue(30, 30, 220);
 const QColor Green(30, 200, 30);
-
-QByteArray digest(const QString &path)
-{
-    return QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha256);
-}
 
 } // namespace
 
@@ -66,7 +60,7 @@ void CaptureDatesXvfbTest::datesFromTheBackgroundMenu()
     for (int i = 0; i < 3; ++i) {
         const QString path = folder.filePath(i < 2 ? QString("%1.jpg").arg(i + 1) : "3.heic");
         QVERIFY(setFileTimes(path, copied, copied));
-        before[i] = digest(path);
+        before[i] = fileDigest(path);
     }
 
     installFontSubstitutions();
@@ -104,7 +98,7 @@ void CaptureDatesXvfbTest::datesFromTheBackgroundMenu()
     QCOMPARE(readFileTimes(heic)->lastWriteTime, copied);
     for (int i = 0; i < 3; ++i) {
         const QString path = folder.filePath(i < 2 ? QString("%1.jpg").arg(i + 1) : "3.heic");
-        QCOMPARE(digest(path), before[i]);
+        QCOMPARE(fileDigest(path), before[i]);
     }
 }
 

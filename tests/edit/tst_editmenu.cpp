@@ -15,7 +15,6 @@
 #include "overview/tiptext.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -52,14 +51,6 @@ bool listedInHidden(const QString &folder, const QString &name)
     if (!offset.isEmpty())
         arguments << "-OffsetTimeOriginal=" + offset;
     return runTool("exiftool", arguments << path);
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly)
-               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-               : QByteArray();
 }
 
 // The mnemonic letters of the menu's visible entries, lower case, in menu order.
@@ -466,7 +457,7 @@ void EditMenuTest::captureDates()
     for (int i = 0; i < 3; ++i) {
         const QString path = folder + "/" + QChar('a' + i) + ".jpg";
         QVERIFY(setFileTimes(path, copied, copied));
-        before[i] = digest(path);
+        before[i] = fileDigest(path);
     }
     QVERIFY(fixture().open(folder));
     Form2 &overview = Form2::instance();
@@ -495,7 +486,7 @@ void EditMenuTest::captureDates()
         const QDateTime expected = answer == vbYes ? taken[i] : copied;
         QCOMPARE(readFileTimes(path)->lastWriteTime.toMSecsSinceEpoch(),
                  expected.toMSecsSinceEpoch());
-        QCOMPARE(digest(path), before[i]);
+        QCOMPARE(fileDigest(path), before[i]);
     }
     // The tips follow at once: a's rich one and b's plain one.
     const QDateTime a = (answer == vbYes ? taken[0] : copied).toLocalTime();

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -75,7 +76,7 @@ int fileMode(const QString &path)
 {
     struct stat status = {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
-                                                                       : -1;
+                                                                      : -1;
 }
 
 int countColour(const QImage &image, const QRect &area, const QColor &colour, int tolerance)
@@ -108,6 +109,11 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    return QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha256);
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
