@@ -92,9 +92,13 @@ QByteArray HeifPicture::exifBlock() const
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(m_primary.get(), "Exif", &id, 1) < 1)
         return {};
-    QByteArray data(qsizetype(heif_image_handle_get_metadata_size(m_primary.get(), id)), '\0');
-    if (data.size() < 4 ||
-        heif_image_handle_get_metadata(m_primary.get(), id, data.data()).code != heif_error_Ok)
+    // Far more than any camera writes: a file that claims more is not believed.
+    constexpr std::size_t MaxExifBytes = 16 * 1024 * 1024;
+    const std::size_t size = heif_image_handle_get_metadata_size(m_primary.get(), id);
+    if (size < 4 || size > MaxExifBytes)
+        return {};
+    QByteArray data(qsizetype(size), '\0');
+    if (heif_image_handle_get_metadata(m_primary.get(), id, data.data()).code != heif_error_Ok)
         return {};
     // The item starts with the offset of the TIFF header from the end of that offset.
     const quint32 offset = qFromBigEndian<quint32>(data.constData());
