@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (length && *length < 0)
         ruleBroken("a stated length is not negative", QString::number(*length));
     const std::optional<QDateTime> created = movieCreationTime(path);
-    if (created && (!created->isValid() || created->date().year() < 1904 ||
-                    created->date().year() > 9999))
+    if (created &&
+        (!created->isValid() || created->date().year() < 1904 || created->date().year() > 9999))
         ruleBroken("a stated creation time lies from 1904 to 9999", created->toString());
     return 0;
 }
