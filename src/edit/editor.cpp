@@ -111,8 +111,8 @@ void Form3::Mprog_Click()
     const QString settings = SettingsFileForWriting();
     if (const FileResult written = WritePrivateProfileString("Prog", "Name", EditorPath, settings);
         !written)
-        MsgBox("Das Programm lässt sich nicht in den Einstellungen speichern:\r" + settings + "\r" +
-                   written.error,
+        MsgBox("Das Programm lässt sich nicht in den Einstellungen speichern:\r" + settings +
+                   "\r" + written.error,
                vbExclamation, "  Bearbeiten");
     Mauf_Click();
 }

@@ -14,11 +14,13 @@
 // entries react to either mouse button; Mab is the default entry, shown bold.
 //
 // The commands (edit/editcommands.cpp, edit/editor.cpp, edit/filedates.cpp) work on
-// Pictures[CurrentPicture] and its thumbnail Form2::Pic[CurrentPicture]; Mcapt, offered on a
-// thumbnail and on the background of a writable folder, dates every picture and video of the
-// folder by its capture time (edit/capturedates.h) after asking, and renews the tooltips. Locking,
-// freeing, the external editor and file dates change files at once; settings, deletion marks and
-// the order stay in Pictures until the save (SaveOrder). Mab always restarts the program.
+// Pictures[CurrentPicture] and its thumbnail Form2::Pic[CurrentPicture]. Locking, freeing,
+// the external editor and file dates change files at once; settings, deletion marks and the
+// order stay in Pictures until the save (SaveOrder). Mab always restarts the program.
+//
+// Mcapt, offered on a thumbnail and on the background of a writable folder, dates every
+// picture and video of the folder by its capture time (edit/capturedates.h) once the user
+// agrees, and renews the tooltips.
 //
 // The external editor (edit/editor.cpp) gets the picture's path as its one argument, never
 // through a shell. While it runs the overview is hidden and the program goes on running its

@@ -85,8 +85,8 @@ bool hasPlannedThumbnails(const SaveRename &names)
         return true;
     if (names.clip)
         return false;
-    return names.oldThumbnail == thumbnailFileName(names.oldName) && isPlainName(temporary) &&
-           !temporary.startsWith(QLatin1Char('.')) &&
+    return names.oldThumbnail == thumbnailFileName(names.oldName) &&
+           isPlainName(temporary) && !temporary.startsWith(QLatin1Char('.')) &&
            temporary.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive);
 }
 

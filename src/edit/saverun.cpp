@@ -136,8 +136,8 @@ QString SaveRun::stopNote() const
     const auto waiting = std::count(m_at.begin(), m_at.end(), JournalPlace::Temporary);
     if (waiting == 0)
         return QStringLiteral("Das Speichern wurde abgebrochen; keine Datei wurde umbenannt.");
-    const int first =
-        int(std::find(m_at.begin(), m_at.end(), JournalPlace::Temporary) - m_at.begin());
+    const int first = int(std::find(m_at.begin(), m_at.end(), JournalPlace::Temporary) -
+                          m_at.begin());
     return QStringLiteral("Das Speichern wurde abgebrochen: %1 von %2 Dateien tragen noch "
                           "einen vorläufigen Namen (wie „%3“). Das Speichern wird "
                           "abgeschlossen, wenn die Übersicht den Ordner wieder öffnet.")

@@ -10,10 +10,10 @@
 #include "meta/pictures.h"
 #include "overview/form2.h"
 #include "overview/thumbgrid.h"
-#include "pictures/picturedecoder.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/picturebox.h"
+#include "pictures/picturedecoder.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "meta/filekinds.h"
 #include "overview/thumbgrid.h"
-#include "pictures/picturedecoder.h"
 #include "platform/files.h"
+#include "pictures/picturedecoder.h"
 
 #include <QFileInfo>
 #include <QImageReader>

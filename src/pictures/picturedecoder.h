@@ -27,10 +27,11 @@
 //     (thumbnails of large pictures) the reduced picture is brought down by area averaging.
 //     CMYK JPEGs and files too large to be read into memory whole go through Qt's reader at
 //     the same reduction.
-//   - HEIF files (HEIC, AVIF) are decoded by libheif (pictures/heifpicture.h): the embedded
-//     thumbnail where it covers the placement, else the primary image, upright by the file's
-//     own transformations and never by its EXIF orientation, then area-averaged to the
-//     placement.
+//   - HEIF files (HEIC, AVIF, and every other ISO-BMFF file in which libheif finds a
+//     primary image, whatever its main brand: pictures/heifpicture.h) are decoded by libheif:
+//     the embedded thumbnail where it covers the placement, else the primary image, upright by
+//     the file's own transformations and never by its EXIF orientation, then area-averaged to
+//     the placement.
 //   - Every other format Qt reads (PNG, WebP, TIFF, BMP, the first frame of a GIF) is decoded
 //     by Qt's reader, reduced while reading where the reader can, turned by the file's EXIF
 //     orientation (pictures/exif.h for PNG and WebP, whose Qt readers ignore it),

@@ -131,7 +131,7 @@ void OverviewPlanTest::tipText_data()
         << "/p/Bild.MPG"
         << "Am Strand *P=4" << head + "\r[Video]\rPause:4s    ";
     QTest::newRow("a phone's video too") << "/p/Bild.mov"
-                                         << "Am Strand" << head + "\r[Video]";
+                                          << "Am Strand" << head + "\r[Video]";
     QTest::newRow("a PNG shows its subtitle") << "/p/Bild.png"
                                               << "Am Strand" << head + "\rAm Strand";
 }

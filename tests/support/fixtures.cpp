@@ -76,7 +76,7 @@ int fileMode(const QString &path)
 {
     struct stat status = {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
-                                                                      : -1;
+                                                                       : -1;
 }
 
 int countColour(const QImage &image, const QRect &area, const QColor &colour, int tolerance)
