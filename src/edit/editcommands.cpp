@@ -2,9 +2,11 @@
 // date, the deletion mark, the music panel, saving and ending the editing.
 
 #include "app/module1.h"
+#include "edit/capturedates.h"
 #include "edit/filedates.h"
 #include "edit/form3.h"
 #include "edit/thumbfiles.h"
+#include "meta/filekinds.h"
 #include "meta/pictures.h"
 #include "overview/form2.h"
 #include "overview/musicpanel.h"
@@ -14,11 +16,13 @@
 #include "platform/blocktransfer.h"
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/picturebox.h"
 #include "platform/properties.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <vector>
@@ -26,6 +30,23 @@
 namespace {
 
 const QColor DeletionColor(255, 0, 0);
+const QString CaptureTitle = " Aufnahmedatum übernehmen";
+// The most file names a message lists; the rest are counted.
+constexpr int MaxNamesListed = 15;
+
+// The message naming the files whose dates could not be changed.
+QString unchangedFilesText(const QStringList &paths)
+{
+    QString text =
+        paths.size() == 1
+            ? QString("Das Datum dieser Datei lässt sich nicht ändern:")
+            : QString("Das Datum dieser %1 Dateien lässt sich nicht ändern:").arg(paths.size());
+    for (const QString &path : paths.mid(0, MaxNamesListed))
+        text += '\r' + QFileInfo(path).fileName();
+    if (paths.size() > MaxNamesListed)
+        text += QString("\r… und %1 weitere").arg(paths.size() - MaxNamesListed);
+    return text;
+}
 
 } // namespace
 
@@ -197,4 +218,48 @@ void Form3::Mdate_Click()
         return;
     }
     overview.Pic[index]->setToolTip(text);
+}
+
+void Form3::Mcapt_Click()
+{
+    Form2 &overview = Form2::instance();
+    if (!overview.isVisible() || FolderWritable != 1)
+        return;
+    const quint64 generation = overview.generation();
+    CaptureDatePlan plan;
+    {
+        // Reading the headers of a large folder on a memory card takes a while: the window
+        // repaints meanwhile, and the user's input waits until the question.
+        const InputBlocker blocker;
+        QElapsedTimer slice;
+        slice.start();
+        plan =
+            captureDatePlan(PictureFolder, listFiles(PictureFolder, allKindsPattern(), true), [&] {
+                if (slice.elapsed() > 20) {
+                    DoEvents();
+                    slice.restart();
+                }
+                return overview.isCurrent(generation);
+            });
+    }
+    if (!overview.isCurrent(generation))
+        return;
+    const int count = int(plan.changes.size());
+    if (count == 0) {
+        MsgBox(plan.dated == 0 ? "Keine Datei dieses Ordners trägt ein Aufnahmedatum."
+                               : "Alle Dateien tragen ihr Aufnahmedatum schon als Datum.",
+               vbInformation, CaptureTitle);
+        return;
+    }
+    const QString question =
+        count == 1 ? QString("1 Datei erhält ihr Aufnahmedatum. Fortfahren?")
+                   : QString("%1 Dateien erhalten ihr Aufnahmedatum. Fortfahren?").arg(count);
+    if (MsgBox(question, vbYesNo | vbQuestion | vbDefaultButton1, CaptureTitle) != vbYes ||
+        !overview.isCurrent(generation))
+        return;
+    const QStringList failed = applyCaptureDates(plan.changes);
+    overview.renewRichTips();
+    overview.renewPlainTips();
+    if (!failed.isEmpty())
+        MsgBox(unchangedFilesText(failed), vbExclamation, CaptureTitle);
 }

@@ -115,6 +115,7 @@ void Form3::buildMenu()
     Msperr = item("Bild &sperren");
     Minf = item("Datei-&Info");
     Mdate = item("&Datum ändern");
+    Mcapt = item("&Aufnahmedatum übernehmen");
     MbearMenu = Mform->addMenu("Bild &bearbeiten");
     Mbear = MbearMenu->menuAction();
     Mauf = MbearMenu->addAction("Programm starten");
@@ -194,6 +195,7 @@ void Form3::connectCommands()
     on(Mfrei, &Form3::Mfrei_Click);
     on(Minf, &Form3::Minf_Click);
     on(Mdate, &Form3::Mdate_Click);
+    on(Mcapt, &Form3::Mcapt_Click);
     on(Mauf, &Form3::Mauf_Click);
     on(Mprog, &Form3::Mprog_Click);
     on(Munt, &Form3::Munt_Click);
@@ -223,6 +225,8 @@ QAction *Form3::action(MenuItem item) const
         return Minf;
     case MenuItem::Mdate:
         return Mdate;
+    case MenuItem::Mcapt:
+        return Mcapt;
     case MenuItem::Mbear:
         return Mbear;
     case MenuItem::Mauf:

@@ -18,6 +18,10 @@
 // the external editor and file dates change files at once; settings, deletion marks and the
 // order stay in Pictures until the save (SaveOrder). Mab always restarts the program.
 //
+// Mcapt, offered on a thumbnail and on the background of a writable folder, dates every
+// picture and video of the folder by its capture time (edit/capturedates.h) once the user
+// agrees, and renews the tooltips.
+//
 // The external editor (edit/editor.cpp) gets the picture's path as its one argument, never
 // through a shell. While it runs the overview is hidden and the program goes on running its
 // events but drops the user's input (runAndWait, platform/process.h). The picture's last-write
@@ -59,6 +63,9 @@ public:
     QAction *Msperr = nullptr;
     QAction *Minf = nullptr;
     QAction *Mdate = nullptr;
+    // The folder's pictures and videos dated by the time they were taken
+    // (edit/capturedates.h).
+    QAction *Mcapt = nullptr;
     QMenu *MbearMenu = nullptr;
     QAction *Mbear = nullptr;
     QAction *Mauf = nullptr;
@@ -111,6 +118,7 @@ public:
     void Mfrei_Click();
     void Minf_Click();
     void Mdate_Click();
+    void Mcapt_Click();
     void Mauf_Click();
     void Mprog_Click();
     void Munt_Click();

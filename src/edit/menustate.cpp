@@ -19,9 +19,11 @@ MenuPlan thumbnailMenuPlan(const ThumbnailFacts &facts)
     MenuPlan plan;
     set(plan.visible, {Minf, Mvor, Mmin}, true);
     if (!facts.folderWritable)
-        set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Msperr, Mdate, Mmusi, MminL, Mmin}, false);
+        set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Msperr, Mdate, Mcapt, Mmusi, MminL, Mmin},
+            false);
     else
-        set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Msperr, Mdate, Line1, Mmusi, MminL}, true);
+        set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Msperr, Mdate, Mcapt, Line1, Mmusi, MminL},
+            true);
     const bool settingsOffered = !isVideoPath(facts.path) && facts.folderWritable;
     set(plan.visible, {Munt, Mbear}, settingsOffered);
     set(plan.visible, {Line4, Mvideo}, false);
@@ -35,11 +37,12 @@ MenuPlan thumbnailMenuPlan(const ThumbnailFacts &facts)
     return plan;
 }
 
-MenuPlan backgroundMenuPlan()
+MenuPlan backgroundMenuPlan(bool folderWritable)
 {
     using enum MenuItem;
     MenuPlan plan;
     set(plan.visible, {Mauf, Mbear, Mdel, Mfrei, Minf, Msperr, Mvor, Munt, Line1, Mdate}, false);
+    set(plan.visible, {Mcapt}, folderWritable);
     set(plan.visible, {Line4, Mvideo}, true);
     return plan;
 }

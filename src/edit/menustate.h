@@ -17,6 +17,7 @@ enum class MenuItem
     Msperr,
     Minf,
     Mdate,
+    Mcapt,
     Mbear,
     Mauf,
     Line1,
@@ -61,9 +62,10 @@ struct ThumbnailFacts
 // of the whole folder: it is not offered here.
 [[nodiscard]] MenuPlan thumbnailMenuPlan(const ThumbnailFacts &facts);
 
-// The pop-up on the window's background: every entry about one picture is hidden; at its end,
-// below a separator, the show is offered as a video file.
-[[nodiscard]] MenuPlan backgroundMenuPlan();
+// The pop-up on the window's background: every entry about one picture is hidden; the capture
+// dates, a command on the whole folder, are offered as on a thumbnail, only in a writable
+// folder; at its end, below a separator, the show is offered as a video file.
+[[nodiscard]] MenuPlan backgroundMenuPlan(bool folderWritable);
 
 // The plan's result on a set of states: true for each entry the plan turns on last, false for
 // each it turns off last, `before` for the rest. For tests and for reasoning about a plan.

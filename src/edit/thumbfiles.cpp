@@ -119,7 +119,7 @@ bool Form3::DrawThumbnail(const QString &path)
     Form2 &overview = Form2::instance();
     if (CurrentPicture < 0 || CurrentPicture >= overview.Pic.size())
         return false;
-    const QImage picture = decodeForBox(path, overview.cellDevicePixels());
+    const QImage picture = decodeForBox(path, overview.cellDevicePixels(), Form2::BackgroundColor);
     if (picture.isNull())
         return false;
     overview.paintCellPicture(overview.Pic[CurrentPicture], picture);

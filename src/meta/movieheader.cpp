@@ -73,12 +73,25 @@ std::optional<Box> findBox(QFile &file, qint64 from, qint64 limit, const char *t
     return std::nullopt;
 }
 
-// The duration of a movie header's content in milliseconds.
-std::optional<qint64> mvhdMilliseconds(QFile &file, const Box &mvhd)
+// The first bytes of the movie header's content (its version, times, scale and duration);
+// empty when the file has none.
+QByteArray movieHeader(const QString &path)
 {
-    if (!file.seek(mvhd.payload))
-        return std::nullopt;
-    const QByteArray data = file.read(std::min<qint64>(mvhd.end - mvhd.payload, 32));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return {};
+    const std::optional<Box> moov = findBox(file, 0, file.size(), "moov");
+    if (!moov)
+        return {};
+    const std::optional<Box> mvhd = findBox(file, moov->payload, moov->end, "mvhd");
+    if (!mvhd || !file.seek(mvhd->payload))
+        return {};
+    return file.read(std::min<qint64>(mvhd->end - mvhd->payload, 32));
+}
+
+// The duration of a movie header's content in milliseconds.
+std::optional<qint64> mvhdMilliseconds(const QByteArray &data)
+{
     if (data.isEmpty())
         return std::nullopt;
     const bool wide = data[0] == 1; // version 1: 64-bit times and duration
@@ -103,15 +116,21 @@ std::optional<qint64> mvhdMilliseconds(QFile &file, const Box &mvhd)
 
 std::optional<qint64> movieHeaderMilliseconds(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    return mvhdMilliseconds(movieHeader(path));
+}
+
+std::optional<QDateTime> movieCreationTime(const QString &path)
+{
+    const QByteArray data = movieHeader(path);
+    // After the version and three bytes of flags: 32-bit seconds, or 64-bit in version 1.
+    const bool wide = !data.isEmpty() && data[0] == 1;
+    if (data.size() < (wide ? 12 : 8))
         return std::nullopt;
-    const qint64 size = file.size();
-    const std::optional<Box> moov = findBox(file, 0, size, "moov");
-    if (!moov)
+    const quint64 seconds = wide ? qFromBigEndian<quint64>(data.constData() + 4)
+                                 : qFromBigEndian<quint32>(data.constData() + 4);
+    // Zero states no time; anything past the year 9999 is no time either.
+    constexpr quint64 Latest = 254'000'000'000;
+    if (seconds == 0 || seconds > Latest)
         return std::nullopt;
-    const std::optional<Box> mvhd = findBox(file, moov->payload, moov->end, "mvhd");
-    if (!mvhd)
-        return std::nullopt;
-    return mvhdMilliseconds(file, *mvhd);
+    return QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(seconds));
 }

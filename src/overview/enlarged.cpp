@@ -195,7 +195,7 @@ void Form2::drawEnlargedPicture(int index)
     // Decoded straight at the size of Pic3 in device pixels, upright, by the aspect rule.
     const qreal dpr = Pic3->devicePixelRatioF();
     const QSize box = QSize(twipsToPixelsX(Pic3->Width()), twipsToPixelsY(Pic3->Height())) * dpr;
-    const QImage picture = decodeForBox(Pictures[index].FilePath, box);
+    const QImage picture = decodeForBox(Pictures[index].FilePath, box, Pic3->BackColor());
     InfoMode = 1;
     if (picture.isNull())
         return;

@@ -272,7 +272,8 @@ void Form2::Form_MouseDown(int button, const QPoint &globalPosition)
     if (button != vbButton(Qt::RightButton))
         return;
     Form3 &edit = Form3::instance();
-    edit.applyMenuPlan(backgroundMenuPlan());
+    // The capture dates wait for the end of the build, whose tips carry the dates it read.
+    edit.applyMenuPlan(backgroundMenuPlan(FolderWritable == 1 && BuildDone == 1));
     edit.PopupMenu(globalPosition);
 }
 

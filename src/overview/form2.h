@@ -94,6 +94,9 @@ public:
     // After the pictures got new names (a save): every thumbnail that still has its rich
     // tooltip gets it anew from the name, date and Settings its picture has now.
     void renewRichTips();
+    // After the files got new dates: every thumbnail that shows its plain tooltip gets it anew
+    // from the date and Settings its picture has now.
+    void renewPlainTips();
 
     // --- The show as a video file (overview/saveasvideo.cpp, overview/exportdialog.h) -----
     // The background menu's "Als Video speichern …": asks for the file, then runs the export

@@ -39,7 +39,7 @@ namespace {
 
 // The work of one file, as a worker does it.
 Thumbnail loadThumbnail(int index, const QString &path, bool hidden, bool cacheable,
-                        QSize cellDevicePixels)
+                        QSize cellDevicePixels, const QColor &background)
 {
     Thumbnail thumbnail;
     thumbnail.index = index;
@@ -63,7 +63,7 @@ Thumbnail loadThumbnail(int index, const QString &path, bool hidden, bool cachea
         thread_local PictureDecoder decoder;
         // The pool's workers already use every core.
         decoder.setDecodingThreads(0);
-        thumbnail.image = decoder.decodeForBox(path, cellDevicePixels);
+        thumbnail.image = decoder.decodeForBox(path, cellDevicePixels, background);
     } else {
         thumbnail.source = Thumbnail::Source::Video;
     }
@@ -72,7 +72,8 @@ Thumbnail loadThumbnail(int index, const QString &path, bool hidden, bool cachea
 
 } // namespace
 
-void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
+void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels,
+                            const QColor &background)
 {
     cancel();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -89,21 +90,23 @@ void ThumbnailLoader::start(const QStringList &paths, QSize cellDevicePixels)
         }
         const bool hidden = isHiddenName(info.fileName(), listed);
         const bool cacheable = hasOwnThumbnail(paths[i], shared);
-        m_pool->start([this, cancelled, i, path = paths[i], hidden, cacheable, cellDevicePixels] {
-            if (cancelled->load())
-                return;
-            Thumbnail thumbnail = loadThumbnail(i, path, hidden, cacheable, cellDevicePixels);
-            if (cancelled->load())
-                return;
-            // The loader outlives every worker (its destructor waits for them), and a queued
-            // call whose context object is gone is dropped.
-            QMetaObject::invokeMethod(
-                this,
-                [this, cancelled, thumbnail = std::move(thumbnail)] {
-                    if (!cancelled->load() && onReady)
-                        onReady(thumbnail);
-                },
-                Qt::QueuedConnection);
-        });
+        m_pool->start(
+            [this, cancelled, i, path = paths[i], hidden, cacheable, cellDevicePixels, background] {
+                if (cancelled->load())
+                    return;
+                Thumbnail thumbnail =
+                    loadThumbnail(i, path, hidden, cacheable, cellDevicePixels, background);
+                if (cancelled->load())
+                    return;
+                // The loader outlives every worker (its destructor waits for them), and a queued
+                // call whose context object is gone is dropped.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, cancelled, thumbnail = std::move(thumbnail)] {
+                        if (!cancelled->load() && onReady)
+                            onReady(thumbnail);
+                    },
+                    Qt::QueuedConnection);
+            });
     }
 }

@@ -21,6 +21,7 @@
 // middle of a file finish it unseen. The destructor cancels and waits for them, so no worker
 // outlives the loader.
 
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
@@ -59,9 +60,9 @@ public:
     explicit ThumbnailLoader(QObject *parent);
     ~ThumbnailLoader() override;
 
-    // Loads `paths` (index i is paths[i]) for cells of `cellDevicePixels`; a running load is
-    // cancelled first.
-    void start(const QStringList &paths, QSize cellDevicePixels);
+    // Loads `paths` (index i is paths[i]) for cells of `cellDevicePixels` whose background is
+    // `background` (a transparent picture is laid onto it); a running load is cancelled first.
+    void start(const QStringList &paths, QSize cellDevicePixels, const QColor &background);
     void cancel();
 
     std::function<void(const Thumbnail &)> onReady;

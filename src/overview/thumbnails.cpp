@@ -59,7 +59,7 @@ void Form2::startDrawing()
     m_building = true;
     m_nextToDraw = 0;
     m_ready.clear();
-    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels());
+    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), BackgroundColor);
     if (PictureCount == 0)
         finishBuild();
 }
@@ -157,6 +157,17 @@ void Form2::renewRichTips()
         const QString &path = Pictures[i].FilePath;
         Tips->setToolText(
             Pic[i], thumbnailTipText(path, QFileInfo(path).lastModified(), Pictures[i].Settings));
+    }
+}
+
+void Form2::renewPlainTips()
+{
+    for (int i = 0; i < PictureCount && i < Pic.size(); ++i) {
+        // A thumbnail not drawn yet has no tip at all; its build gives it the rich one.
+        if (Pic[i]->toolTip().isEmpty())
+            continue;
+        const PictureEntry &entry = Pictures[i];
+        Pic[i]->setToolTip(plainTipText(QFileInfo(entry.FilePath).lastModified(), entry.Settings));
     }
 }
 

@@ -149,7 +149,7 @@ bool Form1::showPicturePreview(quint64 generation)
     const qreal dpr = Pic1->devicePixelRatioF();
     const QSize box(twipsToPixelsX(PreviewW), twipsToPixelsY(PreviewH));
     PictureDecoder decoder;
-    QImage picture = decoder.decodeForBox(CurrentFile, box * dpr);
+    QImage picture = decoder.decodeForBox(CurrentFile, box * dpr, Pic2->BackColor());
     picture.setDevicePixelRatio(dpr);
     Pic1->setPicture(picture);
     Pic2->setPicture(QImage());

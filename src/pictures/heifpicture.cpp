@@ -3,6 +3,7 @@
 #include "pictures/picturesizes.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -30,12 +31,17 @@ void releaseImage(void *image)
 
 } // namespace
 
-bool isHeifData(const QByteArray &data)
+HeifSignature heifSignature(const QByteArray &data)
 {
+    // The first box of an ISO-BMFF file is "ftyp": a 32-bit size, the type, the main brand.
+    if (data.size() < 12 || data.sliced(4, 4) != "ftyp")
+        return HeifSignature::None;
     initialiseOnce();
     return heif_check_filetype(reinterpret_cast<const uint8_t *>(data.constData()),
                                int(std::min<qsizetype>(data.size(), HeifSignatureBytes))) ==
-           heif_filetype_yes_supported;
+                   heif_filetype_yes_supported
+               ? HeifSignature::Supported
+               : HeifSignature::Possible;
 }
 
 void HeifPicture::ContextDeleter::operator()(heif_context *context) const
@@ -77,6 +83,28 @@ bool HeifPicture::open(const QString &path)
         return false;
     m_primary.reset(primary);
     return !size().isEmpty();
+}
+
+QByteArray HeifPicture::exifBlock() const
+{
+    if (!m_primary)
+        return {};
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(m_primary.get(), "Exif", &id, 1) < 1)
+        return {};
+    // Far more than any camera writes: a file that claims more is not believed.
+    constexpr std::size_t MaxExifBytes = 16 * 1024 * 1024;
+    const std::size_t size = heif_image_handle_get_metadata_size(m_primary.get(), id);
+    if (size < 4 || size > MaxExifBytes)
+        return {};
+    QByteArray data(qsizetype(size), '\0');
+    if (heif_image_handle_get_metadata(m_primary.get(), id, data.data()).code != heif_error_Ok)
+        return {};
+    // The item starts with the offset of the TIFF header from the end of that offset.
+    const quint32 offset = qFromBigEndian<quint32>(data.constData());
+    if (offset > quint32(data.size() - 4))
+        return {};
+    return data.sliced(4 + qsizetype(offset));
 }
 
 HeifPicture::Handle HeifPicture::smallestCoveringThumbnail(QSize needed) const

@@ -25,9 +25,19 @@ struct heif_image_handle;
 
 // Enough of a file's start to tell a HEIF file by its "ftyp" box.
 inline constexpr qsizetype HeifSignatureBytes = 64;
-// True when `data` starts like a HEIF file libheif can decode (HEIC, HEIF, AVIF); only its
-// first HeifSignatureBytes are looked at.
-[[nodiscard]] bool isHeifData(const QByteArray &data);
+
+// What a file's start says about HEIF. libheif names only some brands supported by their
+// header alone ("heic", "avif", ...); the generic brands ("mif1", "mif2"), image sequences
+// ("msf1", "heis") and any other ISO-BMFF file (an "ftyp" box) may still hold a primary image
+// that libheif decodes, which only reading the container tells (HeifPicture::open). The check
+// costs no more than a look at the first HeifSignatureBytes, so it can run for every file.
+enum class HeifSignature
+{
+    None,      // not an ISO-BMFF file: never HEIF
+    Supported, // a brand libheif decodes
+    Possible,  // an ISO-BMFF file of another brand: HEIF where open() succeeds
+};
+[[nodiscard]] HeifSignature heifSignature(const QByteArray &data);
 
 class HeifPicture
 {
@@ -39,11 +49,16 @@ public:
 
     // Reads the container of the file at `path`. The pictures' data is read from the file
     // only as decode() needs it, so the file should stay unchanged meanwhile. False when it
-    // holds no decodable primary image.
+    // holds no primary image (an image sequence without a primary item, a video) or cannot be
+    // read.
     [[nodiscard]] bool open(const QString &path);
 
     // Lets go of the container (open() does so too).
     void close();
+
+    // The EXIF block of the primary image (a TIFF structure, see pictures/exif.h); empty when
+    // it has none or none is open.
+    [[nodiscard]] QByteArray exifBlock() const;
 
     // The primary image's size, upright; empty when none is open.
     [[nodiscard]] QSize size() const;

@@ -1,6 +1,6 @@
 #include "pictures/picturedecoder.h"
 
-#include "pictures/exiforientation.h"
+#include "pictures/exif.h"
 #include "pictures/picturesizes.h"
 
 #include <QBuffer>
@@ -60,14 +60,28 @@ bool readerIgnoresOrientation(const QImageReader &reader)
     return !reader.supportsOption(QImageIOHandler::ImageTransformation);
 }
 
-// libheif reads only the parts of the file it decodes (for a cell, the thumbnail).
-bool readHeifHeader(HeifPicture &heif, const QString &path, PictureHeader *header)
+enum class HeifOpening
 {
+    NotHeif,
+    Opened,
+    Failed
+};
+
+// Opens the file in `heif` when it is a HEIF picture. A brand libheif names supported by the
+// file's start is HEIF whatever follows, so a damaged one fails; for any other ISO-BMFF file
+// libheif's reading of the container decides, and a file it cannot read is left to Qt's
+// readers (which fail on an image sequence without a primary item, as on a video). libheif
+// reads only the parts of the file it decodes (for a cell, the thumbnail).
+HeifOpening openIfHeif(HeifPicture &heif, QFile &file, const QString &path, PictureHeader *header)
+{
+    const HeifSignature signature = heifSignature(file.peek(HeifSignatureBytes));
+    if (signature == HeifSignature::None)
+        return HeifOpening::NotHeif;
     if (!heif.open(path))
-        return false;
+        return signature == HeifSignature::Supported ? HeifOpening::Failed : HeifOpening::NotHeif;
     header->storedSize = heif.size();
     header->isHeif = true;
-    return true;
+    return HeifOpening::Opened;
 }
 
 } // namespace
@@ -116,10 +130,10 @@ bool readPictureHeader(const QString &path, PictureHeader *header)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (isHeifData(file.peek(HeifSignatureBytes))) {
-        HeifPicture heif;
-        return readHeifHeader(heif, path, header);
-    }
+    HeifPicture heif;
+    if (const HeifOpening heifOpening = openIfHeif(heif, file, path, header);
+        heifOpening != HeifOpening::NotHeif)
+        return heifOpening == HeifOpening::Opened;
     QImageReader reader(&file);
     if (!readHeader(reader, header))
         return false;
@@ -146,12 +160,12 @@ bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (isHeifData(file.peek(HeifSignatureBytes))) {
-        if (!readHeifHeader(m_heif, path, header))
-            return false;
-    } else if (!readWhole(file, info.size()) || !readQtHeader(path, header)) {
+    const HeifOpening heifOpening = openIfHeif(m_heif, file, path, header);
+    if (heifOpening == HeifOpening::Failed)
         return false;
-    }
+    if (heifOpening == HeifOpening::NotHeif &&
+        (!readWhole(file, info.size()) || !readQtHeader(path, header)))
+        return false;
     m_lastUprightSize = header->uprightSize();
     *placement = aspectPlacement(m_lastUprightSize, box);
     return true;
@@ -195,7 +209,7 @@ bool PictureDecoder::withReader(const QString &path, const std::function<bool(QI
 }
 
 bool PictureDecoder::drawPicture(const QString &path, const PictureHeader &header, QImage *target,
-                                 QRect rect)
+                                 QRect rect, const QColor &background)
 {
     QSize needed = rect.size();
     if (isTurned(header.transformation))
@@ -215,6 +229,8 @@ bool PictureDecoder::drawPicture(const QString &path, const PictureHeader &heade
         return false;
     const QImage picture = upright(header.transformation, rect.size());
     QPainter painter(target);
+    if (picture.hasAlphaChannel())
+        painter.fillRect(rect, background);
     drawScaled(painter, picture, rect);
     return true;
 }
@@ -312,7 +328,7 @@ QImage PictureDecoder::prepareFrame(const QString &path, QSize boxDevicePixels, 
         for (const QRect &bar : bars)
             painter.fillRect(bar, Qt::black);
     }
-    if (!drawPicture(path, header, &frame, placement.rect))
+    if (!drawPicture(path, header, &frame, placement.rect, Qt::black))
         return {};
     frame.setDevicePixelRatio(dpr);
     return frame;
@@ -325,22 +341,23 @@ void PictureDecoder::releaseIdleBuffers()
     m_decoded = QImage();
 }
 
-QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels)
+QImage PictureDecoder::decodeForBox(const QString &path, QSize boxDevicePixels,
+                                    const QColor &background)
 {
     PictureHeader header;
     Placement placement;
     if (!open(path, boxDevicePixels, &header, &placement))
         return {};
     QImage picture(placement.rect.size(), QImage::Format_RGB32);
-    if (picture.isNull() || !drawPicture(path, header, &picture, picture.rect()))
+    if (picture.isNull() || !drawPicture(path, header, &picture, picture.rect(), background))
         return {};
     return picture;
 }
 
-QImage decodeForBox(const QString &path, QSize boxDevicePixels)
+QImage decodeForBox(const QString &path, QSize boxDevicePixels, const QColor &background)
 {
     PictureDecoder decoder;
-    return decoder.decodeForBox(path, boxDevicePixels);
+    return decoder.decodeForBox(path, boxDevicePixels, background);
 }
 
 QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr)

@@ -27,14 +27,19 @@
 //     (thumbnails of large pictures) the reduced picture is brought down by area averaging.
 //     CMYK JPEGs and files too large to be read into memory whole go through Qt's reader at
 //     the same reduction.
-//   - HEIF files (HEIC, AVIF) are decoded by libheif (pictures/heifpicture.h): the embedded
-//     thumbnail where it covers the placement, else the primary image, upright by the file's
-//     own transformations and never by its EXIF orientation, then area-averaged to the
-//     placement.
+//   - HEIF files (HEIC, AVIF, and every other ISO-BMFF file in which libheif finds a
+//     primary image, whatever its main brand: pictures/heifpicture.h) are decoded by libheif:
+//     the embedded thumbnail where it covers the placement, else the primary image, upright by
+//     the file's own transformations and never by its EXIF orientation, then area-averaged to
+//     the placement.
 //   - Every other format Qt reads (PNG, WebP, TIFF, BMP, the first frame of a GIF) is decoded
 //     by Qt's reader, reduced while reading where the reader can, turned by the file's EXIF
-//     orientation (pictures/exiforientation.h for PNG and WebP, whose Qt readers ignore it),
+//     orientation (pictures/exif.h for PNG and WebP, whose Qt readers ignore it),
 //     and area-averaged to the placement.
+//
+// Transparency. A picture with an alpha channel (PNG, WebP, GIF, HEIF) is drawn over the
+// background of the place it is shown in: the caller names that colour (the show's frames are
+// black), so its transparent parts show what the box around it shows.
 //
 // Errors. A file that is missing, not a regular file (a pipe would block the reader), empty,
 // not a picture or damaged beyond the decoder's repair gives a null image. Nothing here shows
@@ -51,6 +56,7 @@
 #include "pictures/jpegrows.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QRect>
@@ -108,13 +114,15 @@ public:
     PictureDecoder(const PictureDecoder &) = delete;
     PictureDecoder &operator=(const PictureDecoder &) = delete;
 
-    // The whole box-sized frame: black, with the picture placed by the aspect rule; its
-    // devicePixelRatio is `dpr`. Null when the file cannot be decoded. Every frame is new
-    // memory that the decoder keeps no hold on.
+    // The whole box-sized frame: black, with the picture placed by the aspect rule (its
+    // transparent parts black too); its devicePixelRatio is `dpr`. Null when the file cannot be
+    // decoded. Every frame is new memory that the decoder keeps no hold on.
     [[nodiscard]] QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr);
 
-    // The picture alone, upright, at the size of its placement in the box. Null on failure.
-    [[nodiscard]] QImage decodeForBox(const QString &path, QSize boxDevicePixels);
+    // The picture alone, upright, at the size of its placement in the box, its transparent
+    // parts in `background`. Null on failure.
+    [[nodiscard]] QImage decodeForBox(const QString &path, QSize boxDevicePixels,
+                                      const QColor &background = Qt::black);
 
     // Frees what is kept between pictures: the copy of the last file, which is as large as the
     // file (8 MB for a 24-MP JPEG), and the decoded picture's buffer. Reading the next file
@@ -144,9 +152,10 @@ private:
     // Runs `use` with a reader of the opened file.
     [[nodiscard]] bool withReader(const QString &path,
                                   const std::function<bool(QImageReader &)> &use);
-    // Draws the opened picture upright into `rect` of `target` (Format_RGB32).
+    // Draws the opened picture upright into `rect` of `target` (Format_RGB32), a transparent
+    // one over `background`.
     [[nodiscard]] bool drawPicture(const QString &path, const PictureHeader &header, QImage *target,
-                                   QRect rect);
+                                   QRect rect, const QColor &background);
     // The opened JPEG at 1/`denominator`, filtered into `rect` of `target`.
     [[nodiscard]] JpegDecodeResult decodeJpeg(const PictureHeader &header, int denominator,
                                               QImage *target, QRect rect);
@@ -169,5 +178,6 @@ private:
 };
 
 // One-off versions with a decoder of their own.
-[[nodiscard]] QImage decodeForBox(const QString &path, QSize boxDevicePixels);
+[[nodiscard]] QImage decodeForBox(const QString &path, QSize boxDevicePixels,
+                                  const QColor &background = Qt::black);
 [[nodiscard]] QImage prepareFrame(const QString &path, QSize boxDevicePixels, qreal dpr);

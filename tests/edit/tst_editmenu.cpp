@@ -10,7 +10,9 @@
 #include "platform/properties.h"
 #include "support/overviewfixture.h"
 
+#include "overview/clstt.h"
 #include "overview/musicpanel.h"
+#include "overview/tiptext.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,7 +20,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTimeZone>
 
 namespace {
 
@@ -28,6 +35,34 @@ bool listedInHidden(const QString &folder, const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     return QString::fromUtf8(file.readAll()).split('\n').contains(name);
+}
+
+[[nodiscard]] bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(program), arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+[[nodiscard]] bool setTakenTime(const QString &path, const QString &taken, const QString &offset)
+{
+    QStringList arguments{"-q", "-overwrite_original", "-DateTimeOriginal=" + taken};
+    if (!offset.isEmpty())
+        arguments << "-OffsetTimeOriginal=" + offset;
+    return runTool("exiftool", arguments << path);
+}
+
+// The mnemonic letters of the menu's visible entries, lower case, in menu order.
+QString mnemonics(const QMenu *menu)
+{
+    QString letters;
+    for (const QAction *action : menu->actions()) {
+        const qsizetype at = action->text().indexOf('&');
+        if (action->isVisible() && at >= 0 && at + 1 < action->text().size())
+            letters += action->text().at(at + 1).toLower();
+    }
+    return letters;
 }
 
 } // namespace
@@ -50,6 +85,10 @@ private slots:
     void fileDate();
     void fileDateTakesTheTextsItOffers_data();
     void fileDateTakesTheTextsItOffers();
+    void captureDates_data();
+    void captureDates();
+    void captureDatesReportWhatStays();
+    void acceleratorOfCaptureDates();
     void chooseEditor_data();
     void chooseEditor();
     void runEditorKeepsTheDate();
@@ -93,13 +132,26 @@ void EditMenuTest::entries()
     QStringList captions;
     for (QAction *action : edit.Mform->actions())
         captions << (action->isSeparator() ? QString("|") : action->text());
-    QCOMPARE(captions,
-             QStringList({"Bild &vergrößern", "Bild &freigeben", "Bild &sperren", "Datei-&Info",
-                          "&Datum ändern", "Bild &bearbeiten", QString(36, '-'),
-                          "&Titel / Pause / n.Effekt / Musik", "Bild-&Einstellungen anzeigen",
-                          "Bild &löschen", "Änderungen speichern", "|", "Musik bearbeiten",
-                          "Minibilder speichern", "Minibilder löschen", "|", "B&eenden (zurück)",
-                          "|", "Als &Video speichern …"}));
+    QCOMPARE(captions, QStringList({"Bild &vergrößern",
+                                    "Bild &freigeben",
+                                    "Bild &sperren",
+                                    "Datei-&Info",
+                                    "&Datum ändern",
+                                    "&Aufnahmedatum übernehmen",
+                                    "Bild &bearbeiten",
+                                    QString(36, '-'),
+                                    "&Titel / Pause / n.Effekt / Musik",
+                                    "Bild-&Einstellungen anzeigen",
+                                    "Bild &löschen",
+                                    "Änderungen speichern",
+                                    "|",
+                                    "Musik bearbeiten",
+                                    "Minibilder speichern",
+                                    "Minibilder löschen",
+                                    "|",
+                                    "B&eenden (zurück)",
+                                    "|",
+                                    "Als &Video speichern …"}));
     QCOMPARE(edit.MbearMenu->actions(), (QList<QAction *>{edit.Mauf, edit.Mprog}));
     QVERIFY(!edit.Line1->isSeparator());
     QVERIFY(!edit.Line1->isEnabled());
@@ -380,6 +432,113 @@ void EditMenuTest::fileDateTakesTheTextsItOffers()
     QCOMPARE(Form2::instance().Pic[1]->toolTip(),
              formatDateTime(christmas, DateStyle::ShortDate) + ' ' +
                  formatDateTime(christmas, DateStyle::LongTime));
+    fixture().close();
+}
+
+void EditMenuTest::captureDates_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("fromBackground");
+    QTest::newRow("yes, from a thumbnail") << int(vbYes) << false;
+    QTest::newRow("yes, from the background") << int(vbYes) << true;
+    QTest::newRow("no") << int(vbNo) << false;
+}
+
+void EditMenuTest::captureDates()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, fromBackground);
+    const QString folder =
+        fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}, {"c.jpg", Qt::green}});
+    QVERIFY(setTakenTime(folder + "/a.jpg", "2026:07:14 18:30:05", "+02:00"));
+    QVERIFY(setTakenTime(folder + "/b.jpg", "2025:12:24 09:15:00", ""));
+    const QDateTime copied(QDate(2027, 1, 4), QTime(10, 0));
+    QByteArray before[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString path = folder + "/" + QChar('a' + i) + ".jpg";
+        QVERIFY(setFileTimes(path, copied, copied));
+        before[i] = fileDigest(path);
+    }
+    QVERIFY(fixture().open(folder));
+    Form2 &overview = Form2::instance();
+    Form3 &edit = Form3::instance();
+    // b's tooltip is the plain one after a press, a's and c's the rich ones.
+    QVERIFY(fixture().popUp(1));
+    if (fromBackground) {
+        edit.Mform->hide();
+        QTest::mouseClick(&overview, Qt::RightButton, {}, QPoint(overview.width() - 5, 5));
+        QTRY_VERIFY(edit.Mform->isVisible());
+        QVERIFY(!edit.Mdate->isVisible());
+    }
+    QVERIFY(edit.Mcapt->isVisible());
+    DialogScript dialogs;
+    dialogs.answerMessage(answer);
+    QVERIFY(fixture().choose(edit.Mcapt));
+    const QList<DialogRequest> asked = dialogs.requests(DialogRequest::Message);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].prompt, QString("2 Dateien erhalten ihr Aufnahmedatum. Fortfahren?"));
+    QCOMPARE(asked[0].buttons, int(vbYesNo | vbQuestion | vbDefaultButton1));
+    QCOMPARE(asked[0].title, QString(" Aufnahmedatum übernehmen"));
+    const QDateTime taken[] = {QDateTime(QDate(2026, 7, 14), QTime(18, 30, 5), QTimeZone(7200)),
+                               QDateTime(QDate(2025, 12, 24), QTime(9, 15)), copied};
+    for (int i = 0; i < 3; ++i) {
+        const QString path = folder + "/" + QChar('a' + i) + ".jpg";
+        const QDateTime expected = answer == vbYes ? taken[i] : copied;
+        QCOMPARE(readFileTimes(path)->lastWriteTime.toMSecsSinceEpoch(),
+                 expected.toMSecsSinceEpoch());
+        QCOMPARE(fileDigest(path), before[i]);
+    }
+    // The tips follow at once: a's rich one and b's plain one.
+    const QDateTime a = (answer == vbYes ? taken[0] : copied).toLocalTime();
+    QVERIFY2(overview.Tips->ToolText(overview.Pic[0]).contains(changeDateText(a)),
+             qPrintable(overview.Tips->ToolText(overview.Pic[0])));
+    const QDateTime b = (answer == vbYes ? taken[1] : copied).toLocalTime();
+    QCOMPARE(overview.Pic[1]->toolTip(), plainTipText(b, QString()));
+    fixture().close();
+}
+
+void EditMenuTest::captureDatesReportWhatStays()
+{
+    // A link to a picture on a read-only file system: its date cannot change, the other's does.
+    QTemporaryDir elsewhere;
+    QTemporaryDir view;
+    const QString source = elsewhere.filePath("source");
+    QVERIFY(QDir().mkpath(source));
+    const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    QVERIFY(setTakenTime(folder + "/a.jpg", "2026:07:14 18:30:05", ""));
+    QVERIFY(QFile::copy(folder + "/a.jpg", source + "/c.jpg"));
+    if (!bindMount(source, view.path(), true))
+        QSKIP("bindfs with /dev/fuse and root rights is needed for a read-only file system");
+    const auto unmount = qScopeGuard([&] { unmountFuse(view.path()); });
+    QVERIFY(QFile::link(view.filePath("c.jpg"), folder + "/c.jpg"));
+    QVERIFY(fixture().open(folder));
+    QVERIFY(fixture().popUp(0));
+    DialogScript dialogs;
+    QVERIFY(fixture().choose(Form3::instance().Mcapt));
+    const QList<DialogRequest> asked = dialogs.requests(DialogRequest::Message);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].prompt, QString("2 Dateien erhalten ihr Aufnahmedatum. Fortfahren?"));
+    QCOMPARE(asked[1].prompt, QString("Das Datum dieser Datei lässt sich nicht ändern:\rc.jpg"));
+    QCOMPARE(asked[1].buttons, int(vbExclamation));
+    QCOMPARE(readFileTimes(folder + "/a.jpg")->lastWriteTime,
+             QDateTime(QDate(2026, 7, 14), QTime(18, 30, 5)));
+    fixture().close();
+}
+
+void EditMenuTest::acceleratorOfCaptureDates()
+{
+    // "A" belongs to the capture dates alone, on a thumbnail and on the background.
+    const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    QVERIFY(fixture().open(folder));
+    Form3 &edit = Form3::instance();
+    QVERIFY(fixture().popUp(0));
+    QCOMPARE(mnemonics(edit.Mform).count('a'), 1);
+    edit.Mform->hide();
+    Form2 &overview = Form2::instance();
+    QTest::mouseClick(&overview, Qt::RightButton, {}, QPoint(overview.width() - 5, 5));
+    QTRY_VERIFY(edit.Mform->isVisible());
+    QVERIFY(edit.Mcapt->isVisible());
+    QCOMPARE(mnemonics(edit.Mform).count('a'), 1);
     fixture().close();
 }
 

@@ -1,5 +1,5 @@
-// A video's movie header over any file content: reading it never crashes or runs away, and a
-// length it finds is never negative.
+// A video's movie header over any file content: reading it never crashes or runs away, a
+// length it finds is never negative, and a creation time it finds lies from 1904 to 9999.
 
 #include "fuzzfolder.h"
 #include "support/fixtures.h"
@@ -15,5 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<qint64> length = movieHeaderMilliseconds(path);
     if (length && *length < 0)
         ruleBroken("a stated length is not negative", QString::number(*length));
+    const std::optional<QDateTime> created = movieCreationTime(path);
+    if (created &&
+        (!created->isValid() || created->date().year() < 1904 || created->date().year() > 9999))
+        ruleBroken("a stated creation time lies from 1904 to 9999", created->toString());
     return 0;
 }

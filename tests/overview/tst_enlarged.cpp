@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -62,6 +63,7 @@ private slots:
     void pictureFieldAndClicks_data();
     void pictureFieldAndClicks();
     void undecodablePicture();
+    void transparentPictureOverTheViewsColour();
     void playerCommands();
     void positionDisplay_data();
     void positionDisplay();
@@ -409,6 +411,25 @@ void EnlargedTest::undecodablePicture()
     QCOMPARE(overview.Command[5]->text(), QString());
     QTest::mouseClick(overview.Command[0], Qt::LeftButton);
     QVERIFY(!overview.enlargedShown());
+}
+
+void EnlargedTest::transparentPictureOverTheViewsColour()
+{
+    const QString folder = m_fixture->makeFolder({});
+    QImage picture(QSize(400, 400), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(0, 0, 200, 400, Qt::red);
+    QVERIFY(picture.save(folder + "/a.png"));
+    QVERIFY(writeTestJpeg(folder + "/b.jpg", QSize(40, 30), Qt::green));
+    QVERIFY(m_fixture->open(folder));
+    Form2 &overview = Form2::instance();
+    doubleClick(0);
+    QVERIFY(overview.enlargedShown());
+    const QImage image = overview.Pic3->Image();
+    QVERIFY(nearColour(colourAt(image, 0.25, 0.5), Qt::red, 3));
+    QVERIFY2(nearColour(colourAt(image, 0.75, 0.5), DarkBlue, 3),
+             qPrintable(colourAt(image, 0.75, 0.5).name()));
+    QTest::mouseClick(overview.Command[0], Qt::LeftButton);
 }
 
 void EnlargedTest::playerCommands()

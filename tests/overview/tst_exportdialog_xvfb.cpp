@@ -80,7 +80,8 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
     clickAt(beside, 3);
     QThread::msleep(500);
     const QImage menu = screenshot("fotoreel-export-menu.png");
-    QVERIFY2(menu.pixelColor(beside + QPoint(60, 12)).lightness() > 180, "no menu at the pointer");
+    // The menu's left margin, clear of the first entry's text.
+    QVERIFY2(menu.pixelColor(beside + QPoint(8, 12)).lightness() > 180, "no menu at the pointer");
 
     // The entry's mnemonic, as a user would type it.
     xdotool({"key", "v"});

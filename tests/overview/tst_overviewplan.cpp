@@ -28,6 +28,7 @@ private slots:
     void drop();
     void thumbnailMenu_data();
     void thumbnailMenu();
+    void backgroundMenuKeepsTheRest_data();
     void backgroundMenuKeepsTheRest();
 };
 
@@ -179,29 +180,29 @@ void OverviewPlanTest::thumbnailMenu_data()
     QTest::addColumn<bool>("writable");
     QTest::addColumn<QString>("visible");
     QTest::addColumn<QString>("enabled");
-    // Letters: v Mvor, f Mfrei, s Msperr, i Minf, d Mdate, b Mbear, a Mauf, 1 Line1, u Munt,
-    // l Mdel, m Mmusi, n Mmin, N MminL. Entries a plan does not name start shown and enabled.
+    // Letters: v Mvor, f Mfrei, s Msperr, i Minf, d Mdate, c Mcapt, b Mbear, a Mauf, 1 Line1, u
+    // Munt, l Mdel, m Mmusi, n Mmin, N MminL. Entries a plan does not name start shown and enabled.
     QTest::newRow("picture, writable") << "/p/a.jpg"
-                                       << "" << false << true << "vfsidba1ulmnN"
-                                       << "vsidba1ulmnN";
+                                       << "" << false << true << "vfsidcba1ulmnN"
+                                       << "vsidcba1ulmnN";
     QTest::newRow("video: no settings, no editor") << "/p/a.mpg"
-                                                   << "" << false << true << "vfsida1lmnN"
-                                                   << "vsidba1ulmnN";
+                                                   << "" << false << true << "vfsidca1lmnN"
+                                                   << "vsidcba1ulmnN";
     QTest::newRow("phone video: no settings, no editor") << "/p/a.MP4"
-                                                         << "" << false << true << "vfsida1lmnN"
-                                                         << "vsidba1ulmnN";
+                                                         << "" << false << true << "vfsidca1lmnN"
+                                                         << "vsidcba1ulmnN";
     QTest::newRow("HEIC picture") << "/p/a.heic"
-                                  << "" << false << true << "vfsidba1ulmnN"
-                                  << "vsidba1ulmnN";
+                                  << "" << false << true << "vfsidcba1ulmnN"
+                                  << "vsidcba1ulmnN";
     QTest::newRow("read-only folder") << "/p/a.jpg"
                                       << "" << false << false << "vi1"
-                                      << "vsidba1ulmnN";
+                                      << "vsidcba1ulmnN";
     QTest::newRow("locked picture") << "/p/a.jpg"
-                                    << "" << true << true << "vfsidba1ulmnN"
-                                    << "vfidba1ulmnN";
+                                    << "" << true << true << "vfsidcba1ulmnN"
+                                    << "vfidcba1ulmnN";
     QTest::newRow("marked for deletion") << "/p/a.jpg"
-                                         << "XXXXXX" << false << true << "vfsidba1ulmnN"
-                                         << "vidba1mnN";
+                                         << "XXXXXX" << false << true << "vfsidcba1ulmnN"
+                                         << "vidcba1mnN";
 }
 
 void OverviewPlanTest::thumbnailMenu()
@@ -215,9 +216,9 @@ void OverviewPlanTest::thumbnailMenu()
     const MenuPlan plan = thumbnailMenuPlan({path, settings, hidden, writable});
     using enum MenuItem;
     const std::pair<QChar, MenuItem> letters[] = {
-        {'v', Mvor},  {'f', Mfrei}, {'s', Msperr}, {'i', Minf}, {'d', Mdate},
-        {'b', Mbear}, {'a', Mauf},  {'1', Line1},  {'u', Munt}, {'l', Mdel},
-        {'m', Mmusi}, {'n', Mmin},  {'N', MminL}};
+        {'v', Mvor},  {'f', Mfrei}, {'s', Msperr}, {'i', Minf},  {'d', Mdate},
+        {'c', Mcapt}, {'b', Mbear}, {'a', Mauf},   {'1', Line1}, {'u', Munt},
+        {'l', Mdel},  {'m', Mmusi}, {'n', Mmin},   {'N', MminL}};
     QString shown;
     QString usable;
     for (const auto &[letter, item] : letters) {
@@ -230,10 +231,20 @@ void OverviewPlanTest::thumbnailMenu()
     QCOMPARE(usable, enabled);
 }
 
+void OverviewPlanTest::backgroundMenuKeepsTheRest_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("writable folder") << true;
+    QTest::newRow("read-only folder") << false;
+}
+
 void OverviewPlanTest::backgroundMenuKeepsTheRest()
 {
-    const MenuPlan plan = backgroundMenuPlan();
+    QFETCH(bool, writable);
+    const MenuPlan plan = backgroundMenuPlan(writable);
     using enum MenuItem;
+    // The capture dates act on the whole folder.
+    QCOMPARE(settingAfter(plan.visible, Mcapt, !writable), writable);
     for (MenuItem item : {Mauf, Mbear, Mdel, Mfrei, Minf, Msperr, Mvor, Munt, Line1, Mdate})
         QVERIFY(!settingAfter(plan.visible, item, true));
     for (MenuItem item : {Mopt, Msav, Mmusi, Mmin, MminL, Mab})

@@ -1,13 +1,15 @@
 // Every picture kind decoded at a small asked size and upright: a blue picture with a red
 // corner, made by the real encoders (ImageMagick, heif-enc, libheif's encoding API) and turned
-// by exiftool or a HEIF rotation, must come out with its red corner at the top left. HEIF
-// files take their embedded thumbnail only where it covers the asked size, and a broken file
-// of each kind gives a null picture.
+// by exiftool or a HEIF rotation, must come out with its red corner at the top left. A HEIF
+// file is told by what libheif reads in it, whatever its main brand. HEIF files take their
+// embedded thumbnail only where it covers the asked size, transparent parts show the
+// background asked for, and a broken file of each kind gives a null picture.
 
 #include "pictures/picturedecoder.h"
 #include "support/fixtures.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,10 +25,30 @@ const QSize kPicture(64, 48);
 const QColor kCorner(Qt::red);
 const QColor kRest(Qt::blue);
 const QColor kThumbnail(Qt::green);
+const QColor kBackground(64, 64, 64);
 
 QImage uprightPicture()
 {
     return pictureWithCorner(kPicture, kRest, kCorner);
+}
+
+// The left half opaque red, the right half fully transparent.
+QImage halfTransparent()
+{
+    QImage picture(kPicture, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(0, 0, kPicture.width() / 2, kPicture.height(), kCorner);
+    return picture;
+}
+
+// `file` with the main brand of its "ftyp" box (the four bytes at offset 8) replaced.
+[[nodiscard]] bool writeWithBrand(const QString &from, const QString &to, const char *brand)
+{
+    QByteArray bytes = readBytes(from);
+    if (bytes.mid(4, 4) != "ftyp")
+        return false;
+    bytes.replace(8, 4, brand);
+    return writeBytes(to, bytes);
 }
 
 // The upright picture as a camera held upright stores it for EXIF orientation 6.
@@ -130,6 +152,8 @@ private slots:
     void brokenFileGivesNull_data();
     void brokenFileGivesNull();
     void twoColoursKeepTheirColours();
+    void transparentPartsShowTheBackground_data();
+    void transparentPartsShowTheBackground();
 
 private:
     [[nodiscard]] QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -180,11 +204,25 @@ void TestPictureDecoder::initTestCase()
     QVERIFY(
         run(heifEnc, {"-q", "90", "-t", "32", "-o", file("thumbnail.heic"), file("upright.png")}));
     QVERIFY(run(heifEnc, {"-A", "-q", "90", "-o", file("upright.avif"), file("upright.png")}));
+    // Cameras, converters and phones write other main brands than heif-enc's "heic"; libheif's
+    // check of the file's start takes some of them for unsupported or for no HEIF at all.
+    for (const char *brand : {"mif1", "msf1", "heis", "mif2"})
+        QVERIFY(
+            writeWithBrand(file("upright.heic"), file(QString("brand-%1.heic").arg(brand)), brand));
+    // An image sequence with no primary item: frames only, as ffmpeg writes them.
+    QVERIFY(run(QStandardPaths::findExecutable("ffmpeg"),
+                {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=64x48:d=0.2",
+                 "-frames:v", "3", "-c:v", "libx265", "-x265-params", "log-level=error", "-brand",
+                 "msf1", "-f", "mp4", file("sequence.heic")}));
+    QVERIFY(halfTransparent().save(file("transparent.png")));
+    QVERIFY(run(m_convert, {file("transparent.png"), "-define", "webp:lossless=true",
+                            file("transparent.webp")}));
+    QVERIFY(run(heifEnc, {"-q", "90", "-o", file("transparent.heic"), file("transparent.png")}));
     // Phones that film in HDR write 10-bit pictures.
     QVERIFY(run(m_convert, {file("upright.png"), "-define", "png:bit-depth=16", "-define",
                             "png:color-type=2", file("upright16.png")}));
-    QVERIFY(run(heifEnc,
-                {"-b", "10", "-q", "90", "-o", file("10-bit.heic"), file("upright16.png")}));
+    QVERIFY(
+        run(heifEnc, {"-b", "10", "-q", "90", "-o", file("10-bit.heic"), file("upright16.png")}));
     // Turned by the file's own rotation, with the EXIF orientation phones write beside it: the
     // rotation alone makes it upright, and applying the EXIF one as well would turn it again.
     QVERIFY(writeHeic(file("turned.heic"), storedForOrientation6(), heif_orientation_rotate_90_cw));
@@ -200,10 +238,11 @@ void TestPictureDecoder::uprightAtAskedSize_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *name :
-         {"upright.jpg", "upright.jpeg", "upright.JPE", "upright.jfif", "jpeg-inside.png",
-          "turned.jpg", "upright.png", "turned.png", "upright.webp", "turned.webp", "upright.tiff",
-          "turned.tiff", "upright.bmp", "upright.gif", "upright.heic", "thumbnail.heic",
-          "turned.heic", "10-bit.heic", "upright.avif"})
+         {"upright.jpg",     "upright.jpeg",    "upright.JPE",    "upright.jfif", "jpeg-inside.png",
+          "turned.jpg",      "upright.png",     "turned.png",     "upright.webp", "turned.webp",
+          "upright.tiff",    "turned.tiff",     "upright.bmp",    "upright.gif",  "upright.heic",
+          "thumbnail.heic",  "turned.heic",     "10-bit.heic",    "upright.avif", "brand-mif1.heic",
+          "brand-msf1.heic", "brand-heis.heic", "brand-mif2.heic"})
         QTest::newRow(name) << QString(name);
 }
 
@@ -263,6 +302,8 @@ void TestPictureDecoder::brokenFileGivesNull_data()
     for (const char *name : {"upright.jpg", "upright.png", "upright.webp", "upright.tiff",
                              "upright.bmp", "upright.gif", "upright.heic", "upright.avif"})
         QTest::addRow("%s cut after its signature", name) << QString(name) << 20;
+    QTest::newRow("brand mif1 cut after its signature") << "brand-mif1.heic" << 40;
+    QTest::newRow("image sequence without a primary item") << "sequence.heic" << 0;
     QTest::newRow("heic cut in its picture data") << "thumbnail.heic" << -200;
     QTest::newRow("avif cut in its picture data") << "upright.avif" << -100;
 }
@@ -281,6 +322,32 @@ void TestPictureDecoder::brokenFileGivesNull()
     QVERIFY(decoder.prepareFrame(broken, QSize(32, 24), 1).isNull());
     // The decoder goes on with the next picture.
     QVERIFY(!decoder.decodeForBox(file("upright.heic"), QSize(32, 24)).isNull());
+}
+
+void TestPictureDecoder::transparentPartsShowTheBackground_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"transparent.png", "transparent.webp", "transparent.heic"})
+        QTest::newRow(name) << QString(name);
+}
+
+void TestPictureDecoder::transparentPartsShowTheBackground()
+{
+    QFETCH(QString, name);
+    const QSize box(32, 24);
+    PictureDecoder decoder;
+    const QImage picture = decoder.decodeForBox(file(name), box, kBackground);
+    QCOMPARE(picture.size(), box);
+    QVERIFY2(nearColour(picture.pixelColor(4, 12), kCorner),
+             qPrintable(picture.pixelColor(4, 12).name()));
+    QVERIFY2(nearColour(picture.pixelColor(27, 12), kBackground),
+             qPrintable(picture.pixelColor(27, 12).name()));
+    // The show's frame is black, its transparent parts too.
+    const QImage frame = decoder.prepareFrame(file(name), QSize(40, 24), 1);
+    QVERIFY2(nearColour(frame.pixelColor(30, 12), Qt::black),
+             qPrintable(frame.pixelColor(30, 12).name()));
+    QVERIFY2(nearColour(frame.pixelColor(10, 12), kCorner),
+             qPrintable(frame.pixelColor(10, 12).name()));
 }
 
 QTEST_MAIN(TestPictureDecoder)

@@ -3,12 +3,16 @@
 // red top-left corner, checked by colour at the four corners of the picture.
 //
 // The files carry the names of their kinds, as a phone's folder holds them.
+//
+// A PNG whose right half is transparent shows that half in the background of each place: black
+// in the show, the overview's grey in its cell.
 
 #include "support/fixtures.h"
 #include "support/phone_pictures.h"
 #include "support/xwindows.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -22,6 +26,7 @@ private slots:
     void initTestCase();
     void showPutsEveryKindUpright();
     void overviewDrawsEveryKindUpright();
+    void transparentPartsShowEachBackground();
 };
 
 namespace {
@@ -115,6 +120,52 @@ void PicturesXvfbTest::overviewDrawsEveryKindUpright()
     };
     const QImage shot = waitForScreen("pictures-overview.png", allUpright, 10000, 200);
     QVERIFY2(allUpright(shot), "a cell does not show its picture upright");
+}
+
+void PicturesXvfbTest::transparentPartsShowEachBackground()
+{
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    // Of the screen's shape in the show; 4:3 in the cell of the overview's 2 x 2 grid.
+    QImage picture(QSize(640, 360), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter(&picture).fillRect(0, 0, 320, 360, kCorner);
+    QVERIFY(writeTestJpeg(folder.filePath("1.jpg"), kPicture, kFirst));
+    QVERIFY(picture.save(folder.filePath("2.png")));
+    const QColor grey(64, 64, 64);
+
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
+                         {{"FOTOREEL_WAIT_SCALE", "1"}}));
+    auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForShowWindow().isEmpty(), "the show's window did not come");
+    QImage shot = waitForScreen(
+        "pictures-transparent-first.png",
+        [](const QImage &image) { return nearColour(image.pixelColor(960, 540), kFirst); }, 10000,
+        200);
+    QVERIFY(nearColour(shot.pixelColor(960, 540), kFirst));
+    sendKey("Right");
+    const auto inShow = [](const QImage &image) {
+        return nearColour(image.pixelColor(480, 540), kCorner, 20) &&
+               nearColour(image.pixelColor(1440, 540), Qt::black, 10);
+    };
+    shot = waitForScreen("pictures-transparent-show.png", inShow, 10000, 200);
+    QVERIFY2(inShow(shot), qPrintable(shot.pixelColor(1440, 540).name()));
+    stop.dismiss();
+    stopProgram(program);
+
+    QProcess overview;
+    QVERIFY(startProgram(overview, FOTOREEL_BINARY, home.path(), {folder.path() + " P=5"}));
+    const auto stopOverview = qScopeGuard([&] { stopProgram(overview); });
+    QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
+    // The second cell (960, 0, 960, 540): the picture 720 x 405 in its middle, its right half
+    // transparent over the grey.
+    const auto inCell = [&](const QImage &image) {
+        return nearColour(image.pixelColor(1200, 270), kCorner, 20) &&
+               nearColour(image.pixelColor(1560, 270), grey, 10);
+    };
+    shot = waitForScreen("pictures-transparent-overview.png", inCell, 10000, 200);
+    QVERIFY2(inCell(shot), qPrintable(shot.pixelColor(1560, 270).name()));
 }
 
 QTEST_GUILESS_MAIN(PicturesXvfbTest)

@@ -7,19 +7,26 @@
 #include <QMenu>
 #include <QThread>
 
-QString saveThroughEditMenu(QPoint pressed, const ThumbnailFacts &facts, const QString &prefix,
-                            const QString &shots)
+bool chooseInEditMenu(QPoint pressed, const MenuPlan &plan, QAction *entry, const QString &shots)
 {
     Form3 &edit = Form3::instance();
     const QImage before = screenshot(shots + "-before-menu.png");
     clickAt(pressed, 3);
     QThread::msleep(400);
-    edit.applyMenuPlan(thumbnailMenuPlan(facts));
-    const QRect entry = edit.Mform->actionGeometry(edit.Msav).translated(pressed);
+    edit.applyMenuPlan(plan);
+    const QRect place = edit.Mform->actionGeometry(entry).translated(pressed);
     // The menu is there when the entry's place on the screen has changed.
-    if (screenshot(shots + "-menu.png").copy(entry) == before.copy(entry))
+    if (screenshot(shots + "-menu.png").copy(place) == before.copy(place))
+        return false;
+    clickAt(place.center(), 1);
+    return true;
+}
+
+QString saveThroughEditMenu(QPoint pressed, const ThumbnailFacts &facts, const QString &prefix,
+                            const QString &shots)
+{
+    if (!chooseInEditMenu(pressed, thumbnailMenuPlan(facts), Form3::instance().Msav, shots))
         return "no menu at the pointer";
-    clickAt(entry.center(), 1);
 
     const QString prompt = waitForWindow("Name$", [](QSize size) { return size.width() < 1000; });
     if (prompt.isEmpty())

@@ -11,6 +11,14 @@
 #include <QPoint>
 #include <QString>
 
+class QAction;
+
+// From the program's overview: a right click at `pressed` (on a cell or on the background),
+// then a click on `entry` of the menu that `plan` gives. The screen is kept as
+// "<shots>-menu.png" with the menu open. False when no menu came at the pointer.
+[[nodiscard]] bool chooseInEditMenu(QPoint pressed, const MenuPlan &plan, QAction *entry,
+                                    const QString &shots);
+
 // From the program's overview: a right click at `pressed` on the cell of the picture `facts`
 // describe, a click on the menu's "Änderungen speichern" and `prefix` typed over the proposal
 // of the prompt that follows, then Return. The screen is kept as "<shots>-menu.png" with the

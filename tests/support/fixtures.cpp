@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -108,6 +109,11 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    return QCryptographicHash::hash(readBytes(path), QCryptographicHash::Sha256);
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)

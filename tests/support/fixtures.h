@@ -38,6 +38,8 @@
 
 // The whole content of a file; empty when it cannot be read.
 [[nodiscard]] QByteArray readBytes(const QString &path);
+// The SHA-256 of a file's content, to show that no byte of it changed.
+[[nodiscard]] QByteArray fileDigest(const QString &path);
 // Writes `bytes` as the whole content of a file; returns false on failure.
 [[nodiscard]] bool writeBytes(const QString &path, const QByteArray &bytes);
 // Writes a shell script of `body` that its owner may run; returns false on failure.

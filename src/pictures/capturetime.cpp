@@ -1,0 +1,30 @@
+#include "pictures/capturetime.h"
+
+#include "pictures/exif.h"
+#include "pictures/heifpicture.h"
+
+#include <QFile>
+
+namespace {
+
+// A PNG or WebP file larger than this is not read for its EXIF block.
+constexpr qint64 kWholeFileUpTo = 256 * 1024 * 1024;
+
+} // namespace
+
+std::optional<QDateTime> pictureCaptureTime(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return std::nullopt;
+    if (heifSignature(file.peek(HeifSignatureBytes)) != HeifSignature::None) {
+        HeifPicture heif;
+        if (!heif.open(path))
+            return std::nullopt;
+        return exifCaptureTime(heif.exifBlock());
+    }
+    QByteArray data = file.read(JpegExifBytes);
+    if (!data.startsWith("\xff\xd8") && file.size() <= kWholeFileUpTo)
+        data += file.readAll();
+    return exifCaptureTime(exifBlock(data));
+}

@@ -1,0 +1,253 @@
+#include "pictures/exif.h"
+
+#include <QTimeZone>
+
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+constexpr std::uint16_t kOrientationTag = 0x0112;
+constexpr std::uint16_t kExifDirectoryTag = 0x8769;
+constexpr std::uint16_t kDateTimeOriginalTag = 0x9003;
+constexpr std::uint16_t kOffsetTimeOriginalTag = 0x9011;
+constexpr std::uint16_t kShortType = 3;
+constexpr std::uint16_t kAsciiType = 2;
+constexpr std::uint16_t kLongType = 4;
+
+quint32 bigEndian(QByteArrayView data, qsizetype at, int bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | std::uint8_t(data[at + i]);
+    return value;
+}
+
+quint32 littleEndian(QByteArrayView data, qsizetype at, int bytes)
+{
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | std::uint8_t(data[at + i]);
+    return value;
+}
+
+// A TIFF structure, read with its byte order; every read is checked by its caller.
+class Tiff
+{
+public:
+    explicit Tiff(QByteArrayView data) : m_data(data)
+    {
+        if (m_data.startsWith(QByteArrayView("Exif\0\0", 6)))
+            m_data = m_data.sliced(6);
+        m_valid = m_data.size() >= 8 && (m_data.startsWith("II") || m_data.startsWith("MM"));
+        m_little = m_data.startsWith("II");
+        m_valid = m_valid && read(2, 2) == 42;
+    }
+
+    [[nodiscard]] bool isValid() const { return m_valid; }
+    [[nodiscard]] qint64 firstDirectory() const { return read(4, 4); }
+
+    // Where the entry of `tag` with `type` lies in the directory at `directory`; none when
+    // the directory has none or runs past the data.
+    [[nodiscard]] std::optional<qint64> entry(qint64 directory, std::uint16_t tag,
+                                              std::uint16_t type) const
+    {
+        if (directory < 0 || directory + 2 > m_data.size())
+            return {};
+        const qint64 entries = read(directory, 2);
+        for (qint64 i = 0; i < entries; ++i) {
+            const qint64 at = directory + 2 + 12 * i;
+            if (at + 12 > m_data.size())
+                return {};
+            if (read(at, 2) == tag && read(at + 2, 2) == type)
+                return at;
+        }
+        return {};
+    }
+
+    // The text of an ASCII entry, up to its first NUL.
+    [[nodiscard]] QByteArrayView text(qint64 entry) const
+    {
+        const qint64 count = read(entry + 4, 4);
+        // Values of up to four bytes sit in the entry itself, longer ones at an offset.
+        const qint64 at = count <= 4 ? entry + 8 : qint64(read(entry + 8, 4));
+        if (count > m_data.size() || at > m_data.size() - count)
+            return {};
+        QByteArrayView value = m_data.sliced(at, count);
+        if (const qsizetype end = value.indexOf('\0'); end >= 0)
+            value.truncate(end);
+        return value;
+    }
+
+    [[nodiscard]] quint32 read(qint64 at, int bytes) const
+    {
+        return m_little ? littleEndian(m_data, at, bytes) : bigEndian(m_data, at, bytes);
+    }
+
+private:
+    QByteArrayView m_data;
+    bool m_valid = false;
+    bool m_little = false;
+};
+
+// The orientation tag (1 to 8) of a TIFF structure, or nothing.
+std::optional<int> tiffOrientation(QByteArrayView exif)
+{
+    const Tiff tiff(exif);
+    if (!tiff.isValid())
+        return {};
+    const std::optional<qint64> entry =
+        tiff.entry(tiff.firstDirectory(), kOrientationTag, kShortType);
+    if (!entry)
+        return {};
+    // A SHORT value sits in the first two bytes of the entry's value field.
+    const int orientation = int(tiff.read(*entry + 8, 2));
+    if (orientation >= 1 && orientation <= 8)
+        return orientation;
+    return {};
+}
+
+// An offset "+hh:mm" or "-hh:mm" in seconds.
+std::optional<int> utcOffsetSeconds(QByteArrayView text)
+{
+    if (text.size() != 6 || (text[0] != '+' && text[0] != '-'))
+        return {};
+    const QTime time = QTime::fromString(QString::fromLatin1(text.sliced(1)), "hh:mm");
+    if (!time.isValid())
+        return {};
+    const int seconds = time.hour() * 3600 + time.minute() * 60;
+    return text[0] == '-' ? -seconds : seconds;
+}
+
+// The data of the first APP1 segment of a JPEG file that holds EXIF.
+QByteArrayView jpegExif(QByteArrayView file)
+{
+    if (!file.startsWith("\xff\xd8"))
+        return {};
+    for (qint64 at = 2; at + 4 <= file.size();) {
+        if (std::uint8_t(file[at]) != 0xff)
+            return {};
+        const std::uint8_t marker = std::uint8_t(file[at + 1]);
+        // Fill bytes before a marker.
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        // The picture data starts (SOS) or the file ends (EOI): no EXIF comes after them.
+        if (marker == 0xda || marker == 0xd9)
+            return {};
+        const qint64 length = bigEndian(file, at + 2, 2);
+        if (length < 2 || length > file.size() - at - 2)
+            return {};
+        const QByteArrayView segment = file.sliced(at + 4, length - 2);
+        if (marker == 0xe1 && segment.startsWith(QByteArrayView("Exif\0\0", 6)))
+            return segment;
+        at += 2 + length;
+    }
+    return {};
+}
+
+// The data of the first "eXIf" chunk of a PNG file.
+QByteArrayView pngExif(QByteArrayView file)
+{
+    static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
+    if (!file.startsWith(QByteArrayView(signature, 8)))
+        return {};
+    for (qint64 at = 8; at + 12 <= file.size();) {
+        const qint64 length = bigEndian(file, at, 4);
+        const QByteArrayView type = file.sliced(at + 4, 4);
+        if (length > file.size() - at - 12)
+            return {};
+        if (type == "eXIf")
+            return file.sliced(at + 8, length);
+        if (type == "IEND")
+            return {};
+        at += 12 + length;
+    }
+    return {};
+}
+
+// The data of the "EXIF" chunk of a WebP file.
+QByteArrayView webpExif(QByteArrayView file)
+{
+    if (file.size() < 12 || !file.startsWith("RIFF") || file.sliced(8, 4) != "WEBP")
+        return {};
+    for (qint64 at = 12; at + 8 <= file.size();) {
+        const qint64 length = littleEndian(file, at + 4, 4);
+        if (length > file.size() - at - 8)
+            return {};
+        if (file.sliced(at, 4) == "EXIF")
+            return file.sliced(at + 8, length);
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
+// EXIF orientations as Qt's readers map them.
+QImageIOHandler::Transformations toTransformation(int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}
+
+} // namespace
+
+QByteArrayView exifBlock(QByteArrayView file)
+{
+    QByteArrayView exif = jpegExif(file);
+    if (exif.isEmpty())
+        exif = pngExif(file);
+    if (exif.isEmpty())
+        exif = webpExif(file);
+    // Some writers put the JPEG segment's "Exif\0\0" before the block, in either container.
+    if (exif.startsWith(QByteArrayView("Exif\0\0", 6)))
+        exif = exif.sliced(6);
+    return exif;
+}
+
+QImageIOHandler::Transformations embeddedExifTransformation(QByteArrayView file)
+{
+    return toTransformation(tiffOrientation(exifBlock(file)).value_or(1));
+}
+
+std::optional<QDateTime> exifCaptureTime(QByteArrayView exif)
+{
+    const Tiff tiff(exif);
+    if (!tiff.isValid())
+        return {};
+    const std::optional<qint64> pointer =
+        tiff.entry(tiff.firstDirectory(), kExifDirectoryTag, kLongType);
+    if (!pointer)
+        return {};
+    const qint64 directory = tiff.read(*pointer + 8, 4);
+    const std::optional<qint64> taken = tiff.entry(directory, kDateTimeOriginalTag, kAsciiType);
+    if (!taken)
+        return {};
+    const QDateTime local = QDateTime::fromString(QString::fromLatin1(tiff.text(*taken)),
+                                                  QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!local.isValid())
+        return {};
+    const std::optional<qint64> offsetEntry =
+        tiff.entry(directory, kOffsetTimeOriginalTag, kAsciiType);
+    const std::optional<int> offset =
+        offsetEntry ? utcOffsetSeconds(tiff.text(*offsetEntry)) : std::nullopt;
+    if (!offset)
+        return local;
+    return QDateTime(local.date(), local.time(), QTimeZone(*offset));
+}
