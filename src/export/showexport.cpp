@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -317,6 +318,9 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
         return 1;
     }
 
+    Form1::instance().setUnreadablePictureSink(
+        [&media](const QString &path) { media.addUnreadablePicture(path); });
+    const auto forgetSink = qScopeGuard([] { Form1::instance().setUnreadablePictureSink({}); });
     Progress progress;
     std::vector<float> sound;
     qint64 mixedMs = 0;
@@ -356,6 +360,9 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
     if (!addSound(&error) || !video->finish(chosen.overwrite, &error))
         return fail(error);
     progress.done(show.endMs);
+    // What the video lacks is said, but the file is there: the exit code stays 0.
+    for (const QString &problem : media.problems())
+        print(stderr, problem + '\n');
     print(stdout, QStringLiteral("Gespeichert: %1\n").arg(target));
     return 0;
 }

@@ -859,7 +859,15 @@ void ExportCliTest::unreadableFiles()
     const Run run = runExport({folder, "P=1", "V=0", "--export", target, "--size", "320x240"});
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.err, QString());
+    // Said, one line a file, and saved all the same.
+    const auto said = [&](const char *name, const char *why) {
+        return "„" + QDir(folder).filePath(name) + "“ ließ sich nicht zeigen: " + why;
+    };
+    const QStringList expected{said("2.jpg", "das Bild lässt sich nicht lesen"),
+                               said("4.mpg", "die Datei lässt sich nicht abspielen"),
+                               said("5.heic", "das Bild lässt sich nicht lesen")};
+    QCOMPARE(lines(run.err), expected);
+    QVERIFY(run.out.contains("Gespeichert: " + target));
 
     const double seconds = formatSeconds(probe(target));
     QVERIFY2(std::abs(seconds - 6.0) <= 1.0 / kFps + 1e-3, qPrintable(QString::number(seconds)));
