@@ -20,8 +20,11 @@
 // CancelGraceMs). The child never outlives this process: the kernel sends it SIGTERM when this
 // process ends, in whatever way, and a dialog that goes away ends its child first.
 //
-// On success the dialog closes without a word; a failure or a child that could not start is
-// told in a message box (platform/dialogs.h). The child reads the folder as it is saved, so
+// On success the dialog stays and says where the video went: the file's name, its length and
+// size and its folder, the lines of the files the video could not show (the child's standard
+// error, exit code 0), and the buttons "Ordner öffnen" (the file shown in the file manager,
+// platform/properties.h) and "Schließen". A failure or a child that could not start is told in
+// a message box (platform/dialogs.h). The child reads the folder as it is saved, so
 // while the overview has unsaved changes the dialog says that they are not in the video.
 //
 // Test hook: setExportProgram() runs another program in place of the program file.
@@ -63,6 +66,10 @@ struct ExportProgress
 // The file the dialog proposes: "<folder name>.mp4" in the user's videos folder when it is
 // there, else in the home folder.
 [[nodiscard]] QString defaultVideoPath(const QString &folder);
+
+// The end of a saved export: "„Reise.mp4“ ist gespeichert." and, on the next line, its
+// length (from the child's last progress line, in seconds), its size and its folder.
+[[nodiscard]] QString savedText(const QString &target, int lengthSeconds, qint64 bytes);
 
 // The file chosen in the file dialog, and whether the user agreed to replace it (the dialog
 // asked because it was there).
@@ -121,6 +128,10 @@ public:
     QProgressBar *Bar = nullptr;
     QLabel *TimeLeft = nullptr;
     QPushButton *Cancel = nullptr;
+    // The end: what could not be shown (hidden when nothing), and the two buttons.
+    QLabel *Problems = nullptr;
+    QPushButton *OpenFolder = nullptr;
+    QPushButton *Close = nullptr;
 
 public slots:
     // Cancel, Esc and the window's close button.
@@ -131,7 +142,10 @@ private:
     void readErrors();
     void showProgress(const ExportProgress &progress);
     void childFinished(int exitCode, QProcess::ExitStatus status);
+    void showSaved();
 
+    QString m_target;
+    int m_lengthSeconds = 0;
     QProcess *m_child = nullptr;
     QTimer *m_killTimer = nullptr;
     QElapsedTimer m_clock;

@@ -97,6 +97,7 @@ private slots:
     void failureText();
 
     void progressFromTheChild();
+    void savedWithProblems();
     void cancelEndsTheChild();
     void childThatIgnoresCancelIsKilled();
 
@@ -262,10 +263,47 @@ while [ ! -e "$W/go" ]; do sleep 0.05; done
     QVERIFY(dialog->isVisible());
 
     QVERIFY(writeBytes(m_work + "/go", ""));
-    QTRY_VERIFY(!dialog->isVisible());
+    // The end says where the video went, and stays until it is closed.
+    QTRY_VERIFY(dialog->Close->isVisible());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->Cancel->isVisible() && dialog->OpenFolder->isVisible());
+    QVERIFY(!dialog->Problems->isVisible());
+    QCOMPARE(dialog->Bar->value(), 100);
+    QCOMPARE(dialog->Status->text(),
+             "„Reise.mp4“ ist gespeichert.\n0:08 min, 0 Bytes, im Ordner " + m_home.path());
+    QTest::mouseClick(dialog->Close, Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(dialog->failure(), QString());
     QFile::remove(m_work + "/go");
+}
+
+void ExportDialogTest::savedWithProblems()
+{
+    // The child saves a file of 2.5 MB and names two files it could not show.
+    const QString program = script("problems", R"(
+head -c 2500000 /dev/zero > "$W/../Reise.mp4"
+printf 'Fortschritt: 100 %% (83 von 83 s)\n'
+echo '„/x/2.jpg“ ließ sich nicht zeigen: das Bild lässt sich nicht lesen' >&2
+echo '„/x/4.mpg“ ließ sich nicht ganz zeigen: Teile der Bilder lassen sich nicht lesen' >&2
+printf 'Gespeichert: /x.mp4\n'
+)");
+    auto dialog = std::make_unique<ExportDialog>(m_home.filePath("Reise.mp4"), nullptr);
+    QVERIFY(dialog->start(program, {}));
+    QTRY_VERIFY(dialog->Close->isVisible());
+    QCOMPARE(dialog->Status->text(),
+             "„Reise.mp4“ ist gespeichert.\n1:23 min, 2,5 MB, im Ordner " + m_home.path());
+    QVERIFY(dialog->Problems->isVisible());
+    QCOMPARE(dialog->Problems->text(),
+             QString("„/x/2.jpg“ ließ sich nicht zeigen: das Bild lässt sich nicht lesen\n"
+                     "„/x/4.mpg“ ließ sich nicht ganz zeigen: Teile der Bilder lassen sich nicht "
+                     "lesen"));
+    QCOMPARE(dialog->failure(), QString());
+    // Return closes it: the close button is the default one.
+    QTest::keyClick(dialog.get(), Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QFile::remove(m_home.filePath("Reise.mp4"));
 }
 
 void ExportDialogTest::cancelEndsTheChild()

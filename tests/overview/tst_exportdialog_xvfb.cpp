@@ -1,7 +1,8 @@
 // The real program on an X server: a right click beside the thumbnails pops up the background
 // menu with "Als Video speichern …" at its end; its mnemonic opens the file dialog, which
 // proposes the folder's name in the videos folder; Return there runs the export as a child of
-// the program, with a progress dialog, until the file is saved; the overview stays.
+// the program, with a progress dialog, until the file is saved, and the dialog then says where
+// it went until Return closes it; the overview stays.
 
 #include "support/fixtures.h"
 #include "support/xwindows.h"
@@ -92,11 +93,16 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
     QVERIFY(!QFileInfo::exists(target));
     sendKeyTo(files, "Return");
 
-    // The progress dialog shows while the child renders; it goes when the file is there.
+    // The progress dialog shows while the child renders; once the file is there it says so
+    // until Return closes it.
     const QString progress = waitForOtherWindow(Title, files, 10000);
     QVERIFY2(!progress.isEmpty(), "no progress dialog");
     (void)screenshot("fotoreel-export-progress.png");
     QVERIFY2(waitForFile(target, 120000), "the export saved no file");
+    QThread::msleep(1000);
+    (void)screenshot("fotoreel-export-saved.png");
+    QVERIFY(visibleWindows(Title).contains(progress));
+    sendKeyTo(progress, "Return");
     QVERIFY(waitForWindowGone(Title, 10000));
     QVERIFY(QFileInfo(target).size() > 0);
     // The overview is still there, and the child has gone.
