@@ -311,6 +311,7 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
     VideoFormat format;
     format.size = chosen.size;
     format.fps = chosen.fps;
+    format.rateFactor = qualityRateFactor(chosen.quality);
     QString error;
     std::unique_ptr<VideoFile> video = VideoFile::create(target, format, &error);
     if (!video) {

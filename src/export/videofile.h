@@ -22,6 +22,8 @@ struct VideoFormat
     QSize size{1920, 1080};
     int fps = 30;
     int sampleRate = 48000;
+    // x264's constant rate factor: lower is better and larger.
+    int rateFactor = 20;
 };
 
 class VideoFile

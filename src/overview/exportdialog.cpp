@@ -103,9 +103,10 @@ std::optional<VideoTarget> chooseVideoFile(QWidget *parent, const QString &propo
 }
 
 QStringList exportArguments(const QString &folder, const QString &items, const QString &target,
-                            bool overwrite)
+                            bool overwrite, const VideoChoices &choices)
 {
-    QStringList arguments{QStringLiteral("--export"), target};
+    QStringList arguments = QStringList{QStringLiteral("--export"), target} +
+                            videoChoiceArguments(choices);
     if (overwrite)
         arguments.append(QStringLiteral("--overwrite"));
     // After "--" nothing is an option, whatever the folder's name.

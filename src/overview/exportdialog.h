@@ -4,8 +4,9 @@
 // export as a child process, and the progress dialog that watches it.
 //
 // The export runs as a child process, the program file itself with
-//     --export FILE [--overwrite] -- FOLDER ITEMS
-// where ITEMS are the parameter items a restart of this window passes (BuildParameterItems),
+//     --export FILE --size WxH --fps N --quality Q [--overwrite] -- FOLDER ITEMS
+// where the size, rate and quality are the user's choices (overview/exportchoices.h) and ITEMS
+// are the parameter items a restart of this window passes (BuildParameterItems),
 // so the child plays the folder with the same set and settings; it reads the folder from
 // disk, as the show does. The child keeps the show's global state out of this process and
 // needs no screen. Its standard output carries progress lines "Fortschritt: 42 % (35 von
@@ -28,6 +29,8 @@
 // while the overview has unsaved changes the dialog says that they are not in the video.
 //
 // Test hook: setExportProgram() runs another program in place of the program file.
+
+#include "overview/exportchoices.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -85,7 +88,8 @@ struct VideoTarget
 
 // The child's arguments (see above).
 [[nodiscard]] QStringList exportArguments(const QString &folder, const QString &items,
-                                          const QString &target, bool overwrite);
+                                          const QString &target, bool overwrite,
+                                          const VideoChoices &choices);
 
 // What the message box says when the child ended without success: the lines of its standard
 // error (the last few), or a general line with its exit code or the word that it crashed.

@@ -1,5 +1,6 @@
 // The real program on an X server: a right click beside the thumbnails pops up the background
-// menu with "Als Video speichern …" at its end; its mnemonic opens the file dialog, which
+// menu with "Als Video speichern …" at its end; its mnemonic opens the video's choices and then
+// the file dialog, which
 // proposes the folder's name in the videos folder; Return there runs the export as a child of
 // the program, with a progress dialog, until the file is saved, and the dialog then says where
 // it went until Return closes it; the overview stays.
@@ -83,10 +84,17 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
     const QImage menu = screenshot("fotoreel-export-menu.png");
     QVERIFY2(menu.pixelColor(beside + QPoint(60, 12)).lightness() > 180, "no menu at the pointer");
 
-    // The entry's mnemonic, as a user would type it.
+    // The entry's mnemonic, as a user would type it: first the video's choices, with the
+    // estimate of its size; Return goes on to the file dialog.
     xdotool({"key", "v"});
-    const QString files = waitForWindow(Title);
+    const QString choices = waitForWindow(Title);
+    QVERIFY2(!choices.isEmpty(), "no choices dialog");
+    QThread::msleep(500);
+    (void)screenshot("fotoreel-export-choices.png");
+    sendKeyTo(choices, "Return");
+    const QString files = waitForOtherWindow(Title, choices, 10000);
     QVERIFY2(!files.isEmpty(), "no file dialog");
+    QVERIFY(!visibleWindows(Title).contains(choices));
     QThread::msleep(500);
     (void)screenshot("fotoreel-export-filedialog.png");
     const QString target = m_home.filePath("Videos/Bilder.mp4");
