@@ -14,6 +14,8 @@ constexpr ProgramOption Table[] = {
      checkExportTarget},
     {"--size", "BxH", "Bildgröße des Videos in Pixeln, Vorgabe 1920x1080", checkExportSize},
     {"--fps", "N", "Bilder je Sekunde des Videos: 25, 30, 50 oder 60 (Vorgabe 30)", checkExportFps},
+    {"--quality", "Q", "Qualität des Videos: klein, mittel, hoch (Vorgabe mittel)",
+     checkExportQuality},
     {"--overwrite", nullptr, "eine vorhandene DATEI des Videos ersetzen"},
     {ClipboardHolderOption, nullptr, nullptr},
 };

@@ -1,5 +1,7 @@
 #include "export/exportdevice.h"
 
+#include "app/options.h"
+
 #include "platform/picturebox.h"
 
 #include <QPainter>
@@ -18,12 +20,15 @@ qint64 toMs(qint64 us)
 
 } // namespace
 
-void ExportMediaContext::addProblem(const QString &path, const QString &what)
+void ExportMediaContext::addProblem(const QString &path, Loss loss, const QString &why)
 {
-    const QString prefix = path + QStringLiteral(": ");
+    const QString prefix = quoted(path) + QStringLiteral(" ließ sich nicht ");
     if (std::none_of(problems.cbegin(), problems.cend(),
                      [&prefix](const QString &line) { return line.startsWith(prefix); }))
-        problems.append(prefix + what);
+        problems.append(prefix +
+                        (loss == Loss::Whole ? QStringLiteral("zeigen: ")
+                                             : QStringLiteral("ganz zeigen: ")) +
+                        why);
 }
 
 ExportDevice::ExportDevice(Kind kind, ExportMediaContext &context, QObject *parent)
@@ -41,7 +46,8 @@ bool ExportDevice::open(const QString &path, int parentHandle)
     close();
     const bool opened = m_kind == Kind::Video ? openVideo(path) : openSound(path);
     if (!opened) {
-        m_context.addProblem(path, QStringLiteral("lässt sich nicht abspielen"));
+        m_context.addProblem(path, ExportMediaContext::Loss::Whole,
+                             QStringLiteral("die Datei lässt sich nicht abspielen"));
         close();
         return false;
     }
@@ -59,7 +65,8 @@ bool ExportDevice::openVideo(const QString &path)
         return false;
     if (result == MediaDecoder::Result::Opened) {
         if (!video->hasFrames())
-            m_context.addProblem(path, QStringLiteral("die Bilder lassen sich nicht lesen"));
+            m_context.addProblem(path, ExportMediaContext::Loss::Whole,
+                                 QStringLiteral("die Bilder lassen sich nicht lesen"));
         m_video = std::move(video);
         // A bare video stream states no length: it is where its frames end.
         const qint64 stated = m_video->statedLengthUs();
@@ -69,7 +76,8 @@ bool ExportDevice::openVideo(const QString &path)
     auto sound = std::make_unique<SoundDecoder>(m_context.mix.sampleRate());
     const MediaDecoder::Result soundResult = sound->open(path);
     if (soundResult == MediaDecoder::Result::Failed && m_video)
-        m_context.addProblem(path, QStringLiteral("der Ton lässt sich nicht lesen"));
+        m_context.addProblem(path, ExportMediaContext::Loss::Whole,
+                             QStringLiteral("der Ton lässt sich nicht lesen"));
     if (soundResult != MediaDecoder::Result::Opened)
         return m_video != nullptr;
     if (!m_video)
@@ -193,7 +201,8 @@ void ExportDevice::followTheClock()
 {
     m_video->moveTo(positionMs() * 1000);
     if (m_video->damaged())
-        m_context.addProblem(m_path, QStringLiteral("Teile der Bilder lassen sich nicht lesen"));
+        m_context.addProblem(m_path, ExportMediaContext::Loss::Part,
+                             QStringLiteral("Teile der Bilder lassen sich nicht lesen"));
 }
 
 void ExportDevice::present()

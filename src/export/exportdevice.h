@@ -22,8 +22,14 @@ struct ExportMediaContext
     SoundMix mix;
     QStringList problems;
 
-    // A line "<path>: <what>"; one for each file, the first one told.
-    void addProblem(const QString &path, const QString &what);
+    enum class Loss
+    {
+        Whole, // nothing of it could be shown or heard
+        Part,  // it plays, with gaps
+    };
+    // The line „<path>“ ließ sich nicht zeigen: <why> (for a part: "nicht ganz zeigen"); one
+    // for each file, the first one told.
+    void addProblem(const QString &path, Loss loss, const QString &why);
 };
 
 class ExportDevice : public MediaDevice

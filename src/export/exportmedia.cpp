@@ -49,10 +49,17 @@ void ExportMedia::finish(qint64 endMs, qint64 fadeMs, std::vector<float> &stereo
     m_state->context.mix.mixUntil(endMs, stereo, &fade);
 }
 
+void ExportMedia::addUnreadablePicture(const QString &path)
+{
+    m_state->context.addProblem(path, ExportMediaContext::Loss::Whole,
+                                QStringLiteral("das Bild lässt sich nicht lesen"));
+}
+
 QStringList ExportMedia::problems() const
 {
     ExportMediaContext &context = m_state->context;
     for (const QString &path : context.mix.damagedFiles())
-        context.addProblem(path, QStringLiteral("Teile des Tons lassen sich nicht lesen"));
+        context.addProblem(path, ExportMediaContext::Loss::Part,
+                           QStringLiteral("Teile des Tons lassen sich nicht lesen"));
     return context.problems;
 }

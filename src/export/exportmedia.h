@@ -38,7 +38,10 @@ public:
     // Appends the rest up to `endMs`, with the music faded out over its last `fadeMs`.
     void finish(qint64 endMs, qint64 fadeMs, std::vector<float> &stereo);
 
-    // The files whose sound or pictures could not be decoded, one line each.
+    // A picture of the show that could not be decoded.
+    void addUnreadablePicture(const QString &path);
+    // The files whose sound or pictures could not be decoded, one German line each
+    // (export/exportdevice.h).
     [[nodiscard]] QStringList problems() const;
 
 private:

@@ -19,7 +19,64 @@ QSize parseSize(const QString &value)
     return {match.captured(1).toInt(), match.captured(2).toInt()};
 }
 
+struct QualityStep
+{
+    ExportQuality quality;
+    const char *name;
+    int rateFactor;
+    // The video's bytes against those of "mittel", measured on the same show.
+    double sizeFactor;
+};
+
+constexpr QualityStep QualitySteps[] = {
+    {ExportQuality::Small, "klein", 26, 0.44},
+    {ExportQuality::Medium, "mittel", 20, 1.0},
+    {ExportQuality::High, "hoch", 16, 1.6},
+};
+
+// A show of 12-megapixel photographs with a wipe every 3 s at 1920 x 1080 and "mittel" took
+// 1.5 Mbit/s, about as much at 25, 30 and 60 frames a second (the pictures stand still between
+// the effects), and in proportion to the pixels at 1280 x 720 and 3840 x 2160.
+constexpr double kVideoBytesPerSecondAt1080 = 1.5e6 / 8;
+constexpr double kPixelsOf1080 = 1920.0 * 1080.0;
+// The sound's bit rate (export/mp4encoder.cpp).
+constexpr double kSoundBytesPerSecond = 192e3 / 8;
+
+const QualityStep &stepOf(ExportQuality quality)
+{
+    for (const QualityStep &step : QualitySteps)
+        if (step.quality == quality)
+            return step;
+    return QualitySteps[1];
+}
+
 } // namespace
+
+QString qualityName(ExportQuality quality)
+{
+    return QLatin1String(stepOf(quality).name);
+}
+
+std::optional<ExportQuality> qualityNamed(const QString &name)
+{
+    for (const QualityStep &step : QualitySteps)
+        if (name == QLatin1String(step.name))
+            return step.quality;
+    return std::nullopt;
+}
+
+int qualityRateFactor(ExportQuality quality)
+{
+    return stepOf(quality).rateFactor;
+}
+
+qint64 estimatedVideoBytes(QSize size, ExportQuality quality, qint64 lengthMs)
+{
+    const double pixels = double(size.width()) * size.height();
+    const double videoPerSecond =
+        kVideoBytesPerSecondAt1080 * (pixels / kPixelsOf1080) * stepOf(quality).sizeFactor;
+    return qint64((videoPerSecond + kSoundBytesPerSecond) * double(lengthMs) / 1000.0);
+}
 
 QString checkExportTarget(const QString &value)
 {
@@ -50,11 +107,20 @@ QString checkExportFps(const QString &value)
         .arg(quoted(value));
 }
 
+QString checkExportQuality(const QString &value)
+{
+    if (qualityNamed(value))
+        return {};
+    return QStringLiteral("fotoreel: %1 ist keine Qualität für „--quality“ (klein, mittel oder "
+                          "hoch)")
+        .arg(quoted(value));
+}
+
 QString checkExportCombination(const ProgramOptions &options)
 {
     if (options.has("--export"))
         return {};
-    for (const char *name : {"--size", "--fps", "--overwrite"})
+    for (const char *name : {"--size", "--fps", "--quality", "--overwrite"})
         if (options.has(name))
             return QStringLiteral("fotoreel: die Option %1 gilt nur zusammen mit „--export“")
                 .arg(quoted(QLatin1String(name)));
@@ -71,6 +137,8 @@ std::optional<ExportOptions> exportOptions(const ProgramOptions &options)
         chosen.size = parseSize(options.given.value(QStringLiteral("--size")));
     if (options.has("--fps"))
         chosen.fps = options.given.value(QStringLiteral("--fps")).toInt();
+    if (options.has("--quality"))
+        chosen.quality = *qualityNamed(options.given.value(QStringLiteral("--quality")));
     chosen.overwrite = options.has("--overwrite");
     return chosen;
 }

@@ -32,7 +32,6 @@ constexpr int kVideoThreads = 6;
 // 1920 x 1080, 50 MB at 3840 x 2160); 10 instead of 5 cost 34 MB more at 1920 x 1080 and
 // was no faster.
 constexpr int kLookaheadFrames = 5;
-constexpr int kQuality = 20; // x264's constant rate factor
 // The colour conversion's slices run on threads of their own (swscale's).
 constexpr int kConversionThreads = 4;
 constexpr int kSoundBitRate = 192000;
@@ -209,7 +208,7 @@ bool Mp4Encoder::State::openVideo(QString *error)
     c->color_trc = AVCOL_TRC_BT709;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set_int(&options, "crf", kQuality, 0);
+    av_dict_set_int(&options, "crf", format.rateFactor, 0);
     av_dict_set_int(&options, "rc-lookahead", kLookaheadFrames, 0);
     return openStream(c, &options, videoStream, error);
 }

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -310,6 +311,7 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
     VideoFormat format;
     format.size = chosen.size;
     format.fps = chosen.fps;
+    format.rateFactor = qualityRateFactor(chosen.quality);
     QString error;
     std::unique_ptr<VideoFile> video = VideoFile::create(target, format, &error);
     if (!video) {
@@ -317,6 +319,9 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
         return 1;
     }
 
+    Form1::instance().setUnreadablePictureSink(
+        [&media](const QString &path) { media.addUnreadablePicture(path); });
+    const auto forgetSink = qScopeGuard([] { Form1::instance().setUnreadablePictureSink({}); });
     Progress progress;
     std::vector<float> sound;
     qint64 mixedMs = 0;
@@ -356,6 +361,9 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
     if (!addSound(&error) || !video->finish(chosen.overwrite, &error))
         return fail(error);
     progress.done(show.endMs);
+    // What the video lacks is said, but the file is there: the exit code stays 0.
+    for (const QString &problem : media.problems())
+        print(stderr, problem + '\n');
     print(stdout, QStringLiteral("Gespeichert: %1\n").arg(target));
     return 0;
 }

@@ -3,17 +3,18 @@
 #include "export/mp4encoder.h"
 #include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/pendingfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,13 +25,16 @@ constexpr int kQueuedFrames = 2;
 
 const QLatin1String kTemporaryTag(".fotoreel-export-");
 
+constexpr char kTagLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kTagLength = 6;
+
 // ".<target name>.fotoreel-export-<6 letters>": hidden, and recognisably the program's.
 QString temporaryName(const QString &targetName)
 {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString tag;
-    for (int i = 0; i < 6; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    for (int i = 0; i < kTagLength; ++i)
+        tag += QLatin1Char(
+            kTagLetters[QRandomGenerator::global()->bounded(int(sizeof kTagLetters) - 1)]);
     return QLatin1Char('.') + targetName + kTemporaryTag + tag;
 }
 
@@ -51,9 +55,8 @@ struct Job
 class EncodingFile final : public VideoFile
 {
 public:
-    EncodingFile(const QString &target, const QString &temporary, int fd,
-                 std::unique_ptr<Mp4Encoder> encoder)
-        : m_target(target), m_temporary(temporary), m_fd(fd), m_encoder(std::move(encoder)),
+    EncodingFile(const QString &target, PendingFile file, std::unique_ptr<Mp4Encoder> encoder)
+        : m_target(target), m_file(std::move(file)), m_encoder(std::move(encoder)),
           m_thread([this] { run(); })
     {
     }
@@ -62,19 +65,20 @@ public:
     bool addFrame(const QImage &frame, QString *error) override;
     bool addSound(const float *stereo, qsizetype sampleFrames, QString *error) override;
     bool finish(bool replaceTarget, QString *error) override;
-    QString temporaryPath() const override { return m_temporary; }
+    QString temporaryPath() const override
+    {
+        return m_file.isNamed() ? QFile::decodeName(m_file.reopenPath()) : QString();
+    }
 
 private:
     void run();
     bool push(Job job, QString *error);
     bool stopThread(QString *error);
-    bool closeSynced(QString *error);
-    bool moveToTarget(bool replaceTarget, QString *error) const;
+    bool moveToTarget(bool replaceTarget, QString *error);
     void discard();
 
     const QString m_target;
-    const QString m_temporary;
-    int m_fd;
+    PendingFile m_file;
     std::unique_ptr<Mp4Encoder> m_encoder;
     bool m_finished = false;
     bool m_discarded = false;
@@ -199,24 +203,11 @@ bool EncodingFile::stopThread(QString *error)
     return !m_failed;
 }
 
-bool EncodingFile::closeSynced(QString *error)
+bool EncodingFile::moveToTarget(bool replaceTarget, QString *error)
 {
-    const int failure = closeFile(m_fd, true);
-    m_fd = -1;
-    if (failure != 0 && error)
-        *error = QStringLiteral("Das Video ließ sich nicht schreiben: %1")
-                     .arg(fileFailure(failure).error);
-    return failure == 0;
-}
-
-bool EncodingFile::moveToTarget(bool replaceTarget, QString *error) const
-{
-    FileResult moved;
-    if (!replaceTarget)
-        moved = renameFile(m_temporary, m_target);
-    else if (::rename(QFile::encodeName(m_temporary).constData(),
-                      QFile::encodeName(m_target).constData()) != 0)
-        moved = fileFailure(errno);
+    const QString targetName = QFileInfo(m_target).fileName();
+    const FileResult moved =
+        m_file.publish(m_target, replaceTarget, [&] { return temporaryName(targetName); });
     if (!moved && error)
         *error = QStringLiteral("Das Video ließ sich nicht unter seinem Namen speichern: %1")
                      .arg(moved.error);
@@ -233,13 +224,12 @@ bool EncodingFile::finish(bool replaceTarget, QString *error)
     bool ok = stopThread(error) && m_encoder->finish(error);
     // x264's frames are freed before the rename, not when the caller lets go of this object.
     m_encoder.reset();
-    ok = ok && closeSynced(error) && moveToTarget(replaceTarget, error);
+    ok = ok && moveToTarget(replaceTarget, error);
     if (!ok) {
         discard();
         return false;
     }
     m_finished = true;
-    syncFolder(QFileInfo(m_target).absolutePath());
     return true;
 }
 
@@ -249,10 +239,20 @@ void EncodingFile::discard()
     if (m_discarded)
         return;
     m_discarded = true;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    ::unlink(QFile::encodeName(m_temporary).constData());
+    m_file.discard();
+}
+
+// Whether `name` is a temporary file an export leaves when it is killed where the file system
+// has no unnamed files.
+bool isExportLeftover(const QByteArray &name)
+{
+    const qsizetype tag = name.lastIndexOf(QByteArray(kTemporaryTag.data(), kTemporaryTag.size()));
+    if (!name.startsWith('.') || tag <= 1 || tag + kTemporaryTag.size() + kTagLength != name.size())
+        return false;
+    const QByteArray letters = name.right(kTagLength);
+    return std::all_of(letters.cbegin(), letters.cend(), [](char c) {
+        return std::string_view(kTagLetters).find(c) != std::string_view::npos;
+    });
 }
 
 } // namespace
@@ -261,26 +261,23 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &target, const VideoF
                                              QString *error)
 {
     const QFileInfo info(target);
-    QByteArray path;
     int failure = EISDIR;
-    const int fd = info.fileName().isEmpty()
-                       ? -1
-                       : createUniqueFile(
-                             info.absolutePath(), [&] { return temporaryName(info.fileName()); },
-                             path, failure);
-    if (fd < 0) {
+    PendingFile file;
+    if (!info.fileName().isEmpty()) {
+        (void)removeUnlockedLeftovers(info.absolutePath(), isExportLeftover);
+        file = PendingFile::create(
+            info.absolutePath(), [&] { return temporaryName(info.fileName()); }, failure);
+    }
+    if (!file.isOpen()) {
         if (error)
             *error = QStringLiteral("Die Videodatei ließ sich nicht anlegen: %1")
                          .arg(fileFailure(failure).error);
         return nullptr;
     }
-    const QString temporary = QFile::decodeName(path);
-    std::unique_ptr<Mp4Encoder> encoder = Mp4Encoder::open(fd, temporary, format, error);
-    if (!encoder) {
-        ::close(fd);
-        ::unlink(path.constData());
+    std::unique_ptr<Mp4Encoder> encoder =
+        Mp4Encoder::open(file.fd(), QFile::decodeName(file.reopenPath()), format, error);
+    if (!encoder)
         return nullptr;
-    }
-    return std::make_unique<EncodingFile>(info.absoluteFilePath(), temporary, fd,
+    return std::make_unique<EncodingFile>(info.absoluteFilePath(), std::move(file),
                                           std::move(encoder));
 }

@@ -3,10 +3,13 @@
 // The video file an export writes: H.264 (yuv420p) and AAC stereo in MP4, with its index at the
 // front so that players start at once.
 //
-// The file is written under a temporary name beside the target and takes the target's name
-// only in finish(), so a cancel, a full disk or a killed process never leaves a partial file
-// under the target's name. Destroying a VideoFile that was not finished removes the temporary
-// file.
+// The file is written beside the target and takes the target's name only in finish(), so a
+// cancel, a full disk or a killed process never leaves a partial file under the target's name.
+// While it is written it has no name at all where the file system allows it, so that a kill
+// leaves nothing; elsewhere it has a hidden temporary name ".<target>.fotoreel-export-xxxxxx",
+// held locked (platform/pendingfile.h), and create() removes the files of that naming in the
+// target's folder that no running export holds. Destroying a VideoFile that was not finished
+// removes its file.
 
 #include <QImage>
 #include <QSize>
@@ -19,6 +22,8 @@ struct VideoFormat
     QSize size{1920, 1080};
     int fps = 30;
     int sampleRate = 48000;
+    // x264's constant rate factor: lower is better and larger.
+    int rateFactor = 20;
 };
 
 class VideoFile
@@ -41,5 +46,6 @@ public:
     // gone and `error` says why.
     [[nodiscard]] virtual bool finish(bool replaceTarget, QString *error) = 0;
 
+    // The file's temporary name while it is written, empty where it has none.
     [[nodiscard]] virtual QString temporaryPath() const = 0;
 };

@@ -2,12 +2,14 @@
 
 #include "platform/dialogs.h"
 #include "platform/process.h"
+#include "platform/properties.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,6 +27,8 @@ constexpr qsizetype KeptErrorBytes = 16 * 1024;
 constexpr qsizetype LongestLine = 4 * 1024;
 // The lines of standard error a failure shows at most.
 constexpr qsizetype ShownErrorLines = 4;
+// The files that could not be shown the end names at most.
+constexpr qsizetype ShownProblemLines = 10;
 
 } // namespace
 
@@ -51,6 +55,18 @@ QString timeLeftText(qint64 elapsedMs, int percent)
     if (seconds <= 120)
         return QStringLiteral("noch etwa %1 s").arg(seconds);
     return QStringLiteral("noch etwa %1 min").arg((seconds + 30) / 60);
+}
+
+QString savedText(const QString &target, int lengthSeconds, qint64 bytes)
+{
+    const QFileInfo file(target);
+    const QString length = QStringLiteral("%1:%2 min")
+                               .arg(lengthSeconds / 60)
+                               .arg(lengthSeconds % 60, 2, 10, QLatin1Char('0'));
+    const QString size = QLocale(QLocale::German).formattedDataSize(bytes, 1,
+                                                                   QLocale::DataSizeSIFormat);
+    return QStringLiteral("„%1“ ist gespeichert.\r%2, %3, im Ordner %4")
+        .arg(file.fileName(), length, size, file.absolutePath());
 }
 
 QString defaultVideoPath(const QString &folder)
@@ -87,9 +103,10 @@ std::optional<VideoTarget> chooseVideoFile(QWidget *parent, const QString &propo
 }
 
 QStringList exportArguments(const QString &folder, const QString &items, const QString &target,
-                            bool overwrite)
+                            bool overwrite, const VideoChoices &choices)
 {
-    QStringList arguments{QStringLiteral("--export"), target};
+    QStringList arguments = QStringList{QStringLiteral("--export"), target} +
+                            videoChoiceArguments(choices);
     if (overwrite)
         arguments.append(QStringLiteral("--overwrite"));
     // After "--" nothing is an option, whatever the folder's name.
@@ -125,7 +142,8 @@ QString exportProgram()
     return g_exportProgram.isEmpty() ? programFilePath() : g_exportProgram;
 }
 
-ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(parent)
+ExportDialog::ExportDialog(const QString &target, QWidget *parent)
+    : QDialog(parent), m_target(target)
 {
     setWindowTitle(QString::fromUtf8(ExportTitle));
     auto *layout = new QVBoxLayout(this);
@@ -141,16 +159,29 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(par
     Bar->setValue(0);
     Bar->setFormat(QStringLiteral("%p %"));
     TimeLeft = new QLabel(timeLeftText(0, 0), this);
+    Problems = new QLabel(this);
+    Problems->setTextFormat(Qt::PlainText);
+    Problems->setWordWrap(true);
+    Problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Problems->hide();
     auto *buttons = new QDialogButtonBox(this);
     Cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     // Return typed while the dialog comes up (meant for the file dialog) cancels nothing.
     Cancel->setAutoDefault(false);
+    OpenFolder = buttons->addButton(QStringLiteral("&Ordner öffnen"), QDialogButtonBox::ActionRole);
+    OpenFolder->setAutoDefault(false);
+    OpenFolder->hide();
+    Close = buttons->addButton(QStringLiteral("&Schließen"), QDialogButtonBox::AcceptRole);
+    Close->hide();
     layout->addWidget(Status);
     layout->addWidget(Note);
     layout->addWidget(Bar);
     layout->addWidget(TimeLeft);
+    layout->addWidget(Problems);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
+    connect(Cancel, &QPushButton::clicked, this, &ExportDialog::reject);
+    connect(Close, &QPushButton::clicked, this, &ExportDialog::accept);
+    connect(OpenFolder, &QPushButton::clicked, this, [this] { showInFileManager(m_target); });
     setMinimumWidth(420);
 
     m_child = new QProcess(this);
@@ -253,6 +284,7 @@ void ExportDialog::readErrors()
 
 void ExportDialog::showProgress(const ExportProgress &progress)
 {
+    m_lengthSeconds = progress.showLength;
     Bar->setValue(progress.percent);
     TimeLeft->setText(timeLeftText(m_clock.elapsed(), progress.percent));
 }
@@ -266,10 +298,37 @@ void ExportDialog::childFinished(int exitCode, QProcess::ExitStatus status)
         return;
     }
     if (status == QProcess::NormalExit && exitCode == 0) {
-        Bar->setValue(100);
-        accept();
+        showSaved();
         return;
     }
     m_failure = exportFailureText(m_errors, exitCode, status);
     QDialog::reject();
+}
+
+void ExportDialog::showSaved()
+{
+    // The last progress line may have come with the end.
+    readOutput();
+    Bar->setValue(100);
+    Status->setText(
+        promptLines(savedText(m_target, m_lengthSeconds, QFileInfo(m_target).size())).join('\n'));
+    TimeLeft->hide();
+    Note->hide();
+    QStringList problems;
+    for (const QString &line : promptLines(QString::fromUtf8(m_errors)))
+        if (!line.trimmed().isEmpty())
+            problems.append(line.trimmed());
+    if (problems.size() > ShownProblemLines) {
+        const qsizetype more = problems.size() - ShownProblemLines + 1;
+        problems = problems.first(ShownProblemLines - 1);
+        problems.append(QStringLiteral("… und %1 weitere").arg(more));
+    }
+    Problems->setText(problems.join('\n'));
+    Problems->setVisible(!problems.isEmpty());
+    Cancel->hide();
+    OpenFolder->show();
+    Close->show();
+    Close->setDefault(true);
+    Close->setFocus();
+    adjustSize();
 }

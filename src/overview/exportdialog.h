@@ -4,8 +4,9 @@
 // export as a child process, and the progress dialog that watches it.
 //
 // The export runs as a child process, the program file itself with
-//     --export FILE [--overwrite] -- FOLDER ITEMS
-// where ITEMS are the parameter items a restart of this window passes (BuildParameterItems),
+//     --export FILE --size WxH --fps N --quality Q [--overwrite] -- FOLDER ITEMS
+// where the size, rate and quality are the user's choices (overview/exportchoices.h) and ITEMS
+// are the parameter items a restart of this window passes (BuildParameterItems),
 // so the child plays the folder with the same set and settings; it reads the folder from
 // disk, as the show does. The child keeps the show's global state out of this process and
 // needs no screen. Its standard output carries progress lines "Fortschritt: 42 % (35 von
@@ -20,11 +21,16 @@
 // CancelGraceMs). The child never outlives this process: the kernel sends it SIGTERM when this
 // process ends, in whatever way, and a dialog that goes away ends its child first.
 //
-// On success the dialog closes without a word; a failure or a child that could not start is
-// told in a message box (platform/dialogs.h). The child reads the folder as it is saved, so
+// On success the dialog stays and says where the video went: the file's name, its length and
+// size and its folder, the lines of the files the video could not show (the child's standard
+// error, exit code 0), and the buttons "Ordner öffnen" (the file shown in the file manager,
+// platform/properties.h) and "Schließen". A failure or a child that could not start is told in
+// a message box (platform/dialogs.h). The child reads the folder as it is saved, so
 // while the overview has unsaved changes the dialog says that they are not in the video.
 //
 // Test hook: setExportProgram() runs another program in place of the program file.
+
+#include "overview/exportchoices.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -64,6 +70,10 @@ struct ExportProgress
 // there, else in the home folder.
 [[nodiscard]] QString defaultVideoPath(const QString &folder);
 
+// The end of a saved export: "„Reise.mp4“ ist gespeichert." and, on the next line, its
+// length (from the child's last progress line, in seconds), its size and its folder.
+[[nodiscard]] QString savedText(const QString &target, int lengthSeconds, qint64 bytes);
+
 // The file chosen in the file dialog, and whether the user agreed to replace it (the dialog
 // asked because it was there).
 struct VideoTarget
@@ -78,7 +88,8 @@ struct VideoTarget
 
 // The child's arguments (see above).
 [[nodiscard]] QStringList exportArguments(const QString &folder, const QString &items,
-                                          const QString &target, bool overwrite);
+                                          const QString &target, bool overwrite,
+                                          const VideoChoices &choices);
 
 // What the message box says when the child ended without success: the lines of its standard
 // error (the last few), or a general line with its exit code or the word that it crashed.
@@ -121,6 +132,10 @@ public:
     QProgressBar *Bar = nullptr;
     QLabel *TimeLeft = nullptr;
     QPushButton *Cancel = nullptr;
+    // The end: what could not be shown (hidden when nothing), and the two buttons.
+    QLabel *Problems = nullptr;
+    QPushButton *OpenFolder = nullptr;
+    QPushButton *Close = nullptr;
 
 public slots:
     // Cancel, Esc and the window's close button.
@@ -131,7 +146,10 @@ private:
     void readErrors();
     void showProgress(const ExportProgress &progress);
     void childFinished(int exitCode, QProcess::ExitStatus status);
+    void showSaved();
 
+    QString m_target;
+    int m_lengthSeconds = 0;
     QProcess *m_child = nullptr;
     QTimer *m_killTimer = nullptr;
     QElapsedTimer m_clock;

@@ -122,6 +122,12 @@ public:
     // would run its end screen calls `end` instead and stops there. An empty function ends it.
     void setRenderedShowEnd(std::function<void()> end) { m_renderedShowEnd = std::move(end); }
     [[nodiscard]] bool isRenderedShow() const { return bool(m_renderedShowEnd); }
+    // Told the path of every picture of the show that cannot be decoded (it shows black); the
+    // live show tells no one.
+    void setUnreadablePictureSink(std::function<void(const QString &path)> sink)
+    {
+        m_unreadablePicture = std::move(sink);
+    }
 
     // --- Keys and mouse (show/keys.cpp) ---------------------------------------------------
     void Form_KeyPress(int keyAscii);
@@ -271,4 +277,5 @@ private:
     // Kept across reloads, with the window as its parent.
     PicturePreparer *m_preparer = nullptr;
     std::function<void()> m_renderedShowEnd;
+    std::function<void(const QString &path)> m_unreadablePicture;
 };

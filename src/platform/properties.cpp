@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -87,27 +90,27 @@ void showOwnDialog(const QString &path, QWidget *parent)
     dialog->activateWindow();
 }
 
-void askFileManager(const QString &path, QWidget *parent)
+// Calls the file manager's `method` for the file `path`; `failed` runs when it answers with an
+// error.
+void askFileManager(const QString &method, const QString &path, QObject *owner,
+                    const std::function<void()> &failed)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService,
-                                       QStringLiteral("ShowItemProperties"));
+    QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, FileManagerPath,
+                                                       FileManagerService, method);
     const QString uri =
         QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     call << QStringList{uri} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
-                                                parent ? static_cast<QObject *>(parent) : qApp);
+    auto *watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), owner);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [path, parent](QDBusPendingCallWatcher *finished) {
+                     [failed](QDBusPendingCallWatcher *finished) {
                          if (finished->isError())
-                             showOwnDialog(path, parent);
+                             failed();
                          finished->deleteLater();
                      });
 }
 
-} // namespace
-
-bool fileManagerOffersProperties()
+bool fileManagerRuns()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const QDBusConnectionInterface *daemon = bus.isConnected() ? bus.interface() : nullptr;
@@ -118,12 +121,34 @@ bool fileManagerOffersProperties()
     return daemon->activatableServiceNames().value().contains(FileManagerService);
 }
 
+void openFolder(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+} // namespace
+
+bool fileManagerOffersProperties()
+{
+    return fileManagerRuns();
+}
+
 void showFileProperties(const QString &path, QWidget *parent)
 {
     if (fileManagerOffersProperties())
-        askFileManager(path, parent);
+        askFileManager(QStringLiteral("ShowItemProperties"), path,
+                       parent ? static_cast<QObject *>(parent) : qApp,
+                       [path, parent] { showOwnDialog(path, parent); });
     else
         showOwnDialog(path, parent);
+}
+
+void showInFileManager(const QString &path)
+{
+    if (fileManagerRuns())
+        askFileManager(QStringLiteral("ShowItems"), path, qApp, [path] { openFolder(path); });
+    else
+        openFolder(path);
 }
 
 QDialog *createFilePropertiesDialog(const QString &path, QWidget *parent)

@@ -24,3 +24,8 @@ void showFileProperties(const QString &path, QWidget *parent);
 
 // True when a file manager on the session bus offers ShowItemProperties.
 [[nodiscard]] bool fileManagerOffersProperties();
+
+// Shows the file `path` selected in its folder, in the desktop's file manager
+// (org.freedesktop.FileManager1.ShowItems); where none is on the session bus, or it answers
+// with an error, the folder is opened as the desktop opens folders. Returns at once.
+void showInFileManager(const QString &path);

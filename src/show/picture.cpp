@@ -42,7 +42,10 @@ void Form1::PreparePicture(PictureBox *target)
     if (target->BackColor() != QColor(Qt::black))
         target->setBackColor(Qt::black);
     const qreal dpr = target->devicePixelRatioF();
-    target->setPicture(preparer().take(CurrentFile, deviceBox(target, ShowWidth, ShowHeight), dpr));
+    const QImage frame = preparer().take(CurrentFile, deviceBox(target, ShowWidth, ShowHeight), dpr);
+    if (frame.isNull() && m_unreadablePicture)
+        m_unreadablePicture(CurrentFile);
+    target->setPicture(frame);
 }
 
 void Form1::requestNextPicture()

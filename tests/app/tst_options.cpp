@@ -16,6 +16,8 @@ private slots:
     void readOptions();
     void exportOptions_data();
     void exportOptions();
+    void exportQuality_data();
+    void exportQuality();
     void options_data();
     void options();
 };
@@ -81,10 +83,41 @@ void OptionsTest::exportOptions_data()
     for (const char *fps : {"24", "30.0", "", "0x1e"})
         QTest::addRow("fps '%s'", fps) << QStringList{"--export", "s.mp4", QString("--fps=") + fps}
                                        << badFps.arg(fps) << "" << QSize() << 0 << false;
-    for (const char *alone : {"--size=640x480", "--fps=25", "--overwrite"})
+    for (const char *quality : {"gut", "Hoch", ""})
+        QTest::addRow("quality '%s'", quality)
+            << QStringList{"--export", "s.mp4", QString("--quality=") + quality}
+            << QString("fotoreel: „%1“ ist keine Qualität für „--quality“").arg(quality) << ""
+            << QSize() << 0 << false;
+    for (const char *alone : {"--size=640x480", "--fps=25", "--quality=hoch", "--overwrite"})
         QTest::addRow("%s without --export", alone)
             << QStringList{"/a", alone} << "fotoreel: die Option „"
             << "" << QSize() << 0 << false;
+}
+
+void OptionsTest::exportQuality_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("rateFactor");
+    QTest::newRow("default") << QStringList{"--export", "s.mp4"} << int(ExportQuality::Medium)
+                             << 20;
+    QTest::newRow("klein") << QStringList{"--export", "s.mp4", "--quality", "klein"}
+                           << int(ExportQuality::Small) << 26;
+    QTest::newRow("hoch") << QStringList{"--export", "s.mp4", "--quality=hoch"}
+                          << int(ExportQuality::High) << 16;
+}
+
+void OptionsTest::exportQuality()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, quality);
+    QFETCH(int, rateFactor);
+    const ProgramOptions read = ::readOptions(arguments);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    const ExportQuality chosen = ::exportOptions(read)->quality;
+    QCOMPARE(int(chosen), quality);
+    QCOMPARE(qualityRateFactor(chosen), rateFactor);
+    QCOMPARE(qualityNamed(qualityName(chosen)), chosen);
 }
 
 void OptionsTest::exportOptions()
@@ -141,7 +174,9 @@ void OptionsTest::options_data()
         << QString("Die Datei „%1“ gibt es schon; --overwrite ersetzt sie.\n").arg(FOTOREEL_BINARY);
     QTest::newRow("export options in the help")
         << QStringList{"--help"} << 0
-        << QStringList{"  --export DATEI", "  --size BxH", "  --fps N", "  --overwrite"} << "";
+        << QStringList{"  --export DATEI", "  --size BxH", "  --fps N", "  --quality Q",
+                       "  --overwrite"}
+        << "";
 }
 
 void OptionsTest::options()

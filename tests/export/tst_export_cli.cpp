@@ -700,6 +700,7 @@ void ExportCliTest::interrupted_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
 }
 
 void ExportCliTest::interrupted()
@@ -708,28 +709,33 @@ void ExportCliTest::interrupted()
     QTemporaryDir out(m_root.filePath("cancel-XXXXXX"));
     QVERIFY(out.isValid());
     const QString target = out.filePath("Film.mp4");
+    // The leftover of an export killed where the file system has no unnamed files: the next
+    // export clears it away.
+    const QString stale = out.filePath(".Film.mp4.fotoreel-export-k1ll3d");
+    QVERIFY(writeBytes(stale, QByteArray(64 * 1024, 'v')));
     QProcess program;
     // A longer show (pause 5), stopped while its file is being written.
     QVERIFY(startExport(program, {m_folder, "P=5", "V=1", "M=1", "--export", target}));
     QString output;
-    QStringList temporary;
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 60000 && program.state() == QProcess::Running &&
-           (!output.contains("Fortschritt:") || temporary.isEmpty())) {
+           !output.contains(QRegularExpression("Fortschritt: [1-9]"))) {
         program.waitForReadyRead(100);
         output += QString::fromUtf8(program.readAllStandardOutput());
-        temporary = namesIn(out.path());
     }
-    QVERIFY2(program.state() == QProcess::Running && !temporary.isEmpty(), qPrintable(output));
-    QVERIFY2(temporary.first().startsWith(".Film.mp4.fotoreel-export-"),
-             qPrintable(temporary.join(' ')));
+    QVERIFY2(program.state() == QProcess::Running, qPrintable(output));
+    QCOMPARE(namesIn(out.path()), QStringList());
     QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
     QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
-             "Abgebrochen: das Video wurde nicht gespeichert.\n");
+    if (signal == SIGKILL) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()),
+                 "Abgebrochen: das Video wurde nicht gespeichert.\n");
+    }
     QVERIFY(!QString::fromUtf8(program.readAllStandardOutput()).contains("Gespeichert"));
     QCOMPARE(namesIn(out.path()), QStringList());
     verifyFolderUnchanged();
@@ -853,7 +859,15 @@ void ExportCliTest::unreadableFiles()
     const Run run = runExport({folder, "P=1", "V=0", "--export", target, "--size", "320x240"});
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QCOMPARE(run.err, QString());
+    // Said, one line a file, and saved all the same.
+    const auto said = [&](const char *name, const char *why) {
+        return "„" + QDir(folder).filePath(name) + "“ ließ sich nicht zeigen: " + why;
+    };
+    const QStringList expected{said("2.jpg", "das Bild lässt sich nicht lesen"),
+                               said("4.mpg", "die Datei lässt sich nicht abspielen"),
+                               said("5.heic", "das Bild lässt sich nicht lesen")};
+    QCOMPARE(lines(run.err), expected);
+    QVERIFY(run.out.contains("Gespeichert: " + target));
 
     const double seconds = formatSeconds(probe(target));
     QVERIFY2(std::abs(seconds - 6.0) <= 1.0 / kFps + 1e-3, qPrintable(QString::number(seconds)));

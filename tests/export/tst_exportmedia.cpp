@@ -2,6 +2,7 @@
 // media made by ffmpeg: positions and the end of a file, the frame shown at a moment (upright),
 // and the sound mixed from the commands at the samples where they fall.
 
+#include "app/options.h"
 #include "export/exportmedia.h"
 #include "platform/mci.h"
 #include "platform/picturebox.h"
@@ -295,7 +296,8 @@ void TstExportMedia::fileThatCannotBePlayedFailsToOpen()
     QCOMPARE(reply("status " + alias + " length"), QString());
     const QStringList problems = m_media->problems();
     QCOMPARE(problems.size(), 1);
-    QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
+    QVERIFY2(problems.first().startsWith(quoted(path) + " ließ sich nicht zeigen: "),
+             qPrintable(problems.first()));
 }
 
 void TstExportMedia::damagedFileIsPlayedAndNamed_data()
@@ -334,7 +336,8 @@ void TstExportMedia::damagedFileIsPlayedAndNamed()
     QCOMPARE(status(alias, "position"), status(alias, "length"));
     const QStringList problems = m_media->problems();
     QCOMPARE(problems.size(), 1);
-    QVERIFY2(problems.first().startsWith(path + ": "), qPrintable(problems.first()));
+    QVERIFY2(problems.first().startsWith(quoted(path) + " ließ sich nicht ganz zeigen: "),
+             qPrintable(problems.first()));
 }
 
 void TstExportMedia::videoWithoutAPictureGivesItsSound_data()

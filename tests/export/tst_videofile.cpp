@@ -3,6 +3,7 @@
 // or beside it unless the file was completed.
 
 #include "export/videofile.h"
+#include "platform/pendingfile.h"
 
 #include "support/fixtures.h"
 #include "support/smalldisk.h"
@@ -13,11 +14,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <numbers>
 #include <vector>
 
@@ -177,7 +182,9 @@ private slots:
     void replacesAnExistingTargetOnlyWhenAsked_data();
     void replacesAnExistingTargetOnlyWhenAsked();
     void fullDiskSaysSoAndLeavesNoFile();
+    void unfinishedFileLeavesNothing_data();
     void unfinishedFileLeavesNothing();
+    void leftoversOfKilledExportsGo();
 };
 
 void TestVideoFile::holdsTheFramesAndTheSound()
@@ -283,26 +290,78 @@ void TestVideoFile::fullDiskSaysSoAndLeavesNoFile()
     QCOMPARE(entries(disk.path()), QStringList());
 }
 
+void TestVideoFile::unfinishedFileLeavesNothing_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed file") << true;
+    QTest::newRow("named and locked") << false;
+}
+
 void TestVideoFile::unfinishedFileLeavesNothing()
 {
+    QFETCH(bool, unnamed);
+    PendingFile::setUnnamedAllowed(unnamed);
+    const auto restore = qScopeGuard([] { PendingFile::setUnnamedAllowed(true); });
     QTemporaryDir dir;
     QString error;
     std::unique_ptr<VideoFile> file =
         VideoFile::create(dir.filePath("Film.mp4"), smallFormat(), &error);
     QVERIFY2(file, qPrintable(error));
-    // Hidden, beside the target, and named as the program's own.
-    const QFileInfo temporary(file->temporaryPath());
-    QCOMPARE(temporary.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    QVERIFY2(temporary.fileName().startsWith(".Film.mp4.fotoreel-export-"),
-             qPrintable(temporary.fileName()));
     for (int n = 0; n < 10; ++n)
         QVERIFY2(file->addFrame(solidFrame(kColours[0]), &error), qPrintable(error));
-    QCOMPARE(entries(dir.path()), QStringList{temporary.fileName()});
+    if (unnamed) {
+        // Nothing a kill could leave behind.
+        QCOMPARE(file->temporaryPath(), QString());
+        QCOMPARE(entries(dir.path()), QStringList());
+    } else {
+        // Hidden, beside the target, named as the program's own, and held locked.
+        const QFileInfo temporary(file->temporaryPath());
+        QCOMPARE(temporary.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+        QVERIFY2(temporary.fileName().startsWith(".Film.mp4.fotoreel-export-"),
+                 qPrintable(temporary.fileName()));
+        QCOMPARE(entries(dir.path()), QStringList{temporary.fileName()});
+        const int fd = ::open(QFile::encodeName(temporary.filePath()).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
+        ::close(fd);
+    }
     file.reset();
     QCOMPARE(entries(dir.path()), QStringList());
 
     QVERIFY(!VideoFile::create(dir.filePath("fehlt/Film.mp4"), smallFormat(), &error));
     QVERIFY2(error.contains("nicht gefunden"), qPrintable(error));
+}
+
+void TestVideoFile::leftoversOfKilledExportsGo()
+{
+    QTemporaryDir dir;
+    const QString leftover = dir.filePath(".Film.mp4.fotoreel-export-abc123");
+    const QString another = dir.filePath(".Urlaub.mp4.fotoreel-export-zz99zz");
+    const QString running = dir.filePath(".Film.mp4.fotoreel-export-xyz789");
+    // Not of the program's naming, or not a file: they stay.
+    const QStringList kept{"Film.mp4.fotoreel-export-abc123", ".Film.mp4.fotoreel-export-ab",
+                           ".Film.mp4.fotoreel-export-ABC123", ".link.fotoreel-export-aaaaaa"};
+    for (const QString &path : {leftover, another, running})
+        QVERIFY(writeBytes(path, "megabytes of an unfinished video"));
+    for (const QString &name : kept.mid(0, 3))
+        QVERIFY(writeBytes(dir.filePath(name), "the user's"));
+    QVERIFY(QFile::link(dir.filePath(kept[0]), dir.filePath(kept[3])));
+    // Another export still writing its file holds it locked.
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    QString error;
+    std::unique_ptr<VideoFile> file =
+        VideoFile::create(dir.filePath("Film.mp4"), smallFormat(), &error);
+    QVERIFY2(file, qPrintable(error));
+    QStringList expected = kept + QStringList{QFileInfo(running).fileName()};
+    expected.sort();
+    QStringList names = entries(dir.path());
+    names.removeAll(QFileInfo(file->temporaryPath()).fileName());
+    names.sort();
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(TestVideoFile)

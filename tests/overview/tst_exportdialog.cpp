@@ -5,16 +5,19 @@
 // program ends at once.
 
 #include "app/module1.h"
+#include "app/settingsfile.h"
 #include "edit/form3.h"
 #include "overview/exportdialog.h"
 #include "overview/form2.h"
 #include "platform/dialogs.h"
+#include "platform/profile.h"
 #include "platform/process.h"
 #include "support/fixtures.h"
 #include "support/overviewfixture.h"
 #include "support/xwindows.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -66,6 +69,15 @@ void answerFileDialog(const QString &path, QString *proposed = nullptr)
     });
 }
 
+// Chooses in the video's choices dialog as `choose` does, then goes on with "Weiter …".
+void answerChoices(std::function<void(VideoChoicesDialog *)> choose)
+{
+    whenOpen<VideoChoicesDialog>([choose](VideoChoicesDialog *dialog) {
+        choose(dialog);
+        QTest::mouseClick(dialog->Next, Qt::LeftButton);
+    });
+}
+
 // Set in the environment, the test program is a program that starts an export of the script
 // at its value and ends at once, as the program quits, while the export runs.
 constexpr char DyingParent[] = "FOTOREEL_TEST_EXPORT_PARENT";
@@ -94,9 +106,13 @@ private slots:
     void timeLeft_data();
     void timeLeft();
     void argumentsAndProposal();
+    void offeredSizes_data();
+    void offeredSizes();
+    void choicesAreKeptAndEstimated();
     void failureText();
 
     void progressFromTheChild();
+    void savedWithProblems();
     void cancelEndsTheChild();
     void childThatIgnoresCancelIsKilled();
 
@@ -204,10 +220,14 @@ void ExportDialogTest::argumentsAndProposal()
 {
     // A folder whose name looks like items and options stays one argument behind "--".
     const QString odd = "/home/anna/--Reise P=2";
-    QCOMPARE(exportArguments(odd, " P=5 D=1 E=0 V=1 M=1 S=2", "/tmp/a.mp4", false),
-             QStringList({"--export", "/tmp/a.mp4", "--", odd, "P=5 D=1 E=0 V=1 M=1 S=2"}));
-    QCOMPARE(exportArguments("/p", " P=5", "/tmp/b.mp4", true),
-             QStringList({"--export", "/tmp/b.mp4", "--overwrite", "--", "/p", "P=5"}));
+    const QStringList standard{"--size", "1920x1080", "--fps", "30", "--quality", "mittel"};
+    QCOMPARE(exportArguments(odd, " P=5 D=1 E=0 V=1 M=1 S=2", "/tmp/a.mp4", false, {}),
+             QStringList({"--export", "/tmp/a.mp4"}) + standard +
+                 QStringList({"--", odd, "P=5 D=1 E=0 V=1 M=1 S=2"}));
+    QCOMPARE(exportArguments("/p", " P=5", "/tmp/b.mp4", true,
+                             {{3840, 2160}, 60, ExportQuality::Small}),
+             QStringList({"--export", "/tmp/b.mp4", "--size", "3840x2160", "--fps", "60",
+                          "--quality", "klein", "--overwrite", "--", "/p", "P=5"}));
 
     // The home folder until there is a videos folder.
     const QString videos = m_home.filePath("Videos");
@@ -217,6 +237,54 @@ void ExportDialogTest::argumentsAndProposal()
     QCOMPARE(defaultVideoPath("/home/anna/Urlaub 2026/"), videos + "/Urlaub 2026.mp4");
     QCOMPARE(defaultVideoPath("/"), videos + "/Fotoreel.mp4");
     QVERIFY(QDir().rmdir(videos));
+}
+
+void ExportDialogTest::offeredSizes_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("own");
+    QTest::newRow("full HD screen") << QSize(1920, 1080) << QSize();
+    QTest::newRow("1440p screen") << QSize(2560, 1440) << QSize(2560, 1440);
+    QTest::newRow("odd laptop screen") << QSize(1365, 767) << QSize(1364, 766);
+    QTest::newRow("5K screen, cut to the largest") << QSize(5120, 2880) << QSize();
+    QTest::newRow("ultra-wide, cut in width") << QSize(5120, 1440) << QSize(3840, 1440);
+}
+
+void ExportDialogTest::offeredSizes()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, own);
+    QList<QSize> expected{{1280, 720}, {1920, 1080}, {3840, 2160}};
+    if (own.isValid())
+        expected.append(own);
+    QCOMPARE(offeredVideoSizes(screen), expected);
+}
+
+void ExportDialogTest::choicesAreKeptAndEstimated()
+{
+    // Nothing kept yet: the defaults.
+    QCOMPARE(keptVideoChoices(), VideoChoices());
+    const VideoChoices chosen{{1280, 720}, 25, ExportQuality::High};
+    QVERIFY(keepVideoChoices(chosen));
+    QCOMPARE(keptVideoChoices(), chosen);
+
+    VideoChoicesDialog dialog(chosen, {2560, 1440}, 83000, nullptr);
+    QCOMPARE(dialog.windowTitle(), QString(" Als Video speichern"));
+    QCOMPARE(dialog.Size->count(), 4);
+    QCOMPARE(dialog.Size->itemText(3), QString("2560 × 1440 (Bildschirm)"));
+    QCOMPARE(dialog.choices(), chosen);
+    // 83 s at 1280 × 720, "hoch": about 133 kB/s of picture and 24 kB/s of sound.
+    QCOMPARE(dialog.Estimate->text(), QString("Geschätzte Größe: etwa 13 MB"));
+    const QString small = estimateText({{1280, 720}, 25, ExportQuality::Small}, 83000);
+    const QString large = estimateText({{3840, 2160}, 25, ExportQuality::High}, 83000);
+    dialog.Size->setCurrentIndex(2);
+    QCOMPARE(dialog.Estimate->text(), large);
+    QVERIFY(small != large);
+    // A value that is none of the choices counts as not kept.
+    const QList<ProfileKey> wrong{{"Size", "4000x3000"}, {"Fps", "24"}, {"Quality", "gut"}};
+    QVERIFY(writeProfileStrings("Export", wrong, SettingsFileForWriting()).outcome ==
+            ProfileWrite::Written);
+    QCOMPARE(keptVideoChoices(), VideoChoices());
 }
 
 void ExportDialogTest::failureText()
@@ -262,10 +330,47 @@ while [ ! -e "$W/go" ]; do sleep 0.05; done
     QVERIFY(dialog->isVisible());
 
     QVERIFY(writeBytes(m_work + "/go", ""));
-    QTRY_VERIFY(!dialog->isVisible());
+    // The end says where the video went, and stays until it is closed.
+    QTRY_VERIFY(dialog->Close->isVisible());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->Cancel->isVisible() && dialog->OpenFolder->isVisible());
+    QVERIFY(!dialog->Problems->isVisible());
+    QCOMPARE(dialog->Bar->value(), 100);
+    QCOMPARE(dialog->Status->text(),
+             "„Reise.mp4“ ist gespeichert.\n0:08 min, 0 Bytes, im Ordner " + m_home.path());
+    QTest::mouseClick(dialog->Close, Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(dialog->failure(), QString());
     QFile::remove(m_work + "/go");
+}
+
+void ExportDialogTest::savedWithProblems()
+{
+    // The child saves a file of 2.5 MB and names two files it could not show.
+    const QString program = script("problems", R"(
+head -c 2500000 /dev/zero > "$W/../Reise.mp4"
+printf 'Fortschritt: 100 %% (83 von 83 s)\n'
+echo '„/x/2.jpg“ ließ sich nicht zeigen: das Bild lässt sich nicht lesen' >&2
+echo '„/x/4.mpg“ ließ sich nicht ganz zeigen: Teile der Bilder lassen sich nicht lesen' >&2
+printf 'Gespeichert: /x.mp4\n'
+)");
+    auto dialog = std::make_unique<ExportDialog>(m_home.filePath("Reise.mp4"), nullptr);
+    QVERIFY(dialog->start(program, {}));
+    QTRY_VERIFY(dialog->Close->isVisible());
+    QCOMPARE(dialog->Status->text(),
+             "„Reise.mp4“ ist gespeichert.\n1:23 min, 2,5 MB, im Ordner " + m_home.path());
+    QVERIFY(dialog->Problems->isVisible());
+    QCOMPARE(dialog->Problems->text(),
+             QString("„/x/2.jpg“ ließ sich nicht zeigen: das Bild lässt sich nicht lesen\n"
+                     "„/x/4.mpg“ ließ sich nicht ganz zeigen: Teile der Bilder lassen sich nicht "
+                     "lesen"));
+    QCOMPARE(dialog->failure(), QString());
+    // Return closes it: the close button is the default one.
+    QTest::keyClick(dialog.get(), Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QFile::remove(m_home.filePath("Reise.mp4"));
 }
 
 void ExportDialogTest::cancelEndsTheChild()
@@ -358,6 +463,13 @@ exit 1
         QTest::mouseClick(&overview, Qt::RightButton, {},
                           QPoint(overview.width() / 4, overview.height() * 3 / 4));
         QTRY_VERIFY(edit.Mform->isVisible());
+        answerChoices([](VideoChoicesDialog *dialog) {
+            dialog->Size->setCurrentIndex(1);
+            dialog->Fps->setCurrentIndex(1);
+            // From 30 to 50, as the keyboard goes down the list.
+            QTest::keyClick(dialog->Fps, Qt::Key_Down);
+            dialog->Quality->setCurrentIndex(2);
+        });
         answerFileDialog(target, &proposed);
         QVERIFY(m_fixture->choose(edit.Mvideo));
         QTRY_VERIFY(!answers.requests().isEmpty());
@@ -367,15 +479,19 @@ exit 1
         QCOMPARE(told.prompt, QString("Die Platte ist voll."));
         QCOMPARE(told.title, QString(" Als Video speichern"));
     }
-    // The name got its ".mp4"; the folder and the window's items follow "--".
+    // The name got its ".mp4"; the choices come along, and the folder and the window's items
+    // follow "--". The choices are kept for the next video.
     QCOMPARE(QString::fromUtf8(readBytes(m_work + "/arguments")).split('\n', Qt::SkipEmptyParts),
-             QStringList({"--export", target + ".mp4", "--", Form1::instance().Dir1->Path(),
+             QStringList({"--export", target + ".mp4", "--size", "1920x1080", "--fps", "50",
+                          "--quality", "hoch", "--", Form1::instance().Dir1->Path(),
                           BuildParameterItems().trimmed()}));
+    QCOMPARE(keptVideoChoices(), (VideoChoices{{1920, 1080}, 50, ExportQuality::High}));
 
     // A file that is there: the file dialog's own question, answered yes, gives --overwrite.
     QVERIFY(writeBytes(target + ".mp4", "old"));
     {
         DialogScript answers;
+        answerChoices([](VideoChoicesDialog *) {});
         answerFileDialog(target + ".mp4");
         QString question;
         whenOpen<QMessageBox>([&question](QMessageBox *box) {
@@ -396,6 +512,7 @@ void ExportDialogTest::childThatCannotStart()
     setExportProgram(m_work + "/missing");
     QVERIFY(m_fixture->open(m_folder));
     DialogScript answers;
+    answerChoices([](VideoChoicesDialog *) {});
     answerFileDialog(m_home.filePath("Nichts.mp4"));
     Form2::instance().saveAsVideo();
     QCOMPARE(answers.requests().size(), 1);
@@ -414,6 +531,7 @@ while :; do sleep 0.1; done
     Form2 &overview = Form2::instance();
     // With unsaved changes the dialog says that they are not in the video.
     Form3::instance().Msav->setEnabled(true);
+    answerChoices([](VideoChoicesDialog *) {});
     answerFileDialog(m_home.filePath("Lang.mp4"));
     overview.saveAsVideo();
     QVERIFY(overview.exportDialog());

@@ -1,7 +1,9 @@
 // The real program on an X server: a right click beside the thumbnails pops up the background
-// menu with "Als Video speichern …" at its end; its mnemonic opens the file dialog, which
+// menu with "Als Video speichern …" at its end; its mnemonic opens the video's choices and then
+// the file dialog, which
 // proposes the folder's name in the videos folder; Return there runs the export as a child of
-// the program, with a progress dialog, until the file is saved; the overview stays.
+// the program, with a progress dialog, until the file is saved, and the dialog then says where
+// it went until Return closes it; the overview stays.
 
 #include "support/fixtures.h"
 #include "support/xwindows.h"
@@ -83,21 +85,33 @@ void ExportDialogXvfbTest::fromTheBackgroundMenu()
     // The menu's left margin, clear of the first entry's text.
     QVERIFY2(menu.pixelColor(beside + QPoint(8, 12)).lightness() > 180, "no menu at the pointer");
 
-    // The entry's mnemonic, as a user would type it.
+    // The entry's mnemonic, as a user would type it: first the video's choices, with the
+    // estimate of its size; Return goes on to the file dialog.
     xdotool({"key", "v"});
-    const QString files = waitForWindow(Title);
+    const QString choices = waitForWindow(Title);
+    QVERIFY2(!choices.isEmpty(), "no choices dialog");
+    QThread::msleep(500);
+    (void)screenshot("fotoreel-export-choices.png");
+    sendKeyTo(choices, "Return");
+    const QString files = waitForOtherWindow(Title, choices, 10000);
     QVERIFY2(!files.isEmpty(), "no file dialog");
+    QVERIFY(!visibleWindows(Title).contains(choices));
     QThread::msleep(500);
     (void)screenshot("fotoreel-export-filedialog.png");
     const QString target = m_home.filePath("Videos/Bilder.mp4");
     QVERIFY(!QFileInfo::exists(target));
     sendKeyTo(files, "Return");
 
-    // The progress dialog shows while the child renders; it goes when the file is there.
+    // The progress dialog shows while the child renders; once the file is there it says so
+    // until Return closes it.
     const QString progress = waitForOtherWindow(Title, files, 10000);
     QVERIFY2(!progress.isEmpty(), "no progress dialog");
     (void)screenshot("fotoreel-export-progress.png");
     QVERIFY2(waitForFile(target, 120000), "the export saved no file");
+    QThread::msleep(1000);
+    (void)screenshot("fotoreel-export-saved.png");
+    QVERIFY(visibleWindows(Title).contains(progress));
+    sendKeyTo(progress, "Return");
     QVERIFY(waitForWindowGone(Title, 10000));
     QVERIFY(QFileInfo(target).size() > 0);
     // The overview is still there, and the child has gone.

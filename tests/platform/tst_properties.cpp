@@ -23,9 +23,11 @@ class FakeFileManager : public QObject, protected QDBusContext
 public:
     using QObject::QObject;
     QList<QPair<QStringList, QString>> calls;
+    QList<QStringList> shown;
     bool fail = false;
 
 public slots:
+    void ShowItems(const QStringList &uris, const QString &) { shown.append(uris); }
     void ShowItemProperties(const QStringList &uris, const QString &startupId)
     {
         calls.append({uris, startupId});
@@ -46,6 +48,7 @@ private slots:
     void withoutFileManagerOwnWindowOpens();
     void fileManagerIsAsked();
     void fileManagerErrorOpensOwnWindow();
+    void fileManagerShowsTheFile();
 
 private:
     QString label(QDialog *dialog, const char *name);
@@ -201,6 +204,13 @@ void PropertiesTest::fileManagerErrorOpensOwnWindow()
     showFileProperties(m_picture, &parent);
     QTRY_VERIFY(parent.findChild<QDialog *>());
     QCOMPARE(m_fake.calls.size(), 2);
+}
+
+void PropertiesTest::fileManagerShowsTheFile()
+{
+    showInFileManager(m_picture);
+    const QString uri = "file://" + QFileInfo(m_dir.path()).absoluteFilePath() + "/Bild%2001.jpg";
+    QTRY_COMPARE(m_fake.shown, QList<QStringList>{QStringList{uri}});
 }
 
 // The tests run on a private session bus, so that no real file manager answers and nothing
