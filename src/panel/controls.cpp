@@ -3,6 +3,7 @@
 #include "meta/filekinds.h"
 #include "platform/files.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 int vbButton(Qt::MouseButton button)
 {
@@ -211,8 +214,10 @@ bool DriveListBox::selectVolume(const QString &text)
 
 namespace {
 
-// Draws the entries of the folder list indented by their level (Qt::UserRole).
-class IndentDelegate : public QStyledItemDelegate
+// Draws the entries of the panel's lists in rows of one height, worked out from the list's own
+// font and icon size, so that the desktop's style and fonts change neither the rows nor how
+// many of them the list shows. Folder entries are indented by their level (Qt::UserRole).
+class RowDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -228,7 +233,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QSize size = QStyledItemDelegate::sizeHint(option, index);
-        return {size.width() + indent(option, index), size.height()};
+        const bool icon = index.data(Qt::DecorationRole).isValid();
+        const int tallest = std::max(option.fontMetrics.height(),
+                                     icon ? option.decorationSize.height() : 0);
+        return {size.width() + indent(option, index), tallest + 2};
     }
 
 private:
@@ -238,11 +246,23 @@ private:
     }
 };
 
+// Qt's own folder pictures, not the desktop's icon theme.
+QIcon folderIcon(bool open)
+{
+    const QIcon own(open ? ":/qt-project.org/styles/commonstyle/images/diropen-16.png"
+                         : ":/qt-project.org/styles/commonstyle/images/dirclosed-16.png");
+    if (!own.isNull())
+        return own;
+    return QApplication::style()->standardIcon(open ? QStyle::SP_DirOpenIcon
+                                                    : QStyle::SP_DirClosedIcon);
+}
+
 } // namespace
 
 DirListBox::DirListBox(QWidget *parent) : QListWidget(parent)
 {
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(new RowDelegate(this));
+    setIconSize(QSize(16, 16));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemClicked, this, [this] {
         if (onClick)
@@ -267,8 +287,8 @@ bool DirListBox::setPath(const QString &path)
 
 void DirListBox::fill()
 {
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = folderIcon(true);
+    const QIcon closed = folderIcon(false);
     m_chain = folderChain(m_path);
     m_subfolders = listSubfolders(m_path);
     clear();
@@ -326,6 +346,7 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
 FileListBox::FileListBox(const QString &pattern, QWidget *parent)
     : QListWidget(parent), m_pattern(pattern)
 {
+    setItemDelegate(new RowDelegate(this));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemClicked, this, [this] {
         if (onClick)

@@ -5,6 +5,7 @@
 #include "meta/filekinds.h"
 #include "panel/artwork.h"
 #include "panel/paneldrag.h"
+#include "platform/look.h"
 #include "platform/screen.h"
 
 #include <QFont>
@@ -50,12 +51,7 @@ TextBox *showText(QWidget *surface, const QString &family, double points, const 
 
 PanelSurface::PanelSurface(QWidget *parent) : QWidget(parent)
 {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf4));
-    setPalette(colours);
-    QFont font("MS Sans Serif");
-    font.setPointSizeF(8.25);
-    setFont(font);
+    giveProgramLook(this);
 }
 
 void PanelSurface::paintEvent(QPaintEvent *event)
