@@ -24,6 +24,7 @@ FOTOREEL_PACKAGES=(
     libswresample-dev
     libavutil-dev
     qt6-translations-l10n
+    qt6-gtk-platformtheme
 )
 
 fotoreel_install_missing() {
