@@ -2,6 +2,7 @@
 
 #include "edit/dialogicons.h"
 #include "panel/controls.h"
+#include "platform/look.h"
 #include "platform/picturebox.h"
 #include "platform/screen.h"
 
@@ -110,6 +111,7 @@ Form3::Form3() : QWidget(nullptr, Qt::Tool)
 void Form3::buildMenu()
 {
     Mform = new QMenu("Menü", this);
+    Mform->setPalette(programPalette());
     Mvor = item("Bild &vergrößern");
     Mfrei = item("Bild &freigeben", false);
     Msperr = item("Bild &sperren");
@@ -117,6 +119,7 @@ void Form3::buildMenu()
     Mdate = item("&Datum ändern");
     MbearMenu = Mform->addMenu("Bild &bearbeiten");
     Mbear = MbearMenu->menuAction();
+    MbearMenu->setPalette(programPalette());
     Mauf = MbearMenu->addAction("Programm starten");
     Mauf->setEnabled(false);
     Mprog = MbearMenu->addAction("Programm auswählen");
@@ -147,6 +150,7 @@ QAction *Form3::item(const QString &caption, bool enabled)
 void Form3::buildDialog()
 {
     setWindowTitle("   Untertitel  bearbeiten");
+    giveProgramLook(this, BackgroundColor);
     colour(this, BackgroundColor);
     setFixedSize(twipsToPixelsX(ClientWidth), twipsToPixelsY(ClientHeight));
     Label3 = label(this, "Titel:", {255, 255, 0}, 120, 480, 495, 255);

@@ -1,6 +1,7 @@
 #include "overview/exportdialog.h"
 
 #include "platform/dialogs.h"
+#include "platform/look.h"
 #include "platform/process.h"
 
 #include <QDialogButtonBox>
@@ -128,6 +129,7 @@ QString exportProgram()
 ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QString::fromUtf8(ExportTitle));
+    giveProgramLook(this);
     auto *layout = new QVBoxLayout(this);
     Status = new QLabel(QStringLiteral("„%1“ wird gespeichert …").arg(QFileInfo(target).fileName()),
                         this);

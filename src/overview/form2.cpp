@@ -19,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/look.h"
 #include "platform/screen.h"
 
 #include <QCloseEvent>
@@ -55,9 +56,7 @@ Form2::Form2()
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle("   Übersicht");
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, BackgroundColor);
-    setPalette(palette);
+    giveProgramLook(this, BackgroundColor);
     setAutoFillBackground(true);
     resize(twipsToPixelsX(11340), twipsToPixelsY(8130));
     m_loader = new ThumbnailLoader(this);
