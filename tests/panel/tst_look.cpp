@@ -1,8 +1,11 @@
 // The panel keeps its own look under any desktop theme: with a dark palette (also one given to
 // single kinds of controls, as themes do), large theme fonts and the desktop's icon theme every
 // caption stays dark on the light panel, the lists stay light, and the folder list shows as
-// many folder lines as without the theme.
+// many folder lines as without the theme. The edit window's settings dialog and the export
+// dialog keep their dark captions too.
 
+#include "edit/form3.h"
+#include "overview/exportdialog.h"
 #include "platform/look.h"
 #include "support/form1fixture.h"
 
@@ -48,8 +51,8 @@ double lightness(QRgb pixel)
     return 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel);
 }
 
-// How many pixels of the control's caption stand out from the panel's face by at least half
-// the scale of lightness: the text itself, for a readable caption.
+// How many pixels of the control's caption are darker than its face by at least half the scale
+// of lightness: the text itself, for a readable caption (all the program's faces are light).
 int captionPixels(QWidget *control)
 {
     const QImage image = control->grab().toImage();
@@ -65,7 +68,7 @@ int captionPixels(QWidget *control)
     } else if (qobject_cast<QGroupBox *>(control)) {
         caption.setHeight(control->fontMetrics().height());
     }
-    const double face = lightness(ProgramFaceColour.rgb());
+    const double face = lightness(control->palette().color(control->backgroundRole()).rgb());
     int count = 0;
     for (int y = caption.top(); y <= caption.bottom(); ++y)
         for (int x = caption.left(); x <= caption.right(); ++x)
@@ -92,6 +95,7 @@ private slots:
     void initTestCase();
     void underTheme_data();
     void underTheme();
+    void dialogsUnderDarkTheme();
 
 private:
     std::unique_ptr<Form1Fixture> f;
@@ -149,6 +153,24 @@ void LookTest::underTheme()
     }
     QCOMPARE(visibleRows(form.Dir1), lightRows);
     QCOMPARE(visibleRows(form.File1), 3);
+}
+
+// The dark theme of the last row above is still in force.
+void LookTest::dialogsUnderDarkTheme()
+{
+    Form3 &edit = Form3::instance();
+    edit.show();
+    ExportDialog exporting(QDir::temp().filePath("Bilder.mp4"), nullptr);
+    exporting.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&exporting));
+    QWidget *const captions[] = {edit.Label3, edit.Label4, edit.Check1, exporting.Status,
+                                 exporting.TimeLeft, exporting.Cancel};
+    for (QWidget *control : captions) {
+        const int pixels = captionPixels(control);
+        QVERIFY2(pixels >= 8, qPrintable(control->property("text").toString() + ": " +
+                                         QString::number(pixels) + " dark text pixels"));
+    }
+    edit.hide();
 }
 
 QTEST_MAIN(LookTest)
