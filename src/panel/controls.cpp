@@ -125,6 +125,30 @@ void OptionButton::mouseReleaseEvent(QMouseEvent *event)
     QRadioButton::mouseReleaseEvent(event);
 }
 
+void OptionButton::keyDown()
+{
+    if (!onMouseDown || m_inMouseDown)
+        return;
+    m_inMouseDown = true;
+    onMouseDown(0);
+    m_inMouseDown = false;
+}
+
+void OptionButton::keyReleaseEvent(QKeyEvent *event)
+{
+    // The button clicks when Space is let go after it was pressed on the button.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown())
+        keyDown();
+    QRadioButton::keyReleaseEvent(event);
+}
+
+bool OptionButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && isEnabled())
+        keyDown();
+    return QRadioButton::event(event);
+}
+
 CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
     setFocusPolicy(Qt::TabFocus);
@@ -134,18 +158,21 @@ CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushBut
     });
 }
 
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void colourButton(QPushButton *button, const QColor &colour)
 {
     button->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #404040; }"
                                   "QPushButton:pressed { border: 2px inset #404040; }")
                               .arg(colour.name()));
-}
-
-void Image::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        onClick)
-        onClick();
 }
 
 DriveListBox::DriveListBox(QWidget *parent) : QComboBox(parent)

@@ -92,18 +92,29 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Space and the button's mnemonic press it as the mouse does: onMouseDown runs (with the
+    // button 0) before the selection changes. The arrow keys move the selection between the
+    // buttons without running it.
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    void keyDown();
+
     bool m_inMouseDown = false;
     std::unique_ptr<QMouseEvent> m_heldRelease;
 };
 
+// A button that Tab reaches; Space, Return and Enter press it, as a click does.
 class CommandButton : public QPushButton
 {
     Q_OBJECT
 public:
     CommandButton(const QString &caption, QWidget *parent);
     std::function<void()> onClick;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // Gives a button the look of the dialogs' OK and Abbruch: filled with `colour` in a thin dark
@@ -128,18 +139,6 @@ public:
 
 protected:
     [[nodiscard]] bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
-
-// An image control: a picture that reports clicks.
-class Image : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit Image(QWidget *parent) : QLabel(parent) {}
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // The drive list: one entry per mounted volume, its text the volume's display text and its

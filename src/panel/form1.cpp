@@ -5,6 +5,7 @@
 #include "meta/settingstext.h"
 #include "panel/artwork.h"
 #include "platform/events.h"
+#include "platform/access.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "show/screensaver.h"
@@ -62,6 +63,7 @@ void Form1::buildControls()
     buildPanelControls(surface);
     buildShowControls(surface);
     connectHandlers();
+    nameControlsForAccess(surface);
     surface->show();
 }
 
