@@ -2,6 +2,7 @@
 
 #include "edit/dialogicons.h"
 #include "panel/controls.h"
+#include "platform/access.h"
 #include "platform/look.h"
 #include "platform/picturebox.h"
 #include "platform/screen.h"
@@ -175,6 +176,11 @@ void Form3::buildDialog()
     Im2 = arrow(this, arrowPicture(iconSize, dpr, ArrowDirection::Down), 1800);
     m_blank = new PictureBox(this);
     m_blank->hide();
+    Label3->setBuddy(UTT);
+    Label4->setBuddy(Combo3);
+    Label1->setBuddy(Combo1);
+    Label2->setBuddy(Combo2);
+    nameControlsForAccess(this);
 }
 
 void Form3::Form_Load()

@@ -286,6 +286,7 @@ void Form2::Ton_Click()
         mciSendString("set VIDEO audio all off");
         Ton->setToolTip("Ton ein");
     }
+    Ton->setAccessibleName(Ton->toolTip());
     Command[0]->setFocus();
 }
 

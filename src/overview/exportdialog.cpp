@@ -1,6 +1,7 @@
 #include "overview/exportdialog.h"
 
 #include "platform/dialogs.h"
+#include "platform/access.h"
 #include "platform/look.h"
 #include "platform/process.h"
 
@@ -154,6 +155,7 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent) : QDialog(par
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
     setMinimumWidth(420);
+    nameControlsForAccess(this);
 
     m_child = new QProcess(this);
     m_child->setStandardInputFile(QProcess::nullDevice());

@@ -19,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/access.h"
 #include "platform/look.h"
 #include "platform/screen.h"
 
@@ -63,6 +64,7 @@ Form2::Form2()
     m_loader->onReady = [this](const Thumbnail &thumbnail) { thumbnailReady(thumbnail); };
     buildControls();
     buildEnlargedControls();
+    nameControlsForAccess(this);
 }
 
 Form2::~Form2() = default;

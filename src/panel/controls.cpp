@@ -136,10 +136,27 @@ void OptionButton::keyDown()
 
 void OptionButton::keyReleaseEvent(QKeyEvent *event)
 {
-    // The button clicks when Space is let go after it was pressed on the button.
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown())
+    // The button clicks when Space is let go after it was pressed on the button. The handler
+    // may move the focus away, which lets the button up: the click is made here.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown()) {
         keyDown();
+        setDown(false);
+        click();
+        event->accept();
+        return;
+    }
     QRadioButton::keyReleaseEvent(event);
+}
+
+void OptionButton::focusInEvent(QFocusEvent *event)
+{
+    // Qt leaves only one button of a group a Tab stop.
+    QRadioButton::focusInEvent(event);
+    if (!m_everyTabStop || !parentWidget())
+        return;
+    for (auto *button : parentWidget()->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly))
+        if (button->m_everyTabStop)
+            button->setFocusPolicy(Qt::FocusPolicy(button->focusPolicy() | Qt::TabFocus));
 }
 
 bool OptionButton::event(QEvent *event)

@@ -80,6 +80,9 @@ public:
     OptionButton(const QString &caption, QWidget *parent);
     [[nodiscard]] bool Value() const { return isChecked(); }
     void setValue(bool on) { setChecked(on); }
+    // Makes each button of the group that is marked so a stop of Tab, not only the chosen one:
+    // for buttons whose choice the arrow keys do not carry out.
+    void setEveryTabStop(bool on) { m_everyTabStop = on; }
     // Called on a mouse press, before the button changes its selection. The handler may let
     // events run: the release of the same press, which can arrive inside its waits (a quick
     // tap sends both at once), is held until the button has seen its press, so the button
@@ -97,11 +100,13 @@ protected:
     // buttons without running it.
     void keyReleaseEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void keyDown();
 
     bool m_inMouseDown = false;
+    bool m_everyTabStop = false;
     std::unique_ptr<QMouseEvent> m_heldRelease;
 };
 

@@ -144,6 +144,8 @@ void Form1::buildPanelControls(QWidget *s)
     for (int i = 0; i < 4; ++i)
         Option1.append(placed(new OptionButton("&" + QString::number(i + 1), Frame1), 90 + 540 * (i % 2),
                               240 + 255 * (i / 2), 495, 255));
+    for (OptionButton *button : std::as_const(Option1))
+        button->setEveryTabStop(true);
     SAVE = placed(new CommandButton("", s), 7200, 3360, 495, 495, "Einstellungen speichern");
     SAVE->setIcon(QIcon(QPixmap::fromImage(savePicture(24, devicePixelRatioF()))));
     SAVE->setIconSize(QSize(24, 24));

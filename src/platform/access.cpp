@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace {
 
 QString caption(const QWidget *control)
@@ -21,15 +19,32 @@ QString caption(const QWidget *control)
     return {};
 }
 
+// A caption says something when it holds a digit or a word of two letters: "X" on a close
+// button does not.
 bool speaks(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            return true;
+        run = c.isLetter() ? run + 1 : 0;
+        if (run == 2)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
 void nameControlsForAccess(QWidget *window)
 {
+    // A label that names a control (its buddy) gives the control its caption.
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        QWidget *buddy = label->buddy();
+        if (buddy && buddy->accessibleName().isEmpty() && speaks(label->text()) &&
+            buddy->toolTip().isEmpty())
+            buddy->setAccessibleName(QString(label->text()).remove('&').trimmed());
+    }
     for (QWidget *control : window->findChildren<QWidget *>()) {
         if (!control->accessibleName().isEmpty() || speaks(caption(control)))
             continue;
