@@ -25,6 +25,8 @@ FOTOREEL_PACKAGES=(
     libavutil-dev
     qt6-translations-l10n
     qt6-gtk-platformtheme
+    at-spi2-core
+    python3-pyatspi
 )
 
 fotoreel_install_missing() {

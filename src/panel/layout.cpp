@@ -101,6 +101,7 @@ void Form1::buildPanelControls(QWidget *s)
     Pic3->setBackColor(panelColour);
     Pic3->setPicture(flat);
     Pic3->setMouseTracking(true);
+    Pic3->setAccessibleName("Fotoreel");
     Drive1 = placed(new DriveListBox(s), 240, 1200, 2175, 315, "Laufwerk");
     Dir1 = placed(new DirListBox(s), 240, 1560, 2175, 1440, "Ordner");
     File1 = placed(new FileListBox(allKindsPattern(), s), 2520, 1200, 2175, 1650, "Bilder");
@@ -114,6 +115,7 @@ void Form1::buildPanelControls(QWidget *s)
     Typ[0]->setValue(true);
     Pic2 = placed(new PictureBox(s), 4800, 360, 3495, 2775);
     Pic2->hide();
+    Pic2->setAccessibleName("Vorschau");
     IntS = placed(new ScrollBar(1, 60, 56, s), 240, 3240, 255, 255);
     IntS->setAccessibleName("Pausenzeit");
     IntT = placed(new TextBox(s), 480, 3240, 375, 285, "Pausenzeit");

@@ -105,6 +105,7 @@ QWidget *AccessTest::panelControl(const QString &member)
         {"Help", form.Help},       {"CTRL", form.CTRL},       {"Start", form.Start},
         {"Run", form.Run},         {"Frame1", form.Frame1},   {"Option1(0)", form.Option1[0]},
         {"Option1(3)", form.Option1[3]}, {"SAVE", form.SAVE}, {"ENDE", form.ENDE},
+        {"Pic2", form.Pic2},       {"Pic3", form.Pic3},
     };
     return controls.value(member);
 }
@@ -139,6 +140,8 @@ void AccessTest::panelNames_data()
         {"Option1(3)", "4"},
         {"SAVE", "Einstellungen speichern"},
         {"ENDE", "Programm beenden"},
+        {"Pic2", "Vorschau"},
+        {"Pic3", "Fotoreel"},
     };
     for (const auto &[member, name] : rows)
         QTest::newRow(member) << QString(member) << QString::fromUtf8(name);
@@ -243,7 +246,9 @@ void AccessTest::mnemonicsDiffer()
 {
     Form1 &form = f->load(folder + " P=5");
     QHash<QKeyCombination, QString> taken;
-    for (QWidget *control : controlsOf(form.Label2->parentWidget(), true) << form.Label2) {
+    QList<QWidget *> captioned = controlsOf(form.Label2->parentWidget(), true);
+    captioned.append(form.Label2);
+    for (QWidget *control : std::as_const(captioned)) {
         const QString caption =
             control->property("text").toString() + control->property("title").toString();
         const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
