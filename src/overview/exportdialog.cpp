@@ -1,7 +1,7 @@
 #include "overview/exportdialog.h"
 
-#include "platform/dialogs.h"
 #include "platform/access.h"
+#include "platform/dialogs.h"
 #include "platform/look.h"
 #include "platform/process.h"
 

@@ -16,10 +16,10 @@
 #include "overview/thumbnailloader.h"
 #include "panel/controls.h"
 #include "panel/form1.h"
+#include "platform/access.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
-#include "platform/access.h"
 #include "platform/look.h"
 #include "platform/screen.h"
 

@@ -278,8 +278,8 @@ public:
     {
         const QSize size = QStyledItemDelegate::sizeHint(option, index);
         const bool icon = index.data(Qt::DecorationRole).isValid();
-        const int tallest = std::max(option.fontMetrics.height(),
-                                     icon ? option.decorationSize.height() : 0);
+        const int tallest =
+            std::max(option.fontMetrics.height(), icon ? option.decorationSize.height() : 0);
         return {size.width() + indent(option, index), tallest + 2};
     }
 

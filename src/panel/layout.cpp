@@ -122,7 +122,8 @@ void Form1::buildPanelControls(QWidget *s)
     IntT->setText("5");
     Label2 = placed(new Label("&Sek", s), 885, 3240, 375, 255);
     Label2->setBuddy(IntT);
-    Check1 = placed(new CheckBox("&Effekte", s), 240, 3600, 1335, 255, "Überblend-Effekte wechseln");
+    Check1 =
+        placed(new CheckBox("&Effekte", s), 240, 3600, 1335, 255, "Überblend-Effekte wechseln");
     Check1->setValue(1);
     ShowFN =
         placed(new CheckBox("&Datum", s), 1560, 3360, 855, 255, "Datum und Zeit bei Show anzeigen");
@@ -144,8 +145,8 @@ void Form1::buildPanelControls(QWidget *s)
     Frame1 = placed(new Frame("Se&t", s), 5985, 3165, 1170, 795);
     Option1.clear();
     for (int i = 0; i < 4; ++i)
-        Option1.append(placed(new OptionButton("&" + QString::number(i + 1), Frame1), 90 + 540 * (i % 2),
-                              240 + 255 * (i / 2), 495, 255));
+        Option1.append(placed(new OptionButton("&" + QString::number(i + 1), Frame1),
+                              90 + 540 * (i % 2), 240 + 255 * (i / 2), 495, 255));
     for (OptionButton *button : std::as_const(Option1))
         button->setEveryTabStop(true);
     SAVE = placed(new CommandButton("", s), 7200, 3360, 495, 495, "Einstellungen speichern");

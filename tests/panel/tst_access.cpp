@@ -44,11 +44,10 @@ QList<QWidget *> controlsOf(QWidget *window, bool shownOnly = false)
 {
     QList<QWidget *> controls;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
-        const bool kind = qobject_cast<QAbstractButton *>(widget) ||
-                          qobject_cast<QComboBox *>(widget) ||
-                          qobject_cast<QLineEdit *>(widget) ||
-                          qobject_cast<QAbstractItemView *>(widget) ||
-                          qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QGroupBox *>(widget);
+        const bool kind =
+            qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget) ||
+            qobject_cast<QLineEdit *>(widget) || qobject_cast<QAbstractItemView *>(widget) ||
+            qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QGroupBox *>(widget);
         bool part = widget->window() != window->window() || (shownOnly && widget->isHidden());
         for (QWidget *up = widget->parentWidget(); up && up != window && !part;
              up = up->parentWidget())
@@ -97,15 +96,32 @@ QWidget *AccessTest::panelControl(const QString &member)
 {
     Form1 &form = Form1::instance();
     const QHash<QString, QWidget *> controls = {
-        {"Drive1", form.Drive1},   {"Dir1", form.Dir1},       {"File1", form.File1},
-        {"Typ(0)", form.Typ[0]},   {"Typ(1)", form.Typ[1]},   {"Typ(2)", form.Typ[2]},
-        {"IntS", form.IntS},       {"IntT", form.IntT},       {"Label2", form.Label2},
-        {"Check1", form.Check1},   {"ShowFN", form.ShowFN},   {"LoopC", form.LoopC},
-        {"MUTE", form.MUTE},       {"Musik", form.Musik},     {"Screen2", form.Screen2},
-        {"Help", form.Help},       {"CTRL", form.CTRL},       {"Start", form.Start},
-        {"Run", form.Run},         {"Frame1", form.Frame1},   {"Option1(0)", form.Option1[0]},
-        {"Option1(3)", form.Option1[3]}, {"SAVE", form.SAVE}, {"ENDE", form.ENDE},
-        {"Pic2", form.Pic2},       {"Pic3", form.Pic3},
+        {"Drive1", form.Drive1},
+        {"Dir1", form.Dir1},
+        {"File1", form.File1},
+        {"Typ(0)", form.Typ[0]},
+        {"Typ(1)", form.Typ[1]},
+        {"Typ(2)", form.Typ[2]},
+        {"IntS", form.IntS},
+        {"IntT", form.IntT},
+        {"Label2", form.Label2},
+        {"Check1", form.Check1},
+        {"ShowFN", form.ShowFN},
+        {"LoopC", form.LoopC},
+        {"MUTE", form.MUTE},
+        {"Musik", form.Musik},
+        {"Screen2", form.Screen2},
+        {"Help", form.Help},
+        {"CTRL", form.CTRL},
+        {"Start", form.Start},
+        {"Run", form.Run},
+        {"Frame1", form.Frame1},
+        {"Option1(0)", form.Option1[0]},
+        {"Option1(3)", form.Option1[3]},
+        {"SAVE", form.SAVE},
+        {"ENDE", form.ENDE},
+        {"Pic2", form.Pic2},
+        {"Pic3", form.Pic3},
     };
     return controls.value(member);
 }
@@ -163,8 +179,7 @@ void AccessTest::everyControlNamed()
     Form2 &overview = Form2::instance();
     Form3 &edit = Form3::instance();
     ExportDialog exporting(QDir::temp().filePath("Bilder.mp4"), nullptr);
-    std::unique_ptr<QDialog> properties(
-        createFilePropertiesDialog(folder + "/1.jpg", nullptr));
+    std::unique_ptr<QDialog> properties(createFilePropertiesDialog(folder + "/1.jpg", nullptr));
     properties->setAttribute(Qt::WA_DeleteOnClose, false);
     // The panel's hidden controls belong to the show and are never shown on it.
     const std::tuple<const char *, QWidget *, bool> windows[] = {
@@ -182,9 +197,9 @@ void AccessTest::everyControlNamed()
             // by the text it shows.
             if (control == overview.Command[4] || control == overview.Command[5])
                 continue;
-            const QString what = QString("%1: %2 %3")
-                                     .arg(window, control->metaObject()->className(),
-                                          control->objectName());
+            const QString what =
+                QString("%1: %2 %3")
+                    .arg(window, control->metaObject()->className(), control->objectName());
             QVERIFY2(!accessibleName(control).isEmpty(), qPrintable(what));
             QVERIFY2(accessibleRole(control) != QAccessible::NoRole, qPrintable(what));
         }
@@ -208,9 +223,9 @@ void AccessTest::tabReachesButtons()
         QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
         reached.insert(QApplication::focusWidget());
     }
-    const QList<QWidget *> wanted = {form.Option1[0], form.Option1[1], form.Option1[2],
-                                     form.Option1[3], form.CTRL, form.SAVE, form.ENDE,
-                                     form.Help, form.Check1, form.Typ[0]};
+    const QList<QWidget *> wanted = {
+        form.Option1[0], form.Option1[1], form.Option1[2], form.Option1[3], form.CTRL,
+        form.SAVE,       form.ENDE,       form.Help,       form.Check1,     form.Typ[0]};
     for (QWidget *button : wanted)
         QVERIFY2(reached.contains(button), qPrintable(accessibleName(button)));
 }

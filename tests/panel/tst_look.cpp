@@ -20,8 +20,8 @@ namespace {
 QPalette darkPalette()
 {
     QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x24, 0x24, 0x24));
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text,
-                                           QPalette::ButtonText, QPalette::ToolTipText})
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
         dark.setColor(role, QColor(0xee, 0xee, 0xee));
     dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
     dark.setColor(QPalette::ToolTipBase, QColor(0x10, 0x10, 0x10));
@@ -63,8 +63,7 @@ int captionPixels(QWidget *control)
         option.initFrom(button);
         option.text = button->text();
         caption = control->style()->subElementRect(
-            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option,
-            control);
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, control);
     } else if (qobject_cast<QGroupBox *>(control)) {
         caption.setHeight(control->fontMetrics().height());
     }
@@ -134,19 +133,19 @@ void LookTest::underTheme()
     Form1 &form = f->load(folder + " P=5");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QWidget *const captions[] = {form.Label2, form.Check1,  form.ShowFN,   form.LoopC,
-                                 form.MUTE,   form.Musik,   form.Screen2,  form.Typ[0],
-                                 form.Typ[1], form.Typ[2],  form.Frame1,   form.Option1[0],
+    QWidget *const captions[] = {form.Label2,     form.Check1,     form.ShowFN,    form.LoopC,
+                                 form.MUTE,       form.Musik,      form.Screen2,   form.Typ[0],
+                                 form.Typ[1],     form.Typ[2],     form.Frame1,    form.Option1[0],
                                  form.Option1[1], form.Option1[2], form.Option1[3]};
     for (QWidget *control : captions) {
-        const QString caption = control->property("text").toString() +
-                                control->property("title").toString();
+        const QString caption =
+            control->property("text").toString() + control->property("title").toString();
         const int pixels = captionPixels(control);
-        QVERIFY2(pixels >= 8, qPrintable(caption + ": " + QString::number(pixels) +
-                                         " dark text pixels"));
+        QVERIFY2(pixels >= 8,
+                 qPrintable(caption + ": " + QString::number(pixels) + " dark text pixels"));
     }
-    for (QListWidget *list : {static_cast<QListWidget *>(form.Dir1),
-                              static_cast<QListWidget *>(form.File1)}) {
+    for (QListWidget *list :
+         {static_cast<QListWidget *>(form.Dir1), static_cast<QListWidget *>(form.File1)}) {
         const QImage image = list->viewport()->grab().toImage();
         const QRgb empty = image.pixel(image.width() / 2, image.height() - 3);
         QVERIFY2(lightness(empty) > 200, qPrintable(list->toolTip()));
@@ -163,8 +162,8 @@ void LookTest::dialogsUnderDarkTheme()
     ExportDialog exporting(QDir::temp().filePath("Bilder.mp4"), nullptr);
     exporting.show();
     QVERIFY(QTest::qWaitForWindowExposed(&exporting));
-    QWidget *const captions[] = {edit.Label3, edit.Label4, edit.Check1, exporting.Status,
-                                 exporting.TimeLeft, exporting.Cancel};
+    QWidget *const captions[] = {edit.Label3,      edit.Label4,        edit.Check1,
+                                 exporting.Status, exporting.TimeLeft, exporting.Cancel};
     for (QWidget *control : captions) {
         const int pixels = captionPixels(control);
         QVERIFY2(pixels >= 8, qPrintable(control->property("text").toString() + ": " +

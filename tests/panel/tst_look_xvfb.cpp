@@ -44,16 +44,16 @@ QImage LookXvfbTest::panelWith(const QString &name, const QList<std::pair<QStrin
 
 void LookXvfbTest::panelIgnoresDarkTheme()
 {
-    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                           "/platformthemes/libqgtk3.so";
+    const QString plugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platformthemes/libqgtk3.so";
     QVERIFY2(QFileInfo::exists(plugin), "the GTK platform theme is not installed");
     folder = makeColourFolder(home.path(), std::array{QColor(Qt::red), QColor(Qt::blue)});
     QVERIFY(!folder.isEmpty());
     for (const char *sub : {"a", "b", "c", "d", "e", "f", "g"})
         QVERIFY(QDir(folder).mkdir(sub));
     const QImage plain = panelWith("look-plain.png", {{"QT_QPA_PLATFORMTHEME", ""}});
-    const QImage dark = panelWith("look-dark.png", {{"QT_QPA_PLATFORMTHEME", "gtk3"},
-                                                    {"GTK_THEME", "Adwaita:dark"}});
+    const QImage dark = panelWith(
+        "look-dark.png", {{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"GTK_THEME", "Adwaita:dark"}});
     QVERIFY(!plain.isNull() && !dark.isNull());
     QCOMPARE(dark.size(), plain.size());
     int differing = 0;
