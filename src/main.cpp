@@ -3,6 +3,7 @@
 #include "export/showexport.h"
 #include "platform/clipboard.h"
 #include "platform/fonts.h"
+#include "platform/look.h"
 #include "platform/startup.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName("Fotoreel");
     QApplication::setDesktopFileName("fotoreel");
     installFontSubstitutions();
+    useProgramLook();
     Main();
     return QApplication::exec();
 }

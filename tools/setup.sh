@@ -24,6 +24,9 @@ FOTOREEL_PACKAGES=(
     libswresample-dev
     libavutil-dev
     qt6-translations-l10n
+    qt6-gtk-platformtheme
+    at-spi2-core
+    python3-pyatspi
 )
 
 fotoreel_install_missing() {

@@ -2,6 +2,8 @@
 
 #include "edit/dialogicons.h"
 #include "panel/controls.h"
+#include "platform/access.h"
+#include "platform/look.h"
 #include "platform/picturebox.h"
 #include "platform/screen.h"
 
@@ -110,6 +112,7 @@ Form3::Form3() : QWidget(nullptr, Qt::Tool)
 void Form3::buildMenu()
 {
     Mform = new QMenu("Menü", this);
+    Mform->setPalette(programPalette());
     Mvor = item("Bild &vergrößern");
     Mfrei = item("Bild &freigeben", false);
     Msperr = item("Bild &sperren");
@@ -118,6 +121,7 @@ void Form3::buildMenu()
     Mcapt = item("&Aufnahmedatum übernehmen");
     MbearMenu = Mform->addMenu("Bild &bearbeiten");
     Mbear = MbearMenu->menuAction();
+    MbearMenu->setPalette(programPalette());
     Mauf = MbearMenu->addAction("Programm starten");
     Mauf->setEnabled(false);
     Mprog = MbearMenu->addAction("Programm auswählen");
@@ -148,6 +152,7 @@ QAction *Form3::item(const QString &caption, bool enabled)
 void Form3::buildDialog()
 {
     setWindowTitle("   Untertitel  bearbeiten");
+    giveProgramLook(this, BackgroundColor);
     colour(this, BackgroundColor);
     setFixedSize(twipsToPixelsX(ClientWidth), twipsToPixelsY(ClientHeight));
     Label3 = label(this, "Titel:", {255, 255, 0}, 120, 480, 495, 255);
@@ -172,6 +177,11 @@ void Form3::buildDialog()
     Im2 = arrow(this, arrowPicture(iconSize, dpr, ArrowDirection::Down), 1800);
     m_blank = new PictureBox(this);
     m_blank->hide();
+    Label3->setBuddy(UTT);
+    Label4->setBuddy(Combo3);
+    Label1->setBuddy(Combo1);
+    Label2->setBuddy(Combo2);
+    nameControlsForAccess(this);
 }
 
 void Form3::Form_Load()

@@ -11,10 +11,10 @@
 #include "overview/musicpanel.h"
 #include "overview/thumbgrid.h"
 #include "overview/tiptext.h"
+#include "pictures/picturedecoder.h"
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
-#include "pictures/picturedecoder.h"
 
 #include <QCheckBox>
 #include <qdrawutil.h>
@@ -88,10 +88,7 @@ void drawTonImage(QPainter &painter, bool soundOn)
 class TonLook : public QObject
 {
 public:
-    explicit TonLook(QCheckBox *box) : QObject(box), m_box(box)
-    {
-        box->installEventFilter(this);
-    }
+    explicit TonLook(QCheckBox *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -286,6 +283,7 @@ void Form2::Ton_Click()
         mciSendString("set VIDEO audio all off");
         Ton->setToolTip("Ton ein");
     }
+    Ton->setAccessibleName(Ton->toolTip());
     Command[0]->setFocus();
 }
 

@@ -1,6 +1,8 @@
 #include "overview/exportdialog.h"
 
+#include "platform/access.h"
 #include "platform/dialogs.h"
+#include "platform/look.h"
 #include "platform/process.h"
 #include "platform/properties.h"
 
@@ -146,6 +148,7 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent)
     : QDialog(parent), m_target(target)
 {
     setWindowTitle(QString::fromUtf8(ExportTitle));
+    giveProgramLook(this);
     auto *layout = new QVBoxLayout(this);
     Status = new QLabel(QStringLiteral("„%1“ wird gespeichert …").arg(QFileInfo(target).fileName()),
                         this);
@@ -183,6 +186,7 @@ ExportDialog::ExportDialog(const QString &target, QWidget *parent)
     connect(Close, &QPushButton::clicked, this, &ExportDialog::accept);
     connect(OpenFolder, &QPushButton::clicked, this, [this] { showInFileManager(m_target); });
     setMinimumWidth(420);
+    nameControlsForAccess(this);
 
     m_child = new QProcess(this);
     m_child->setStandardInputFile(QProcess::nullDevice());

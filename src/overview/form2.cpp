@@ -16,9 +16,11 @@
 #include "overview/thumbnailloader.h"
 #include "panel/controls.h"
 #include "panel/form1.h"
+#include "platform/access.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/look.h"
 #include "platform/screen.h"
 
 #include <QCloseEvent>
@@ -55,15 +57,14 @@ Form2::Form2()
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle("   Übersicht");
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, BackgroundColor);
-    setPalette(palette);
+    giveProgramLook(this, BackgroundColor);
     setAutoFillBackground(true);
     resize(twipsToPixelsX(11340), twipsToPixelsY(8130));
     m_loader = new ThumbnailLoader(this);
     m_loader->onReady = [this](const Thumbnail &thumbnail) { thumbnailReady(thumbnail); };
     buildControls();
     buildEnlargedControls();
+    nameControlsForAccess(this);
 }
 
 Form2::~Form2() = default;

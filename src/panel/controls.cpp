@@ -3,6 +3,7 @@
 #include "meta/filekinds.h"
 #include "platform/files.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 int vbButton(Qt::MouseButton button)
 {
@@ -122,6 +125,47 @@ void OptionButton::mouseReleaseEvent(QMouseEvent *event)
     QRadioButton::mouseReleaseEvent(event);
 }
 
+void OptionButton::keyDown()
+{
+    if (!onMouseDown || m_inMouseDown)
+        return;
+    m_inMouseDown = true;
+    onMouseDown(0);
+    m_inMouseDown = false;
+}
+
+void OptionButton::keyReleaseEvent(QKeyEvent *event)
+{
+    // The button clicks when Space is let go after it was pressed on the button. The handler
+    // may move the focus away, which lets the button up: the click is made here.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && isDown()) {
+        keyDown();
+        setDown(false);
+        click();
+        event->accept();
+        return;
+    }
+    QRadioButton::keyReleaseEvent(event);
+}
+
+void OptionButton::focusInEvent(QFocusEvent *event)
+{
+    // Qt leaves only one button of a group a Tab stop.
+    QRadioButton::focusInEvent(event);
+    if (!m_everyTabStop || !parentWidget())
+        return;
+    for (auto *button : parentWidget()->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly))
+        if (button->m_everyTabStop)
+            button->setFocusPolicy(Qt::FocusPolicy(button->focusPolicy() | Qt::TabFocus));
+}
+
+bool OptionButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && isEnabled())
+        keyDown();
+    return QRadioButton::event(event);
+}
+
 CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
     setFocusPolicy(Qt::TabFocus);
@@ -131,18 +175,21 @@ CommandButton::CommandButton(const QString &caption, QWidget *parent) : QPushBut
     });
 }
 
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        animateClick();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void colourButton(QPushButton *button, const QColor &colour)
 {
     button->setStyleSheet(QString("QPushButton { background-color: %1; border: 1px solid #404040; }"
                                   "QPushButton:pressed { border: 2px inset #404040; }")
                               .arg(colour.name()));
-}
-
-void Image::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        onClick)
-        onClick();
 }
 
 DriveListBox::DriveListBox(QWidget *parent) : QComboBox(parent)
@@ -211,8 +258,10 @@ bool DriveListBox::selectVolume(const QString &text)
 
 namespace {
 
-// Draws the entries of the folder list indented by their level (Qt::UserRole).
-class IndentDelegate : public QStyledItemDelegate
+// Draws the entries of the panel's lists in rows of one height, worked out from the list's own
+// font and icon size, so that the desktop's style and fonts change neither the rows nor how
+// many of them the list shows. Folder entries are indented by their level (Qt::UserRole).
+class RowDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -228,7 +277,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QSize size = QStyledItemDelegate::sizeHint(option, index);
-        return {size.width() + indent(option, index), size.height()};
+        const bool icon = index.data(Qt::DecorationRole).isValid();
+        const int tallest =
+            std::max(option.fontMetrics.height(), icon ? option.decorationSize.height() : 0);
+        return {size.width() + indent(option, index), tallest + 2};
     }
 
 private:
@@ -238,11 +290,23 @@ private:
     }
 };
 
+// Qt's own folder pictures, not the desktop's icon theme.
+QIcon folderIcon(bool open)
+{
+    const QIcon own(open ? ":/qt-project.org/styles/commonstyle/images/diropen-16.png"
+                         : ":/qt-project.org/styles/commonstyle/images/dirclosed-16.png");
+    if (!own.isNull())
+        return own;
+    return QApplication::style()->standardIcon(open ? QStyle::SP_DirOpenIcon
+                                                    : QStyle::SP_DirClosedIcon);
+}
+
 } // namespace
 
 DirListBox::DirListBox(QWidget *parent) : QListWidget(parent)
 {
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(new RowDelegate(this));
+    setIconSize(QSize(16, 16));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemClicked, this, [this] {
         if (onClick)
@@ -267,8 +331,8 @@ bool DirListBox::setPath(const QString &path)
 
 void DirListBox::fill()
 {
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = folderIcon(true);
+    const QIcon closed = folderIcon(false);
     m_chain = folderChain(m_path);
     m_subfolders = listSubfolders(m_path);
     clear();
@@ -326,6 +390,7 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
 FileListBox::FileListBox(const QString &pattern, QWidget *parent)
     : QListWidget(parent), m_pattern(pattern)
 {
+    setItemDelegate(new RowDelegate(this));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemClicked, this, [this] {
         if (onClick)

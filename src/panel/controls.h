@@ -80,6 +80,9 @@ public:
     OptionButton(const QString &caption, QWidget *parent);
     [[nodiscard]] bool Value() const { return isChecked(); }
     void setValue(bool on) { setChecked(on); }
+    // Makes each button of the group that is marked so a stop of Tab, not only the chosen one:
+    // for buttons whose choice the arrow keys do not carry out.
+    void setEveryTabStop(bool on) { m_everyTabStop = on; }
     // Called on a mouse press, before the button changes its selection. The handler may let
     // events run: the release of the same press, which can arrive inside its waits (a quick
     // tap sends both at once), is held until the button has seen its press, so the button
@@ -92,18 +95,31 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Space and the button's mnemonic press it as the mouse does: onMouseDown runs (with the
+    // button 0) before the selection changes. The arrow keys move the selection between the
+    // buttons without running it.
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void keyDown();
+
     bool m_inMouseDown = false;
+    bool m_everyTabStop = false;
     std::unique_ptr<QMouseEvent> m_heldRelease;
 };
 
+// A button that Tab reaches; Space, Return and Enter press it, as a click does.
 class CommandButton : public QPushButton
 {
     Q_OBJECT
 public:
     CommandButton(const QString &caption, QWidget *parent);
     std::function<void()> onClick;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // Gives a button the look of the dialogs' OK and Abbruch: filled with `colour` in a thin dark
@@ -128,18 +144,6 @@ public:
 
 protected:
     [[nodiscard]] bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
-
-// An image control: a picture that reports clicks.
-class Image : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit Image(QWidget *parent) : QLabel(parent) {}
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // The drive list: one entry per mounted volume, its text the volume's display text and its

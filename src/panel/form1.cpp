@@ -4,6 +4,7 @@
 #include "edit/form3.h"
 #include "meta/settingstext.h"
 #include "panel/artwork.h"
+#include "platform/access.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -62,6 +63,7 @@ void Form1::buildControls()
     buildPanelControls(surface);
     buildShowControls(surface);
     connectHandlers();
+    nameControlsForAccess(surface);
     surface->show();
 }
 

@@ -175,7 +175,7 @@ public:
     Frame *Frame1 = nullptr;
     QList<OptionButton *> Option1;
     CommandButton *SAVE = nullptr;
-    Image *ENDE = nullptr;
+    CommandButton *ENDE = nullptr;
     TextBox *UT = nullptr;
     TextBox *EOT = nullptr;
     TextBox *Text1 = nullptr;

@@ -5,6 +5,7 @@
 #include "meta/filekinds.h"
 #include "panel/artwork.h"
 #include "panel/paneldrag.h"
+#include "platform/look.h"
 #include "platform/screen.h"
 
 #include <QFont>
@@ -50,12 +51,7 @@ TextBox *showText(QWidget *surface, const QString &family, double points, const 
 
 PanelSurface::PanelSurface(QWidget *parent) : QWidget(parent)
 {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf4));
-    setPalette(colours);
-    QFont font("MS Sans Serif");
-    font.setPointSizeF(8.25);
-    setFont(font);
+    giveProgramLook(this);
 }
 
 void PanelSurface::paintEvent(QPaintEvent *event)
@@ -105,11 +101,12 @@ void Form1::buildPanelControls(QWidget *s)
     Pic3->setBackColor(panelColour);
     Pic3->setPicture(flat);
     Pic3->setMouseTracking(true);
+    Pic3->setAccessibleName("Fotoreel");
     Drive1 = placed(new DriveListBox(s), 240, 1200, 2175, 315, "Laufwerk");
     Dir1 = placed(new DirListBox(s), 240, 1560, 2175, 1440, "Ordner");
     File1 = placed(new FileListBox(allKindsPattern(), s), 2520, 1200, 2175, 1650, "Bilder");
     File1->setHidden(File1Hidden);
-    const QString types[] = {"alle", "jpg", "mpg"};
+    const QString types[] = {"&alle", "&jpg", "m&pg"};
     const QString typeTips[] = {"Bilder und Videos", "nur Bilder", "nur Videos"};
     Typ.clear();
     for (int i = 0; i < 3; ++i)
@@ -118,39 +115,48 @@ void Form1::buildPanelControls(QWidget *s)
     Typ[0]->setValue(true);
     Pic2 = placed(new PictureBox(s), 4800, 360, 3495, 2775);
     Pic2->hide();
+    Pic2->setAccessibleName("Vorschau");
     IntS = placed(new ScrollBar(1, 60, 56, s), 240, 3240, 255, 255);
+    IntS->setAccessibleName("Pausenzeit");
     IntT = placed(new TextBox(s), 480, 3240, 375, 285, "Pausenzeit");
     IntT->setText("5");
-    Label2 = placed(new Label("Sek", s), 885, 3240, 375, 255);
-    Check1 = placed(new CheckBox("Effekte", s), 240, 3600, 1335, 255, "Überblend-Effekte wechseln");
+    Label2 = placed(new Label("&Sek", s), 885, 3240, 375, 255);
+    Label2->setBuddy(IntT);
+    Check1 =
+        placed(new CheckBox("&Effekte", s), 240, 3600, 1335, 255, "Überblend-Effekte wechseln");
     Check1->setValue(1);
     ShowFN =
-        placed(new CheckBox("Datum", s), 1560, 3360, 855, 255, "Datum und Zeit bei Show anzeigen");
-    LoopC = placed(new CheckBox("Endlos", s), 1560, 3600, 1095, 255, "Diashow wiederholen");
-    MUTE = placed(new CheckBox("Video-Ton", s), 2760, 3360, 1095, 255, "Ton bei Videos");
+        placed(new CheckBox("&Datum", s), 1560, 3360, 855, 255, "Datum und Zeit bei Show anzeigen");
+    LoopC = placed(new CheckBox("E&ndlos", s), 1560, 3600, 1095, 255, "Diashow wiederholen");
+    MUTE = placed(new CheckBox("&Video-Ton", s), 2760, 3360, 1095, 255, "Ton bei Videos");
     MUTE->setValue(1);
-    Musik = placed(new CheckBox("Musik", s), 2760, 3600, 735, 255, "Hintergrund-Musik");
+    Musik = placed(new CheckBox("&Musik", s), 2760, 3600, 735, 255, "Hintergrund-Musik");
     Musik->setValue(1);
     Screen2 = placed(new CheckBox("=>", s), 3960, 3600, 615, 255, "Diashow auf 2. Schirm starten");
     Help = placed(new CommandButton("?", s), 3960, 3240, 255, 255, "Info");
     CTRL = placed(new CommandButton("", s), 4320, 3240, 255, 255, "Übersicht / beearbeiten");
-    Start = placed(new CommandButton("Load", s), 4800, 3240, 1095, 375,
+    Start = placed(new CommandButton("&Load", s), 4800, 3240, 1095, 375,
                    "Bild laden (weiter mit <SPACE>)");
-    Run = placed(new CommandButton("Run", s), 4800, 3600, 1095, 375, "Dia-Show starten");
+    Run = placed(new CommandButton("&Run", s), 4800, 3600, 1095, 375, "Dia-Show starten");
     Start->setEnabled(false);
     Run->setEnabled(false);
     CTRL->setIcon(QIcon(QPixmap::fromImage(overviewPicture(13, devicePixelRatioF()))));
     CTRL->setIconSize(QSize(13, 13));
-    Frame1 = placed(new Frame("Set", s), 5985, 3165, 1170, 795);
+    Frame1 = placed(new Frame("Se&t", s), 5985, 3165, 1170, 795);
     Option1.clear();
     for (int i = 0; i < 4; ++i)
-        Option1.append(placed(new OptionButton(QString::number(i + 1), Frame1), 90 + 540 * (i % 2),
-                              240 + 255 * (i / 2), 495, 255));
+        Option1.append(placed(new OptionButton("&" + QString::number(i + 1), Frame1),
+                              90 + 540 * (i % 2), 240 + 255 * (i / 2), 495, 255));
+    for (OptionButton *button : std::as_const(Option1))
+        button->setEveryTabStop(true);
     SAVE = placed(new CommandButton("", s), 7200, 3360, 495, 495, "Einstellungen speichern");
     SAVE->setIcon(QIcon(QPixmap::fromImage(savePicture(24, devicePixelRatioF()))));
     SAVE->setIconSize(QSize(24, 24));
-    ENDE = placed(new Image(s), 7800, 3360, 495, 495, "Programm beenden");
-    ENDE->setPixmap(QPixmap::fromImage(quitPicture(ENDE->width(), devicePixelRatioF())));
+    // The quit image is a flat button, so that the keyboard reaches it as well.
+    ENDE = placed(new CommandButton("", s), 7800, 3360, 495, 495, "Programm beenden");
+    ENDE->setFlat(true);
+    ENDE->setIcon(QIcon(QPixmap::fromImage(quitPicture(ENDE->width(), devicePixelRatioF()))));
+    ENDE->setIconSize(ENDE->size());
     ENDE->setCursor(Qt::PointingHandCursor);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/properties.h"
 
+#include "platform/access.h"
 #include "platform/files.h"
 #include "platform/filetimes.h"
 
@@ -188,5 +189,6 @@ QDialog *createFilePropertiesDialog(const QString &path, QWidget *parent)
     auto *layout = new QVBoxLayout(dialog);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    nameControlsForAccess(dialog);
     return dialog;
 }

@@ -205,7 +205,7 @@ void PanelTest::picturesArePainted()
             program.pixelColor(1, 1));
     QVERIFY(!form.CTRL->icon().isNull());
     QVERIFY(!form.SAVE->icon().isNull());
-    QVERIFY(!form.ENDE->pixmap().isNull());
+    QVERIFY(!form.ENDE->icon().isNull());
     QVERIFY(!form.windowIcon().isNull());
 }
 
