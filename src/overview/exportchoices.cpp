@@ -2,6 +2,8 @@
 
 #include "app/settingsfile.h"
 #include "overview/exportdialog.h"
+#include "platform/access.h"
+#include "platform/look.h"
 #include "platform/profile.h"
 
 #include <QComboBox>
@@ -103,6 +105,7 @@ VideoChoicesDialog::VideoChoicesDialog(const VideoChoices &initial, QSize screen
                                        QWidget *parent)
     : QDialog(parent), m_showMs(showMs)
 {
+    giveProgramLook(this);
     setWindowTitle(QString::fromUtf8(ExportTitle));
     Size = new QComboBox(this);
     for (const QSize size : offeredVideoSizes(screen)) {
@@ -139,6 +142,7 @@ VideoChoicesDialog::VideoChoicesDialog(const VideoChoices &initial, QSize screen
     for (QComboBox *list : {Size, Fps, Quality})
         connect(list, &QComboBox::currentIndexChanged, this, &VideoChoicesDialog::showEstimate);
     showEstimate();
+    nameControlsForAccess(this);
 }
 
 VideoChoices VideoChoicesDialog::choices() const

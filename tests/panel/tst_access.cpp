@@ -179,6 +179,7 @@ void AccessTest::everyControlNamed()
     Form2 &overview = Form2::instance();
     Form3 &edit = Form3::instance();
     ExportDialog exporting(QDir::temp().filePath("Bilder.mp4"), nullptr);
+    VideoChoicesDialog choices({}, {2560, 1440}, 60000, nullptr);
     std::unique_ptr<QDialog> properties(createFilePropertiesDialog(folder + "/1.jpg", nullptr));
     properties->setAttribute(Qt::WA_DeleteOnClose, false);
     // The panel's hidden controls belong to the show and are never shown on it.
@@ -187,6 +188,7 @@ void AccessTest::everyControlNamed()
         {"overview", &overview, false},
         {"settings dialog", &edit, false},
         {"export dialog", &exporting, false},
+        {"video choices", &choices, false},
         {"file properties", properties.get(), false},
     };
     for (const auto &[window, widget, shownOnly] : windows) {
