@@ -164,8 +164,8 @@ void Form3::showThumbnailCache(bool inUse)
 void Form3::Mmin_Click()
 {
     Form2 &overview = Form2::instance();
-    // Thumbnails still to be drawn would be saved empty.
-    if (overview.BuildDone != 1 || overview.building())
+    // Thumbnails still to be drawn would be saved empty: they are waited for.
+    if (overview.BuildDone != 1 || !overview.finishThumbnails())
         return;
     const quint64 generation = overview.generation();
     const int count = std::min<int>(PictureCount, int(overview.Pic.size()));

@@ -70,6 +70,9 @@ Form2::~Form2() = default;
 
 void Form2::buildControls()
 {
+    // The thumbnails' content lies below every other control of the window.
+    m_content = new QWidget(this);
+    m_content->lower();
     Music = new MusicPanel(this);
     Ton = new GraphicalCheckBox(this);
     placeTwips(Ton, 0, 0, 375, 375);
@@ -84,17 +87,16 @@ void Form2::buildControls()
     Pic.append(newThumbnail());
     Timer1 = new Timer(this, 100);
     Music->raise();
+    buildScrolling();
     m_dragMarker = new DragMarker(this);
 }
 
 PictureBox *Form2::newThumbnail()
 {
-    auto *box = new PictureBox(this);
+    auto *box = new PictureBox(m_content);
     box->setBackColor(BackgroundColor);
     box->Move(0, 0, ThumbnailWidth, ThumbnailHeight);
     box->installEventFilter(this);
-    // Thumbnails lie below every other control of the window.
-    box->lower();
     m_indexOf.insert(box, static_cast<int>(Pic.size()));
     return box;
 }
@@ -155,6 +157,7 @@ void Form2::Form_Load()
     m_cacheInUse = thumbnailCacheInUse(PictureFolder);
     edit.Mmin->setEnabled(!m_cacheInUse);
     edit.MminL->setEnabled(m_cacheInUse);
+    m_cacheWrites = true;
     startDrawing();
 }
 
@@ -162,9 +165,16 @@ void Form2::layOutThumbnails(quint64 generation)
 {
     const FileListBox &files = *Form1::instance().File1;
     PictureCount = files.ListCount();
-    m_grid = ThumbnailGrid::forCount(PictureCount, size());
-    const QRect first = m_grid.cellRect(0);
-    Pic[0]->Move(0, 0, pixelsToTwipsX(first.width()), pixelsToTwipsY(first.height()));
+    m_offset = 0;
+    if (ThumbnailGrid::needsScrolling(PictureCount, size())) {
+        m_cellWidth = storedCellWidth();
+        m_grid = ThumbnailGrid::scrolling(PictureCount, size(), width() - ScrollBarWidth,
+                                          m_cellWidth);
+    } else {
+        m_grid = ThumbnailGrid::forCount(PictureCount, size());
+    }
+    placeContent();
+    placeThumbnail(0);
     Pic[0]->show();
     DoEvents();
     if (!isCurrent(generation))
@@ -179,17 +189,22 @@ void Form2::layOutThumbnails(quint64 generation)
                 return;
             batch.restart();
         }
-        PictureBox *box = newThumbnail();
-        const QRect cell = m_grid.cellRect(i);
-        box->Move(pixelsToTwipsX(cell.x()), pixelsToTwipsY(cell.y()), pixelsToTwipsX(cell.width()),
-                  pixelsToTwipsY(cell.height()));
-        box->show();
-        Pic.append(box);
+        Pic.append(newThumbnail());
+        placeThumbnail(i);
+        Pic[i]->show();
     }
     // The model has two spare entries behind the pictures.
     Pictures = QList<PictureEntry>(PictureCount + 2);
     for (int i = 0; i < PictureCount; ++i)
         Pictures[i] = {joinPath(files.Path(), files.List(i)), QString()};
+    readSettings();
+}
+
+void Form2::placeThumbnail(int index)
+{
+    const QRect cell = m_grid.cellRect(index);
+    Pic[index]->Move(pixelsToTwipsX(cell.x()), pixelsToTwipsY(cell.y()),
+                     pixelsToTwipsX(cell.width()), pixelsToTwipsY(cell.height()));
 }
 
 void Form2::backToPanel()
@@ -205,6 +220,9 @@ void Form2::unload()
     ++m_generation;
     m_loader->cancel();
     m_ready.clear();
+    m_places.clear();
+    m_loadPlace.clear();
+    m_toDraw = 0;
     m_building = false;
     m_drawing = false;
     m_drawQueued = false;
@@ -220,6 +238,9 @@ void Form2::unload()
     Tips.reset();
     Music->Hide();
     hide();
+    m_offset = 0;
+    m_grid = ThumbnailGrid();
+    placeContent();
     // A box may be inside its own event handler (a menu command of a later release runs
     // there): the boxes go once control is back in the event loop.
     while (Pic.size() > 1) {
@@ -282,6 +303,9 @@ void Form2::keyPressEvent(QKeyEvent *event)
         Form_KeyPress(27);
         return;
     }
+    // The grid that scrolls takes the keys that move through it; all others are ignored.
+    if (scrollKey(event))
+        return;
     event->ignore();
 }
 

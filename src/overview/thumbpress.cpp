@@ -70,6 +70,7 @@ void Form2::Pic_MouseDown(int index, int button, const QPoint &globalPosition)
         DragSource = index;
         m_dragging = true;
         m_dragOrigin = globalPosition;
+        m_dragPointer = globalPosition;
         m_dragGrab = Pic[index]->mapFromGlobal(globalPosition);
         Pic[index]->setCursor(Qt::DragMoveCursor);
         return;
@@ -105,7 +106,8 @@ void Form2::dragMoved(QPoint global)
     }
     const int target = thumbnailAt(global);
     const bool moves = target >= 0 && target < PictureCount && target != source;
-    m_dragMarker->follow(mapFromGlobal(global), moves ? Pic[target]->geometry() : QRect());
+    m_dragMarker->follow(mapFromGlobal(global), moves ? thumbnailRect(target) : QRect());
+    autoScrollFor(global);
 }
 
 void Form2::endDrag()
@@ -114,6 +116,8 @@ void Form2::endDrag()
         Pic[DragSource]->unsetCursor();
     m_dragging = false;
     m_dragMarker->end();
+    m_autoStep = 0;
+    m_autoScroll->stop();
 }
 
 void Form2::setPlainTip(int index)
@@ -148,6 +152,7 @@ void Form2::Pic_DragDrop(int target)
         Pic[k]->setPicture(images[order[k] - first]);
         Pictures[k] = entries[order[k] - first];
     }
+    followDrop(order, first, last);
     for (int k = 0; k < PictureCount; ++k)
         setPlainTip(k);
     Form3::instance().Msav->setEnabled(true);

@@ -4,6 +4,7 @@
 // the background, and Esc with and without unsaved changes.
 
 #include "app/module1.h"
+#include "app/settingsfile.h"
 #include "edit/form3.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
@@ -17,14 +18,18 @@
 #include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/overviewfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <optional>
 
@@ -772,7 +777,8 @@ void OverviewTest::usersTestFileUntouched()
 
 void OverviewTest::thousandPictures()
 {
-    // 1000 files of one small picture each (copies, made quickly) give 32 × 32 cells.
+    // 1000 files of one small picture each (copies, made quickly): the c × c grid's cells would
+    // be too narrow to read, so the grid scrolls, with cells of at least the readable width.
     const QString folder = m_fixture->makeFolder({{"0000.jpg", Qt::darkGreen}});
     for (int i = 1; i < 1000; ++i)
         QVERIFY(QFile::copy(folder + "/0000.jpg",
@@ -781,13 +787,56 @@ void OverviewTest::thousandPictures()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(openOverview(panel));
-    qInfo("1000 thumbnails in %lld ms", clock.elapsed());
+    qInfo("1000 thumbnails: the window handed over after %lld ms", clock.elapsed());
     Form2 &overview = Form2::instance();
-    QCOMPARE(overview.grid().columns, 32);
+    const ThumbnailGrid &grid = overview.grid();
+    QVERIFY(grid.scrolls);
+    QCOMPARE(grid.columns, (overview.width() - Form2::ScrollBarWidth) / DefaultCellWidth);
+    QVERIFY(grid.cell.width() >= ReadableCellWidth);
     QCOMPARE(overview.Pic.size(), 1000);
+    QVERIFY(overview.ScrollBar->isVisible());
+    // The window is handed over once the cells in view are drawn.
+    const ViewRange view = overview.thumbnailsInView();
+    QCOMPARE(view.first, 0);
+    for (const int i : {view.first, view.last})
+        QVERIFY2(nearColour(colourAt(overview.Pic[i], 0.5, 0.5), Qt::darkGreen),
+                 qPrintable(QString::number(i)));
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    qInfo("every thumbnail after %lld ms", clock.elapsed());
+
+    // A notch of the wheel scrolls one row, a touchpad its pixels (the wheel over a thumbnail,
+    // as the X server sends it, is in the test under Xvfb); End shows the last picture in its
+    // cell at the bottom, Home goes back to the top.
+    QWheelEvent wheel(QPointF(10, 10), overview.mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&overview, &wheel);
+    QCOMPARE(overview.scrollOffset(), grid.cell.height());
+    QWheelEvent touchpad(QPointF(10, 10), overview.mapToGlobal(QPointF(10, 10)), QPoint(0, -7),
+                         QPoint(0, -21), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+    QApplication::sendEvent(&overview, &touchpad);
+    QCOMPARE(overview.scrollOffset(), grid.cell.height() + 7);
+    QTest::keyClick(&overview, Qt::Key_End);
+    QCOMPARE(overview.scrollOffset(), grid.maxOffset(overview.height()));
+    QCOMPARE(overview.Pic[999]->geometry(), grid.cellRect(999));
+    QVERIFY(overview.rect().contains(overview.thumbnailRect(999)));
+    QCOMPARE(overview.thumbnailRect(999).bottom(), grid.contentHeight() - 1 - overview.scrollOffset());
     QVERIFY(nearColour(colourAt(overview.Pic[999], 0.5, 0.5), Qt::darkGreen));
-    QCOMPARE(overview.Pic[999]->geometry().topLeft(),
-             QPoint(7 * overview.grid().cell.width(), 31 * overview.grid().cell.height()));
+    QCOMPARE(overview.thumbnailsInView().last, 999);
+    QTest::keyClick(&overview, Qt::Key_Home);
+    QCOMPARE(overview.scrollOffset(), 0);
+
+    // Ctrl + "+" zooms one step and keeps the width in a section of its own; Ctrl + "-" back.
+    QTest::keyClick(&overview, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(overview.cellWidth(), zoomedCellWidth(DefaultCellWidth, 1));
+    QVERIFY(overview.grid().cell.width() >= overview.cellWidth());
+    QCOMPARE(GetPrivateProfileString("Overview", "CellWidth", "", 8, SettingsFile()),
+             QString::number(overview.cellWidth()));
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::darkGreen));
+    QTest::keyClick(&overview, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(overview.cellWidth(), DefaultCellWidth);
+    QCOMPARE(GetPrivateProfileString("Overview", "CellWidth", "", 8, SettingsFile()),
+             QString::number(DefaultCellWidth));
 }
 
 QTEST_MAIN(OverviewTest)
