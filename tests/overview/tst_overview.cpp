@@ -114,6 +114,7 @@ private slots:
     void escDuringAndAfterBuild();
     void usersTestFileUntouched();
     void thousandPictures();
+    void scrolledGridKeepsItsControlsOverTheWindow();
 
 private:
     [[nodiscard]] bool openOverview(Form1 &panel);
@@ -837,6 +838,62 @@ void OverviewTest::thousandPictures()
     QCOMPARE(overview.cellWidth(), DefaultCellWidth);
     QCOMPARE(GetPrivateProfileString("Overview", "CellWidth", "", 8, SettingsFile()),
              QString::number(DefaultCellWidth));
+}
+
+void OverviewTest::scrolledGridKeepsItsControlsOverTheWindow()
+{
+    // 300 pictures scroll on the test's screen. Scrolled to the end, the enlarged view, the
+    // music panel and the settings dialog's thumbnail are where the visible part of the
+    // window has them, and nothing scrolls while the view is open.
+    const QString folder = m_fixture->makeFolder({{"000.jpg", Qt::darkGreen}});
+    for (int i = 1; i < 300; ++i)
+        QVERIFY(QFile::copy(folder + "/000.jpg",
+                            folder + QString("/%1.jpg").arg(i, 3, 10, QChar('0'))));
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QVERIFY(overview.grid().scrolls);
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    QTest::keyClick(&overview, Qt::Key_End);
+    const int end = overview.scrollOffset();
+    QVERIFY(end > 0);
+    const int last = overview.thumbnailsInView().last;
+    QCOMPARE(last, 299);
+    QCOMPARE(overview.thumbnailRect(last),
+             overview.grid().cellRect(last).translated(0, -end));
+
+    // A double click on the last picture opens it enlarged in the middle of the window.
+    QTest::mouseDClick(overview.Pic[last], Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(overview.enlargedShown());
+    QCOMPARE(CurrentPicture, last);
+    QCOMPARE(overview.Pic3->geometry(), QRect(overview.width() / 4, overview.height() / 4,
+                                              overview.width() / 2, overview.height() / 2));
+    QVERIFY(nearColour(overview.grab().toImage().pixelColor(overview.rect().center()),
+                       Qt::darkGreen));
+    QTest::keyClick(&overview, Qt::Key_Home);
+    QTest::keyClick(&overview, Qt::Key_PageUp);
+    QWheelEvent wheel(QPointF(10, 10), overview.mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&overview, &wheel);
+    QCOMPARE(overview.scrollOffset(), end);
+    overview.Command_Click(0);
+    QTest::keyClick(&overview, Qt::Key_PageUp);
+    QVERIFY(overview.scrollOffset() < end);
+    QTest::keyClick(&overview, Qt::Key_End);
+
+    // The music panel is centred over the window, above the thumbnails.
+    Form3::instance().Mmusi_Click();
+    const QRect list = overview.Music->List1->geometry();
+    QVERIFY((list.center() - overview.rect().center()).manhattanLength() <= 2);
+    QCOMPARE(overview.childAt(list.center() + QPoint(0, 40)), overview.Music->List1->viewport());
+    overview.Music->CAN_Click();
+
+    // A right click on a thumbnail of the scrolled page makes it the CurrentPicture.
+    const int pressed = overview.thumbnailsInView().first + 2;
+    QTest::mousePress(overview.Pic[pressed], Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(Form3::instance().Mform->isVisible());
+    QCOMPARE(CurrentPicture, pressed);
+    Form3::instance().Mform->hide();
 }
 
 QTEST_MAIN(OverviewTest)
