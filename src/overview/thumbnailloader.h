@@ -18,19 +18,22 @@
 // A file's work. Its date of last change and whether it is hidden (locked: its folder's
 // ".hidden", read once per folder when the load starts); then its picture:
 //   - the cached bitmap in "Mini" when the file has a bitmap of its own (overview/thumbgrid.h)
-//     and it can be read and covers the cell in both directions. One larger than the cell is
-//     brought down to the cell on the worker (area filter), so it is handed on at the cell's
-//     size. One smaller than the cell (the cells were zoomed beyond the size it was made at)
-//     counts as missing: the thumbnail is made anew from the file. A bitmap that cannot be
-//     read counts as missing too.
+//     and it can be read, brought to the cell's size on the worker (a smooth filter), so that
+//     it is handed on at the cell's size. A bitmap that cannot be read counts as missing: the
+//     thumbnail is made anew from the file. With setRedrawSmallerBitmaps(true) (the scrolling
+//     grid, whose bitmaps are all of its default cell size) a bitmap smaller than the cell in
+//     either direction (the cells were zoomed beyond it) counts as missing too; without it
+//     (the grid of a few pictures, whose cells change with their number) every readable
+//     bitmap is stretched over its cell, as it always was.
 //   - else for a picture the picture decoded upright at the size of its place in the cell
 //     (pictures/picturedecoder.h: the DCT scale the cell needs or a HEIF file's embedded
 //     thumbnail, then the area filter), placed there by the aspect rule;
 //   - else, for a video, nothing: its first frame comes from the media commands, which belong
 //     to the window thread and take one video at a time.
 // The loader never writes the cache. The window does (Form2), for the thumbnails it drew from
-// their files, and only while its cells are at the default size, so every bitmap in "Mini" is
-// of the default cell size whatever the zoom was.
+// their files: in the grid of a few pictures at the cell's size as it always did, in the
+// scrolling grid only while its cells are at the default size, so that every bitmap it writes
+// there is of the default cell size whatever the zoom was.
 //
 // Results. onReady runs on the loader's thread (the window thread) once for every place of a
 // load, in whatever order the workers finish; the caller draws them in its own order. A
@@ -97,8 +100,7 @@ public:
     // Loads `paths` (place i is paths[i]) for cells of `cellDevicePixels`, the places
     // firstInView to lastInView (inclusive, clamped to the list) first. A running load is
     // cancelled first. An empty view (last before first) loads in list order.
-    void start(const QStringList &paths, QSize cellDevicePixels, int firstInView,
-               int lastInView);
+    void start(const QStringList &paths, QSize cellDevicePixels, int firstInView, int lastInView);
     // The places now in view; the work moves there at once. Places outside the list are
     // clamped; nothing happens without a load.
     void setView(int firstInView, int lastInView);
@@ -114,6 +116,9 @@ public:
     // The cell size of the current load, in device pixels.
     [[nodiscard]] QSize cellDevicePixels() const { return m_cell; }
 
+    // Whether a cached bitmap smaller than the cell is made anew from its file, for the loads
+    // that start after it; false by default.
+    void setRedrawSmallerBitmaps(bool redraw) { m_redrawSmallerBitmaps = redraw; }
     // Replaces the picture decode for the loads that start after it; an empty function
     // brings the default back.
     void setDecoder(ThumbnailDecoder decoder);
@@ -129,6 +134,7 @@ private:
 
     QThreadPool *m_pool = nullptr;
     ThumbnailDecoder m_decoder;
+    bool m_redrawSmallerBitmaps = false;
     QStringList m_paths;
     QSize m_cell;
     // Shared with the workers of the current load; cancelled with it.

@@ -59,7 +59,7 @@ void Form2::startDrawing()
     m_building = true;
     m_nextToDraw = 0;
     m_ready.clear();
-    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels());
+    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), 0, PictureCount - 1);
     if (PictureCount == 0)
         finishBuild();
 }

@@ -87,17 +87,19 @@ private:
         bool encoding = false;
         bool decoding = false;
     };
-    [[nodiscard]] bool isNear(int index) const;
-    // Starts what each entry needs now: an encode for a far full one, a decode for a near
-    // compact one (those in view first).
-    void schedule();
-    void scheduleRange(int first, int last);
-    void scheduleEntry(int index);
-    void encode(int index);
-    void decode(int index);
+    [[nodiscard]] bool isNear(int place) const;
+    // Starts what the entry at `place` needs now: an encode for a far full one, a decode for a
+    // near compact one.
+    void scheduleEntry(int place);
+    void encode(int slot);
+    void decode(int slot);
 
     QThreadPool *m_pool = nullptr;
+    // The entries stay in their slots; a drop moves only the maps between slots and places,
+    // so that a worker's result finds its entry by its slot.
     std::vector<Entry> m_entries;
+    std::vector<int> m_placeOf;
+    std::vector<int> m_slotAt;
     int m_first = 0;
     int m_last = -1;
     int m_pending = 0;
