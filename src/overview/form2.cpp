@@ -221,7 +221,6 @@ void Form2::unload()
     m_loader->cancel();
     m_ready.clear();
     m_places.clear();
-    m_loadPlace.clear();
     m_toDraw = 0;
     m_building = false;
     m_drawing = false;

@@ -223,8 +223,9 @@ private:
     void afterScroll();
 
     // overview/thumbnails.cpp
-    // Loads and draws the thumbnails at `places` (all when empty).
-    void startDrawing(const QList<int> &places = {});
+    void startDrawing();
+    // Every thumbnail loaded and drawn anew for its cell (a zoom).
+    void redrawAll();
     void thumbnailReady(const Thumbnail &thumbnail);
     // Draws the thumbnails that are ready, those in view first, for about one frame's time.
     void drawReady();
@@ -234,7 +235,7 @@ private:
     void handOverWhenViewDrawn();
     void handOver();
     // The drawing state follows a drop: `order` as dropOrder gives it.
-    void followDrop(const QList<int> &order, int first, int last);
+    void followDrop(const QList<int> &order);
     // A video's first frame into the thumbnail; false when none could be taken.
     [[nodiscard]] bool drawVideoFrame(PictureBox *box, const QString &path, quint64 generation);
     void finishBuild();
@@ -245,17 +246,14 @@ private:
     bool m_building = false;
     bool m_drawing = false;
     bool m_drawQueued = false;
-    // Of each place of the grid: the index of its file in the running load (-1 for none),
-    // whether it is drawn and whether it still gets its rich tooltip when it is.
+    // Of each place of the grid: whether it is drawn and whether it still gets its rich
+    // tooltip when it is.
     struct Place
     {
-        int load = -1;
         bool drawn = true;
         bool tipDue = false;
     };
     QList<Place> m_places;
-    // The place of each file of the running load.
-    QList<int> m_loadPlace;
     int m_toDraw = 0;
     // Whether thumbnails drawn now are saved into the cache (not after a zoom).
     bool m_cacheWrites = true;

@@ -55,34 +55,40 @@ void markVideo(PictureBox *box)
 
 } // namespace
 
-void Form2::startDrawing(const QList<int> &places)
+void Form2::startDrawing()
 {
     m_building = true;
     m_ready.clear();
-    const bool all = places.isEmpty();
-    if (all)
-        m_places = QList<Place>(PictureCount, Place{-1, false, true});
-    const QList<int> &loading = all ? QList<int>() : places;
-    m_loadPlace.clear();
-    QStringList paths;
-    for (int i = 0; i < (all ? PictureCount : int(loading.size())); ++i) {
-        const int place = all ? i : loading[i];
-        m_places[place].load = i;
-        m_places[place].drawn = false;
-        m_loadPlace << place;
-        paths << Pictures[place].FilePath;
-    }
-    m_toDraw = int(paths.size());
-    m_loader->start(paths, cellDevicePixels());
+    m_places = QList<Place>(PictureCount, Place{false, true});
+    m_toDraw = PictureCount;
+    const ViewRange view = thumbnailsInView();
+    // The scrolling grid's bitmaps in "Mini" are of its default size: a zoom beyond it draws
+    // them anew from their files.
+    m_loader->setRedrawSmallerBitmaps(m_grid.scrolls);
+    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), view.first,
+                    view.last);
     if (m_toDraw == 0)
         finishBuild();
 }
 
+void Form2::redrawAll()
+{
+    m_building = true;
+    m_ready.clear();
+    for (Place &place : m_places)
+        place.drawn = false;
+    m_toDraw = PictureCount;
+    const ViewRange view = thumbnailsInView();
+    // The files as they are named now: a save may have renamed them since the build.
+    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), view.first,
+                    view.last);
+}
+
 void Form2::thumbnailReady(const Thumbnail &thumbnail)
 {
-    if (thumbnail.index < 0 || thumbnail.index >= m_loadPlace.size())
+    if (thumbnail.index < 0 || thumbnail.index >= m_places.size())
         return;
-    m_ready.emplace(thumbnail.index, thumbnail);
+    m_ready.insert_or_assign(thumbnail.index, thumbnail);
     if (!m_drawQueued && !m_drawing)
         drawReady();
 }
@@ -91,10 +97,9 @@ std::map<int, Thumbnail>::iterator Form2::nextReady()
 {
     // What is in view comes first; the rest in the order it came.
     const ViewRange view = thumbnailsInView();
-    for (auto it = m_ready.begin(); it != m_ready.end(); ++it) {
-        if (view.contains(m_loadPlace[it->first]))
-            return it;
-    }
+    const auto inView = m_ready.lower_bound(view.first);
+    if (inView != m_ready.end() && view.contains(inView->first))
+        return inView;
     return m_ready.begin();
 }
 
@@ -113,14 +118,15 @@ void Form2::drawReady()
         const auto next = nextReady();
         const Thumbnail thumbnail = std::move(next->second);
         m_ready.erase(next);
-        // The picture may have moved by a drop since its load began.
-        const int place = m_loadPlace[thumbnail.index];
+        // The loader gives the place the picture stands at now, after any drop.
+        const int place = thumbnail.index;
         drawThumbnail(place, thumbnail);
         if (!isCurrent(generation))
             break;
-        m_places[place].drawn = true;
-        m_places[place].load = -1;
-        --m_toDraw;
+        if (!m_places[place].drawn) {
+            m_places[place].drawn = true;
+            --m_toDraw;
+        }
     }
     m_drawing = false;
     if (!isCurrent(generation))
@@ -145,6 +151,9 @@ void Form2::drawThumbnail(int place, const Thumbnail &thumbnail)
     const quint64 generation = m_generation;
     PictureBox *box = Pic[place];
     const QString &path = Pictures[place].FilePath;
+    // A picture marked for deletion keeps its marked image through a zoom.
+    if (Pictures[place].Settings == DeletionMark && !m_places[place].tipDue)
+        return;
     ViewFile = path;
     bool drawnFromFile = false;
     switch (thumbnail.source) {
@@ -202,19 +211,26 @@ void Form2::readSettings()
         Pictures[i].Settings = m_settingsTexts.value(FileTitle(Pictures[i].FilePath)).trimmed();
 }
 
-void Form2::followDrop(const QList<int> &order, int first, int last)
+void Form2::followDrop(const QList<int> &order)
 {
-    QList<Place> moved;
-    for (int k = first; k <= last; ++k)
-        moved << m_places.value(k);
-    for (int k = first; k <= last && k < m_places.size(); ++k) {
-        m_places[k] = moved[order[k] - first];
-        if (m_places[k].load >= 0)
-            m_loadPlace[m_places[k].load] = k;
-    }
+    const QList<Place> before = m_places;
+    for (int k = 0; k < m_places.size() && k < order.size(); ++k)
+        m_places[k] = before[order[k]];
     // A drop gives every thumbnail its plain tip.
     for (Place &place : m_places)
         place.tipDue = false;
+    // Results still on their way land on the pictures' new places.
+    std::map<int, Thumbnail> ready;
+    QList<int> placeOf(order.size());
+    for (int k = 0; k < order.size(); ++k)
+        placeOf[order[k]] = k;
+    for (auto &[index, thumbnail] : m_ready) {
+        thumbnail.index = placeOf.value(index, index);
+        ready.emplace(thumbnail.index, std::move(thumbnail));
+    }
+    m_ready = std::move(ready);
+    if (m_building)
+        m_loader->reorder(order);
 }
 
 void Form2::handOverWhenViewDrawn()
@@ -317,7 +333,6 @@ bool Form2::drawVideoFrame(PictureBox *box, const QString &path, quint64 generat
 void Form2::finishBuild()
 {
     m_building = false;
-    m_loadPlace.clear();
     if (BuildDone != 1)
         handOver();
 }

@@ -152,7 +152,7 @@ void Form2::Pic_DragDrop(int target)
         Pic[k]->setPicture(images[order[k] - first]);
         Pictures[k] = entries[order[k] - first];
     }
-    followDrop(order, first, last);
+    followDrop(order);
     for (int k = 0; k < PictureCount; ++k)
         setPlainTip(k);
     Form3::instance().Msav->setEnabled(true);

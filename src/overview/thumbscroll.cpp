@@ -7,6 +7,7 @@
 #include "overview/clstt.h"
 #include "overview/dragmarker.h"
 #include "overview/form2.h"
+#include "overview/thumbnailloader.h"
 #include "platform/events.h"
 #include "platform/profile.h"
 
@@ -131,8 +132,11 @@ void Form2::afterScroll()
     QToolTip::hideText();
     if (m_dragging)
         dragMoved(m_dragPointer);
-    if (m_building)
+    if (m_building) {
+        const ViewRange view = thumbnailsInView();
+        m_loader->setView(view.first, view.last);
         handOverWhenViewDrawn();
+    }
 }
 
 void Form2::wheelEvent(QWheelEvent *event)
@@ -208,26 +212,20 @@ void Form2::zoom(int steps)
     storeCellWidth(width);
     m_grid = ThumbnailGrid::scrolling(PictureCount, size(), this->width() - ScrollBarWidth,
                                       m_cellWidth);
-    QList<int> redraw;
     for (int i = 0; i < PictureCount; ++i) {
         // A picture marked for deletion keeps its marked image, made to fit; the others are
         // drawn anew for their new size.
-        if (Pictures[i].Settings == DeletionMark) {
-            const QImage marked = Pic[i]->Image();
-            placeThumbnail(i);
-            Pic[i]->setPicture(QImage());
-            Pic[i]->PaintPicture(marked, 0, 0, Pic[i]->ScaleWidth(), Pic[i]->ScaleHeight());
-            continue;
-        }
+        const QImage marked = Pictures[i].Settings == DeletionMark ? Pic[i]->Image() : QImage();
         placeThumbnail(i);
         Pic[i]->setPicture(QImage());
-        redraw << i;
+        if (!marked.isNull())
+            Pic[i]->PaintPicture(marked, 0, 0, Pic[i]->ScaleWidth(), Pic[i]->ScaleHeight());
     }
     m_offset = m_grid.cellRect(anchor).top();
     placeContent();
     // The cache keeps the thumbnails of the size it was made for.
     m_cacheWrites = false;
-    startDrawing(redraw);
+    redrawAll();
     afterScroll();
 }
 
