@@ -156,8 +156,10 @@ QString askForPrefix(const QString &firstPath, const QStringList &names)
 void Form3::SaveOrder()
 {
     Form2 &overview = Form2::instance();
-    // The thumbnails still on their way are read from the files the save renames.
-    if (!overview.finishThumbnails())
+    // The thumbnails still on their way are read from the files the save renames, and those
+    // far from the view move with the pictures a deletion removes.
+    const Form2::AllThumbnails all(overview);
+    if (!all)
         return;
     Msav->setEnabled(false);
     const quint64 generation = overview.generation();

@@ -14,6 +14,7 @@
 #include "overview/exportdialog.h"
 #include "overview/musicpanel.h"
 #include "overview/thumbnailloader.h"
+#include "overview/thumbnailstore.h"
 #include "panel/controls.h"
 #include "panel/form1.h"
 #include "platform/dialogs.h"
@@ -221,6 +222,11 @@ void Form2::unload()
     m_loader->cancel();
     m_ready.clear();
     m_places.clear();
+    m_held.clear();
+    m_releasing = false;
+    m_holdAll = false;
+    if (m_store)
+        m_store->reset(0);
     m_toDraw = 0;
     m_building = false;
     m_drawing = false;

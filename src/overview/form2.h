@@ -80,6 +80,7 @@ class MusicPanel;
 class QScrollBar;
 class QTimer;
 class ThumbnailLoader;
+class ThumbnailStore;
 struct Thumbnail;
 
 class Form2 : public QWidget
@@ -180,6 +181,35 @@ public:
     // Waits, input blocked, until every thumbnail of the build is drawn; false when the
     // window was left meanwhile.
     [[nodiscard]] bool finishThumbnails();
+
+    // --- Thumbnails far from the view (overview/thumbhold.cpp) ----------------------------
+    // A grid that scrolls over more thumbnails than ThumbnailMemoryBudget bytes of cells
+    // keeps only the boxes near the view (the view and ThumbnailLoader::PagesAround pages
+    // around it) drawn; the others give their image to the ThumbnailStore, which keeps it
+    // compact, and get it back when they come near again. Every box shows what it showed:
+    // drawn marks and edits travel with the image.
+    [[nodiscard]] bool holdsFarThumbnails() const { return m_releasing; }
+    // Whether box `index` holds its image now.
+    [[nodiscard]] bool thumbnailHeld(int index) const { return m_held.value(index, true); }
+    // For commands that read every box (saving the cache, the save): while one lives, the
+    // build is finished and every box holds its image again (input blocked while they come
+    // back); false when the window was left meanwhile. When it ends, the far boxes let go.
+    class AllThumbnails
+    {
+    public:
+        explicit AllThumbnails(Form2 &overview);
+        ~AllThumbnails();
+        AllThumbnails(const AllThumbnails &) = delete;
+        AllThumbnails &operator=(const AllThumbnails &) = delete;
+        explicit operator bool() const { return m_held; }
+
+    private:
+        Form2 &m_overview;
+        bool m_held = false;
+    };
+    // The bytes of cells above which far boxes let go of their images; a test hook may set
+    // it lower.
+    static inline qint64 ThumbnailMemoryBudget = 96ll << 20;
     QScrollBar *ScrollBar = nullptr;
     static constexpr int ScrollBarWidth = 12;
 
@@ -209,6 +239,8 @@ private:
     [[nodiscard]] int thumbnailAt(QPoint global) const;
     void dragMoved(QPoint global);
     void endDrag();
+    // A drop's images moved box to box over places `first` to `last`.
+    void moveThumbnailImages(const QList<int> &order, int first, int last);
 
     // overview/thumbscroll.cpp
     void buildScrolling();
@@ -236,6 +268,21 @@ private:
     void handOver();
     // The drawing state follows a drop: `order` as dropOrder gives it.
     void followDrop(const QList<int> &order);
+
+    // overview/thumbhold.cpp
+    // Decides for a new build (or a zoom) whether far boxes let go of their images.
+    void startHolding();
+    // Far boxes let go of their images and near ones take theirs back.
+    void updateHeld();
+    [[nodiscard]] ViewRange nearRange() const;
+    void releaseThumbnail(int index);
+    void restoreThumbnail(int index);
+    // After box `index` was drawn: its image into the store, and let go when it is far.
+    void keepDrawn(int index);
+    // A drop over places `first` to `last` with far boxes: the images travel in the store.
+    void dropThroughStore(const QList<int> &order, int first, int last);
+    [[nodiscard]] bool holdAll();
+    void endHoldAll();
     // A video's first frame into the thumbnail; false when none could be taken.
     [[nodiscard]] bool drawVideoFrame(PictureBox *box, const QString &path, quint64 generation);
     void finishBuild();
@@ -261,6 +308,11 @@ private:
     // The settings text of each base name, as its metadata line holds it.
     QHash<QString, QString> m_settingsTexts;
     QWidget *m_content = nullptr;
+    ThumbnailStore *m_store = nullptr;
+    bool m_releasing = false;
+    bool m_holdAll = false;
+    // Whether each box holds its image (a far one may have given it to the store).
+    QList<bool> m_held;
     int m_offset = 0;
     int m_cellWidth = DefaultCellWidth;
     int m_zoomAngle = 0;

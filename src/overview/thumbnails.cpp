@@ -61,6 +61,7 @@ void Form2::startDrawing()
     m_ready.clear();
     m_places = QList<Place>(PictureCount, Place{false, true});
     m_toDraw = PictureCount;
+    startHolding();
     const ViewRange view = thumbnailsInView();
     // The scrolling grid's bitmaps in "Mini" are of its default size: a zoom beyond it draws
     // them anew from their files.
@@ -78,6 +79,7 @@ void Form2::redrawAll()
     for (Place &place : m_places)
         place.drawn = false;
     m_toDraw = PictureCount;
+    startHolding();
     const ViewRange view = thumbnailsInView();
     // The files as they are named now: a save may have renamed them since the build.
     m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), view.first,
@@ -123,6 +125,7 @@ void Form2::drawReady()
         drawThumbnail(place, thumbnail);
         if (!isCurrent(generation))
             break;
+        keepDrawn(place);
         if (!m_places[place].drawn) {
             m_places[place].drawn = true;
             --m_toDraw;

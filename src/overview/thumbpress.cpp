@@ -142,20 +142,26 @@ void Form2::Pic_DragDrop(int target)
     // before any of them is overwritten.
     const int first = std::min(source, target);
     const int last = std::max(source, target);
-    QList<QImage> images;
-    QList<PictureEntry> entries;
-    for (int k = first; k <= last; ++k) {
-        images << Pic[k]->Image();
-        entries << Pictures[k];
-    }
-    for (int k = first; k <= last; ++k) {
-        Pic[k]->setPicture(images[order[k] - first]);
+    const QList<PictureEntry> entries = Pictures.mid(first, last - first + 1);
+    for (int k = first; k <= last; ++k)
         Pictures[k] = entries[order[k] - first];
-    }
+    if (holdsFarThumbnails())
+        dropThroughStore(order, first, last);
+    else
+        moveThumbnailImages(order, first, last);
     followDrop(order);
     for (int k = 0; k < PictureCount; ++k)
         setPlainTip(k);
     Form3::instance().Msav->setEnabled(true);
+}
+
+void Form2::moveThumbnailImages(const QList<int> &order, int first, int last)
+{
+    QList<QImage> images;
+    for (int k = first; k <= last; ++k)
+        images << Pic[k]->Image();
+    for (int k = first; k <= last; ++k)
+        Pic[k]->setPicture(images[order[k] - first]);
 }
 
 void Form2::Pic_DblClick(int index)

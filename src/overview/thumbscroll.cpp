@@ -132,6 +132,7 @@ void Form2::afterScroll()
     QToolTip::hideText();
     if (m_dragging)
         dragMoved(m_dragPointer);
+    updateHeld();
     if (m_building) {
         const ViewRange view = thumbnailsInView();
         m_loader->setView(view.first, view.last);

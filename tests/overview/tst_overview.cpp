@@ -115,6 +115,7 @@ private slots:
     void usersTestFileUntouched();
     void thousandPictures();
     void scrolledGridKeepsItsControlsOverTheWindow();
+    void farThumbnailsLetGoAndComeBack();
 
 private:
     [[nodiscard]] bool openOverview(Form1 &panel);
@@ -894,6 +895,52 @@ void OverviewTest::scrolledGridKeepsItsControlsOverTheWindow()
     QTRY_VERIFY(Form3::instance().Mform->isVisible());
     QCOMPARE(CurrentPicture, pressed);
     Form3::instance().Mform->hide();
+}
+
+void OverviewTest::farThumbnailsLetGoAndComeBack()
+{
+    // With no memory to spare every box far from the view gives its image to the store. A
+    // drop from the first page onto the last, and saving the cache, still carry every picture.
+    const qint64 budget = Form2::ThumbnailMemoryBudget;
+    Form2::ThumbnailMemoryBudget = 0;
+    const auto restore = qScopeGuard([budget] { Form2::ThumbnailMemoryBudget = budget; });
+    const QString folder =
+        m_fixture->makeFolder({{"000.jpg", Qt::red}, {"001.jpg", Qt::green}, {"299.jpg", Qt::blue}});
+    for (int i = 2; i < 299; ++i)
+        QVERIFY(QFile::copy(folder + "/001.jpg",
+                            folder + QString("/%1.jpg").arg(i, 3, 10, QChar('0'))));
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    QVERIFY(overview.holdsFarThumbnails());
+    QVERIFY(overview.thumbnailHeld(0));
+    QTRY_VERIFY(!overview.thumbnailHeld(299));
+
+    // The first picture held by the mouse, the grid scrolled to its end: the last box has its
+    // picture back, the first has let go of its own.
+    QTest::mousePress(overview.Pic[0], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(&overview, Qt::Key_End);
+    QTRY_VERIFY(overview.thumbnailHeld(299));
+    QVERIFY(!overview.thumbnailHeld(0));
+    QVERIFY(nearColour(colourAt(overview.Pic[299], 0.5, 0.5), Qt::blue));
+    QTest::mouseRelease(overview.Pic[299], Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(Pictures[299].FilePath.endsWith("/000.jpg"));
+    QTRY_VERIFY(overview.thumbnailHeld(299));
+    QVERIFY(nearColour(colourAt(overview.Pic[299], 0.5, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(overview.Pic[298], 0.5, 0.5), Qt::blue));
+    QTest::keyClick(&overview, Qt::Key_Home);
+    QTRY_VERIFY(overview.thumbnailHeld(0));
+    QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::green));
+
+    // Saving the cache takes every image back for the while, then the far ones go again.
+    Form3::instance().Mmin_Click();
+    const QImage first(folder + "/Mini/000.bmp");
+    QVERIFY(!first.isNull());
+    QVERIFY(nearColour(first.pixelColor(first.width() / 2, first.height() / 2), Qt::red));
+    const QImage last(folder + "/Mini/299.bmp");
+    QVERIFY(nearColour(last.pixelColor(last.width() / 2, last.height() / 2), Qt::blue));
+    QTRY_VERIFY(!overview.thumbnailHeld(299));
 }
 
 QTEST_MAIN(OverviewTest)
