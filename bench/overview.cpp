@@ -6,6 +6,11 @@
 //                                 all cores; the warm build with a complete "Mini"; then the
 //                                 peak memory of a build of 2000 pictures (copies of DIR's)
 //   overview --memory DIR N       (internal) one build of N pictures, its peak memory
+//   overview --big DIR            10 000 pictures made of DIR's JPEGs, cold: the first screen,
+//                                 the whole build, a scroll to the last page and back, beside
+//                                 libjpeg-turbo decoding the same data on all cores; the
+//                                 peak memory and the window thread's longest stall; then a
+//                                 page a second, each new page's cells drawn
 //   overview --heic DIR [N]       cold build of N (300) pictures made of the HEIC files of DIR,
 //                                 beside libheif on all cores decoding what each cell needs
 //                                 and vipsthumbnail on all cores
@@ -13,13 +18,14 @@
 // The builds run in the real windows on a folder of links to DIR's files, so DIR itself is
 // never written. Without DISPLAY the program starts a private Xvfb of 1920 x 1080.
 
-#include "privatexvfb.h"
-#include "procstatus.h"
 #include "heifreference.h"
 #include "median.h"
+#include "privatexvfb.h"
+#include "procstatus.h"
 #include "turboreference.h"
 
 #include "app/module1.h"
+#include "meta/pictures.h"
 #include "overview/form2.h"
 #include "overview/thumbgrid.h"
 #include "panel/form1.h"
@@ -31,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -258,7 +265,13 @@ int fullRun(const QString &dir)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--memory", dir, "2000"});
-    return child.waitForFinished(600000) && child.exitCode() == 0 && cold > 0 && warm > 0 ? 0 : 1;
+    const bool memoryDone = child.waitForFinished(600000) && child.exitCode() == 0;
+    // The big folder in a process of its own, so that its peak memory is its own.
+    QProcess big;
+    big.setProcessChannelMode(QProcess::ForwardedChannels);
+    big.start(QCoreApplication::applicationFilePath(), {"--big", dir});
+    const bool bigDone = big.waitForFinished(900000) && big.exitCode() == 0;
+    return memoryDone && bigDone && cold > 0 && warm > 0 ? 0 : 1;
 }
 
 // The overview of a phone's folder: `count` HEIC pictures, linked under the names today's
@@ -301,6 +314,239 @@ int heicRun(const QString &dir, int count)
     return *std::min_element(ours.begin(), ours.end()) > 0 && median(limit) > 0 ? 0 : 1;
 }
 
+// --- The big folder --------------------------------------------------------------------------
+
+// The window thread's longest time without handling its events, from start() to stop().
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
+            m_sinceTick.restart();
+        });
+    }
+    void start()
+    {
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    [[nodiscard]] double longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
+// A key pressed and released on the overview, as the keyboard sends it.
+void pressKey(Form2 &overview, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&overview, &press);
+    QApplication::sendEvent(&overview, &release);
+}
+
+// The thumbnails whose centre lies in the window, with that centre in window pixels.
+std::vector<std::pair<int, QPoint>> cellsInView(Form2 &overview)
+{
+    std::vector<std::pair<int, QPoint>> cells;
+    const QRect window = overview.rect();
+    for (int i = 0; i < PictureCount && i < overview.Pic.size(); ++i) {
+        PictureBox *box = overview.Pic[i];
+        if (!box->isVisible())
+            continue;
+        const QPoint centre = box->mapTo(&overview, box->rect().center());
+        if (window.contains(centre))
+            cells.emplace_back(i, centre);
+    }
+    return cells;
+}
+
+// How many of `cells` the screen shows still empty: the thumbnails' background at the centre
+// and around it, where every picture of the corpus has something of its own.
+int emptyCells(Form2 &overview, const std::vector<std::pair<int, QPoint>> &cells)
+{
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(overview.winId()).toImage();
+    const QSize cell = overview.grid().cell;
+    const auto isBackground = [&shown](QPoint at) {
+        const QColor colour = shown.pixelColor(at);
+        const QColor &background = Form2::BackgroundColor;
+        return std::abs(colour.red() - background.red()) < 6 &&
+               std::abs(colour.green() - background.green()) < 6 &&
+               std::abs(colour.blue() - background.blue()) < 6;
+    };
+    int empty = 0;
+    for (const auto &[index, centre] : cells) {
+        bool drawn = false;
+        for (const QPoint offset :
+             {QPoint(0, 0), QPoint(cell.width() / 8, 0), QPoint(-cell.width() / 8, 0),
+              QPoint(0, cell.height() / 6), QPoint(0, -cell.height() / 6)}) {
+            const QPoint at = (centre + offset) * shown.devicePixelRatio();
+            if (shown.rect().contains(at) && !isBackground(at))
+                drawn = true;
+        }
+        empty += drawn ? 0 : 1;
+    }
+    return empty;
+}
+
+// Milliseconds from now until the screen shows every cell in view drawn; negative after
+// `limitMs` without.
+double msUntilDrawn(Form2 &overview, const QElapsedTimer &since, int limitMs)
+{
+    const auto cells = cellsInView(overview);
+    for (;;) {
+        DoEvents();
+        if (emptyCells(overview, cells) == 0)
+            return since.nsecsElapsed() / 1e6;
+        if (since.elapsed() > limitMs)
+            return -1;
+        QThread::msleep(2);
+    }
+}
+
+// The pictures at the places `first` to `last` of `folder`'s links, each with the DCT
+// reduction the overview decodes it at for cells of `cell` device pixels.
+std::vector<std::pair<QString, int>> cellDecodes(const QStringList &pictures, int first, int last,
+                                                 QSize cell)
+{
+    std::vector<std::pair<QString, int>> decodes;
+    for (int i = first; i <= last; ++i) {
+        const QString &path = pictures[i % pictures.size()];
+        PictureHeader header;
+        if (!readPictureHeader(path, &header))
+            return {};
+        decodes.emplace_back(path,
+                             dctScaleDenominator(header.storedSize, neededStored(header, cell)));
+    }
+    return decodes;
+}
+
+#ifdef FOTOREEL_HAVE_TURBOJPEG
+// libjpeg-turbo alone decoding `decodes` on all cores, as turboPerSecond does; seconds, or a
+// negative value when one failed.
+double turboSeconds(const std::vector<std::pair<QString, int>> &decodes)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    std::atomic<int> failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &[path, denominator] : decodes) {
+        pool.start([&failures, path = path, denominator = denominator] {
+            thread_local TurboReference turbo;
+            if (!turbo.decode(path, denominator))
+                ++failures;
+        });
+    }
+    pool.waitForDone();
+    return failures ? -1 : clock.nsecsElapsed() / 1e9;
+}
+#else
+double turboSeconds(const std::vector<std::pair<QString, int>> &)
+{
+    return 0;
+}
+#endif
+
+// The best of three runs, after one that brings the files into the page cache.
+double bestTurboSeconds(const std::vector<std::pair<QString, int>> &decodes)
+{
+    (void)turboSeconds(decodes);
+    double best = turboSeconds(decodes);
+    for (int run = 0; run < 2; ++run)
+        best = std::min(best, turboSeconds(decodes));
+    return best;
+}
+
+int bigRun(const QString &dir)
+{
+    constexpr int Count = 10000;
+    const QStringList pictures = filesOf(dir);
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath("pictures");
+    if (pictures.isEmpty() || !linkFolder(folder, pictures, Count)) {
+        std::fprintf(stderr, "usage: overview --big DIR (a folder of JPEGs)\n");
+        return 1;
+    }
+    // The files into the page cache, as for the other builds.
+    for (const QString &path : pictures) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            (void)file.readAll();
+    }
+    setCommandLine(folder + " P=5");
+    Form1 &panel = Form1::instance();
+    panel.Reload();
+    DoEvents();
+    Form2 &overview = Form2::instance();
+    StallProbe stall;
+    QElapsedTimer clock;
+    stall.start();
+    clock.start();
+    panel.CTRL_Click();
+    waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
+    const double firstScreen = clock.nsecsElapsed() / 1e9;
+    const auto firstCells = cellsInView(overview);
+    const int emptyAtFirst = emptyCells(overview, firstCells);
+    waitWhile([&] { return overview.building() && clock.elapsed() < 600000; });
+    const double all = clock.nsecsElapsed() / 1e9;
+    // The last place in view; -1 for none.
+    const auto lastShown = [&overview] {
+        const auto cells = cellsInView(overview);
+        return cells.empty() ? -1 : cells.back().first;
+    };
+    // From the first page to the last, a page at a time as fast as the keys repeat.
+    for (int step = 0; step < Count && lastShown() < PictureCount - 1; ++step) {
+        pressKey(overview, Qt::Key_PageDown);
+        QElapsedTimer repeat;
+        repeat.start();
+        waitWhile([&] { return repeat.elapsed() < 30; });
+    }
+    const bool reachedEnd = lastShown() == PictureCount - 1;
+    stall.stop();
+    const long peak = peakMegabytes();
+
+    // A page a second from the top: the new page's cells on the screen.
+    pressKey(overview, Qt::Key_Home);
+    QElapsedTimer settle;
+    settle.start();
+    waitWhile([&] { return settle.elapsed() < 1000; });
+    std::vector<double> pageMs;
+    for (int page = 0; page < 10; ++page) {
+        QElapsedTimer since;
+        since.start();
+        pressKey(overview, Qt::Key_PageDown);
+        pageMs.push_back(msUntilDrawn(overview, since, 5000));
+        waitWhile([&] { return since.elapsed() < 1000; });
+    }
+    const QSize cell = overview.grid().cell * overview.devicePixelRatioF();
+    const int inView = int(firstCells.size());
+    overview.backToPanel();
+    DoEvents();
+
+    const int lastInView = firstCells.empty() ? -1 : firstCells.back().first;
+    const double firstLimit = bestTurboSeconds(cellDecodes(pictures, 0, lastInView, cell));
+    const double limit = bestTurboSeconds(cellDecodes(pictures, 0, Count - 1, cell));
+    std::fprintf(stderr,
+                 "  %d cells of %d x %d in view, %d of them empty at the first screen; last "
+                 "page %sreached\n",
+                 inView, cell.width(), cell.height(), emptyAtFirst, reachedEnd ? "" : "NOT ");
+    std::printf("overview big pictures=%d first_screen_s=%.3f first_limit_s=%.3f all_s=%.3f "
+                "limit_s=%.3f peak_mb=%ld stall_ms=%.0f\n",
+                Count, firstScreen, firstLimit, all, limit, peak, stall.longestMs());
+    const double worst = *std::max_element(pageMs.begin(), pageMs.end());
+    const bool allDrawn = std::find(pageMs.begin(), pageMs.end(), -1.0) == pageMs.end();
+    std::printf("overview big_pages pages=%zu median_ms=%.0f worst_ms=%.0f%s\n", pageMs.size(),
+                median(pageMs), allDrawn ? worst : -1.0, allDrawn ? "" : " (a page not drawn)");
+    return firstScreen < all && reachedEnd && allDrawn && emptyAtFirst == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -315,6 +561,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == "--memory")
         return memoryRun(args.value(1), args.value(2).toInt());
+    if (args.value(0) == "--big")
+        return bigRun(args.value(1));
     if (args.value(0) == "--heic")
         return heicRun(args.value(1), args.size() > 2 ? args.value(2).toInt() : 300);
     return fullRun(args.value(0));
