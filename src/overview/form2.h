@@ -163,6 +163,8 @@ public:
     [[nodiscard]] const ThumbnailGrid &grid() const { return m_grid; }
     // Test hook: true while thumbnails are still to be drawn.
     [[nodiscard]] bool building() const { return m_building; }
+    // Test hook: the loader of the thumbnails, for a decoder of the test's own.
+    [[nodiscard]] ThumbnailLoader &thumbnailLoader() { return *m_loader; }
 
     // --- The grid that scrolls (overview/thumbscroll.cpp) ---------------------------------
     // How far the content is scrolled down, in pixels; 0 for a grid that does not scroll.

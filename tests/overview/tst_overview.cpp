@@ -11,6 +11,7 @@
 #include "overview/dragmarker.h"
 #include "overview/form2.h"
 #include "overview/musicpanel.h"
+#include "overview/thumbnailloader.h"
 #include "panel/form1.h"
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <optional>
@@ -116,6 +118,7 @@ private slots:
     void thousandPictures();
     void scrolledGridKeepsItsControlsOverTheWindow();
     void farThumbnailsLetGoAndComeBack();
+    void buildGoesOnBehindTheWindow();
 
 private:
     [[nodiscard]] bool openOverview(Form1 &panel);
@@ -941,6 +944,67 @@ void OverviewTest::farThumbnailsLetGoAndComeBack()
     const QImage last(folder + "/Mini/299.bmp");
     QVERIFY(nearColour(last.pixelColor(last.width() / 2, last.height() / 2), Qt::blue));
     QTRY_VERIFY(!overview.thumbnailHeld(299));
+}
+
+void OverviewTest::buildGoesOnBehindTheWindow()
+{
+    // A slow decode on two threads: the window is handed over long before the last thumbnail
+    // is made, and the user works while the rest arrives.
+    ThumbnailLoader &loader = Form2::instance().thumbnailLoader();
+    loader.setThreadCount(2);
+    loader.setDecoder([](const QString &path, QSize box) {
+        QThread::msleep(3);
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(path.endsWith("/000.jpg") ? Qt::red : Qt::darkGreen);
+        return image;
+    });
+    const auto restore = qScopeGuard([&loader] {
+        loader.setDecoder({});
+        loader.setThreadCount(QThread::idealThreadCount());
+    });
+    const QString folder = m_fixture->makeFolder({{"000.jpg", Qt::red}});
+    for (int i = 1; i < 600; ++i)
+        QVERIFY(QFile::copy(folder + "/000.jpg",
+                            folder + QString("/%1.jpg").arg(i, 3, 10, QChar('0'))));
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QVERIFY(overview.building());
+    const int lastInView = overview.thumbnailsInView().last;
+    QVERIFY(nearColour(colourAt(overview.Pic[lastInView], 0.5, 0.5), Qt::darkGreen));
+
+    // A drop while the rest is on its way; Esc then leaves as after a build (it asks about the
+    // new order, No goes back to the panel) and the thumbnails still to come are dropped.
+    QTest::mousePress(overview.Pic[0], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(overview.Pic[2], Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(Pictures[2].FilePath.endsWith("/000.jpg"));
+    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Qt::red));
+    {
+        DialogScript dialogs;
+        dialogs.answerMessage(vbNo);
+        QVERIFY(overview.building());
+        QTest::keyClick(&overview, Qt::Key_Escape);
+    }
+    QVERIFY(!m_fixture->process->ended());
+    QVERIFY(panel.isVisible());
+    QVERIFY(!overview.isVisible());
+    QVERIFY(!overview.building());
+
+    // A save while thumbnails are still on their way waits for them, then renames every file.
+    QVERIFY(openOverview(panel));
+    QVERIFY(overview.building());
+    {
+        DialogScript dialogs;
+        dialogs.answerInput("Rom");
+        Form3::instance().SaveOrder();
+    }
+    QVERIFY(!overview.building());
+    const QStringList names = QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 600);
+    QCOMPARE(names.first(), QString("Rom001.jpg"));
+    QCOMPARE(names.last(), QString("Rom600.jpg"));
+    QVERIFY(nearColour(colourAt(overview.Pic[599], 0.5, 0.5), Qt::darkGreen));
+    QVERIFY(Pictures[599].FilePath.endsWith("/Rom600.jpg"));
 }
 
 QTEST_MAIN(OverviewTest)
