@@ -169,8 +169,8 @@ void Form2::layOutThumbnails(quint64 generation)
     m_offset = 0;
     if (ThumbnailGrid::needsScrolling(PictureCount, size())) {
         m_cellWidth = storedCellWidth();
-        m_grid = ThumbnailGrid::scrolling(PictureCount, size(), width() - ScrollBarWidth,
-                                          m_cellWidth);
+        m_grid =
+            ThumbnailGrid::scrolling(PictureCount, size(), width() - ScrollBarWidth, m_cellWidth);
     } else {
         m_grid = ThumbnailGrid::forCount(PictureCount, size());
     }

@@ -159,8 +159,8 @@ void Form2::wheelEvent(QWheelEvent *event)
     }
     // A touchpad says how many pixels it moved; a wheel's notch scrolls one row.
     const QPoint pixels = event->pixelDelta();
-    const int delta = !pixels.isNull() ? pixels.y()
-                                       : event->angleDelta().y() * m_grid.cell.height() / 120;
+    const int delta =
+        !pixels.isNull() ? pixels.y() : event->angleDelta().y() * m_grid.cell.height() / 120;
     scrollTo(m_offset - delta);
 }
 
@@ -211,8 +211,8 @@ void Form2::zoom(int steps)
     const int anchor = thumbnailsInView().first;
     m_cellWidth = width;
     storeCellWidth(width);
-    m_grid = ThumbnailGrid::scrolling(PictureCount, size(), this->width() - ScrollBarWidth,
-                                      m_cellWidth);
+    m_grid =
+        ThumbnailGrid::scrolling(PictureCount, size(), this->width() - ScrollBarWidth, m_cellWidth);
     for (int i = 0; i < PictureCount; ++i) {
         // A picture marked for deletion keeps its marked image, made to fit; the others are
         // drawn anew for their new size.

@@ -37,6 +37,18 @@
 
 namespace {
 
+// Fills `folder` up to `count` pictures named by their number with `digits` digits
+// ("0007.jpg"): every name not there yet becomes a copy of `model` (made quickly).
+bool fillWithCopies(const QString &folder, const QString &model, int count, int digits)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QString("/%1.jpg").arg(i, digits, 10, QChar('0'));
+        if (!QFileInfo::exists(path) && !QFile::copy(folder + "/" + model, path))
+            return false;
+    }
+    return true;
+}
+
 // The colour at a fraction of a box's image.
 QColor colourAt(const PictureBox *box, double x, double y)
 {
@@ -785,9 +797,7 @@ void OverviewTest::thousandPictures()
     // 1000 files of one small picture each (copies, made quickly): the c × c grid's cells would
     // be too narrow to read, so the grid scrolls, with cells of at least the readable width.
     const QString folder = m_fixture->makeFolder({{"0000.jpg", Qt::darkGreen}});
-    for (int i = 1; i < 1000; ++i)
-        QVERIFY(QFile::copy(folder + "/0000.jpg",
-                            folder + QString("/%1.jpg").arg(i, 4, 10, QChar('0'))));
+    QVERIFY(fillWithCopies(folder, "0000.jpg", 1000, 4));
     Form1 &panel = panelOn(folder);
     QElapsedTimer clock;
     clock.start();
@@ -824,7 +834,8 @@ void OverviewTest::thousandPictures()
     QCOMPARE(overview.scrollOffset(), grid.maxOffset(overview.height()));
     QCOMPARE(overview.Pic[999]->geometry(), grid.cellRect(999));
     QVERIFY(overview.rect().contains(overview.thumbnailRect(999)));
-    QCOMPARE(overview.thumbnailRect(999).bottom(), grid.contentHeight() - 1 - overview.scrollOffset());
+    QCOMPARE(overview.thumbnailRect(999).bottom(),
+             grid.contentHeight() - 1 - overview.scrollOffset());
     QVERIFY(nearColour(colourAt(overview.Pic[999], 0.5, 0.5), Qt::darkGreen));
     QCOMPARE(overview.thumbnailsInView().last, 999);
     QTest::keyClick(&overview, Qt::Key_Home);
@@ -850,9 +861,7 @@ void OverviewTest::scrolledGridKeepsItsControlsOverTheWindow()
     // music panel and the settings dialog's thumbnail are where the visible part of the
     // window has them, and nothing scrolls while the view is open.
     const QString folder = m_fixture->makeFolder({{"000.jpg", Qt::darkGreen}});
-    for (int i = 1; i < 300; ++i)
-        QVERIFY(QFile::copy(folder + "/000.jpg",
-                            folder + QString("/%1.jpg").arg(i, 3, 10, QChar('0'))));
+    QVERIFY(fillWithCopies(folder, "000.jpg", 300, 3));
     Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
@@ -863,8 +872,7 @@ void OverviewTest::scrolledGridKeepsItsControlsOverTheWindow()
     QVERIFY(end > 0);
     const int last = overview.thumbnailsInView().last;
     QCOMPARE(last, 299);
-    QCOMPARE(overview.thumbnailRect(last),
-             overview.grid().cellRect(last).translated(0, -end));
+    QCOMPARE(overview.thumbnailRect(last), overview.grid().cellRect(last).translated(0, -end));
 
     // A double click on the last picture opens it enlarged in the middle of the window.
     QTest::mouseDClick(overview.Pic[last], Qt::LeftButton, {}, QPoint(3, 3));
@@ -872,8 +880,8 @@ void OverviewTest::scrolledGridKeepsItsControlsOverTheWindow()
     QCOMPARE(CurrentPicture, last);
     QCOMPARE(overview.Pic3->geometry(), QRect(overview.width() / 4, overview.height() / 4,
                                               overview.width() / 2, overview.height() / 2));
-    QVERIFY(nearColour(overview.grab().toImage().pixelColor(overview.rect().center()),
-                       Qt::darkGreen));
+    QVERIFY(
+        nearColour(overview.grab().toImage().pixelColor(overview.rect().center()), Qt::darkGreen));
     QTest::keyClick(&overview, Qt::Key_Home);
     QTest::keyClick(&overview, Qt::Key_PageUp);
     QWheelEvent wheel(QPointF(10, 10), overview.mapToGlobal(QPointF(10, 10)), QPoint(),
@@ -907,11 +915,9 @@ void OverviewTest::farThumbnailsLetGoAndComeBack()
     const qint64 budget = Form2::ThumbnailMemoryBudget;
     Form2::ThumbnailMemoryBudget = 0;
     const auto restore = qScopeGuard([budget] { Form2::ThumbnailMemoryBudget = budget; });
-    const QString folder =
-        m_fixture->makeFolder({{"000.jpg", Qt::red}, {"001.jpg", Qt::green}, {"299.jpg", Qt::blue}});
-    for (int i = 2; i < 299; ++i)
-        QVERIFY(QFile::copy(folder + "/001.jpg",
-                            folder + QString("/%1.jpg").arg(i, 3, 10, QChar('0'))));
+    const QString folder = m_fixture->makeFolder(
+        {{"000.jpg", Qt::red}, {"001.jpg", Qt::green}, {"299.jpg", Qt::blue}});
+    QVERIFY(fillWithCopies(folder, "001.jpg", 299, 3));
     Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();
@@ -963,9 +969,7 @@ void OverviewTest::buildGoesOnBehindTheWindow()
         loader.setThreadCount(QThread::idealThreadCount());
     });
     const QString folder = m_fixture->makeFolder({{"000.jpg", Qt::red}});
-    for (int i = 1; i < 600; ++i)
-        QVERIFY(QFile::copy(folder + "/000.jpg",
-                            folder + QString("/%1.jpg").arg(i, 3, 10, QChar('0'))));
+    QVERIFY(fillWithCopies(folder, "000.jpg", 600, 3));
     Form1 &panel = panelOn(folder);
     QVERIFY(openOverview(panel));
     Form2 &overview = Form2::instance();

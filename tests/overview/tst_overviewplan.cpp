@@ -83,26 +83,26 @@ void OverviewPlanTest::scrollingGrid_data()
     QTest::addColumn<QRect>("lastCell");
     const QSize hd(1920, 1080);
     // Up to 256 pictures the c × c grid has cells of 120 pixels or more: it stays.
-    QTest::newRow("256: 16 x 16 stays") << 256 << hd << 1920 << 120 << false << 16
-                                        << QSize(120, 67) << 16 * 67 << 0 << ViewRange{0, 255}
-                                        << QRect(15 * 120, 15 * 67, 120, 67);
+    QTest::newRow("256: 16 x 16 stays")
+        << 256 << hd << 1920 << 120 << false << 16 << QSize(120, 67) << 16 * 67 << 0
+        << ViewRange{0, 255} << QRect(15 * 120, 15 * 67, 120, 67);
     // One more, and the grid scrolls: 1908 pixels beside a 12 pixel bar hold 15 cells of 127.
     QTest::newRow("257 scrolls") << 257 << hd << 1908 << 120 << true << 15 << QSize(127, 71)
                                  << 18 * 71 << 0 << ViewRange{0, 15 * 16 - 1}
                                  << QRect(1 * 127, 17 * 71, 127, 71);
-    QTest::newRow("1000 at the top") << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71)
-                                     << 67 * 71 << 0 << ViewRange{0, 15 * 16 - 1}
-                                     << QRect(9 * 127, 66 * 71, 127, 71);
+    QTest::newRow("1000 at the top")
+        << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71) << 67 * 71 << 0
+        << ViewRange{0, 15 * 16 - 1} << QRect(9 * 127, 66 * 71, 127, 71);
     // Half a row scrolled: the row cut at the top still counts, and one more at the bottom.
     QTest::newRow("1000, half a row down")
         << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71) << 67 * 71 << 35
         << ViewRange{0, 15 * 16 - 1} << QRect(9 * 127, 66 * 71, 127, 71);
     QTest::newRow("1000 at the end: the last rows, up to the last picture")
-        << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71) << 67 * 71
-        << 67 * 71 - 1080 << ViewRange{51 * 15, 999} << QRect(9 * 127, 66 * 71, 127, 71);
-    QTest::newRow("1000 zoomed to 480") << 1000 << hd << 1908 << 480 << true << 3
-                                        << QSize(636, 357) << 334 * 357 << 357 * 10
-                                        << ViewRange{30, 3 * 14 - 1} << QRect(0, 333 * 357, 636, 357);
+        << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71) << 67 * 71 << 67 * 71 - 1080
+        << ViewRange{51 * 15, 999} << QRect(9 * 127, 66 * 71, 127, 71);
+    QTest::newRow("1000 zoomed to 480")
+        << 1000 << hd << 1908 << 480 << true << 3 << QSize(636, 357) << 334 * 357 << 357 * 10
+        << ViewRange{30, 3 * 14 - 1} << QRect(0, 333 * 357, 636, 357);
     QTest::newRow("10000 at 60") << 10000 << hd << 1908 << 60 << true << 31 << QSize(61, 34)
                                  << 323 * 34 << 0 << ViewRange{0, 31 * 32 - 1}
                                  << QRect(17 * 61, 322 * 34, 61, 34);

@@ -99,9 +99,8 @@ private:
     QTemporaryDir m_home;
     QString m_folder;
     // The grid the program lays out on the 1920 × 1080 screen.
-    const ThumbnailGrid m_grid =
-        ThumbnailGrid::scrolling(Count, QSize(1920, 1080), 1920 - Form2::ScrollBarWidth,
-                                 DefaultCellWidth);
+    const ThumbnailGrid m_grid = ThumbnailGrid::scrolling(
+        Count, QSize(1920, 1080), 1920 - Form2::ScrollBarWidth, DefaultCellWidth);
     const int m_end = m_grid.maxOffset(1080);
 
     // Where the cell of place `index` is on the screen, the grid scrolled by `offset`.
@@ -136,9 +135,12 @@ void OverviewScrollXvfbTest::thousandPicturesScrollAndReorder()
 
     // The first page: readable cells, every one with its picture, and the scroll bar.
     const int lastOnPage = 14 * m_grid.columns + m_grid.columns - 1;
-    QImage shot = waitForScreen("fotoreel-scroll-top.png", [&](const QImage &image) {
-        return shows(image, 0, 0, First) && shows(image, lastOnPage, 0, colourOf(lastOnPage));
-    }, 15000, 200);
+    QImage shot = waitForScreen(
+        "fotoreel-scroll-top.png",
+        [&](const QImage &image) {
+            return shows(image, 0, 0, First) && shows(image, lastOnPage, 0, colourOf(lastOnPage));
+        },
+        15000, 200);
     for (const int i : {0, 1, 2, 3, 14, 15, 100, lastOnPage})
         QVERIFY2(shows(shot, i, 0, colourOf(i)), qPrintable(QString::number(i)));
     QVERIFY2(nearColour(shot.pixelColor(1914, 30), QColor(128, 128, 128), 20),
@@ -175,15 +177,19 @@ void OverviewScrollXvfbTest::thousandPicturesScrollAndReorder()
     movePointer(rest + QPoint(-4, 0));
     movePointer(rest);
     const QRect below(rest.x() - 40, rest.y(), 400, 160);
-    shot = waitForScreen("fotoreel-scroll-tip.png", [&](const QImage &image) {
-        return countColour(image, below, TipColour, 6) > 300;
-    }, 5000, 150);
+    shot = waitForScreen(
+        "fotoreel-scroll-tip.png",
+        [&](const QImage &image) { return countColour(image, below, TipColour, 6) > 300; }, 5000,
+        150);
     QVERIFY2(countColour(shot, below, TipColour, 6) > 300, "no tooltip on the scrolled page");
     // The next scroll takes the tip away.
     sendKeyTo(overview, "Next");
-    shot = waitForScreen("fotoreel-scroll-tipgone.png", [&](const QImage &image) {
-        return countColour(image, QRect(0, 0, 1920, 1080), TipColour, 6) == 0;
-    }, 3000, 150);
+    shot = waitForScreen(
+        "fotoreel-scroll-tipgone.png",
+        [&](const QImage &image) {
+            return countColour(image, QRect(0, 0, 1920, 1080), TipColour, 6) == 0;
+        },
+        3000, 150);
     QCOMPARE(countColour(shot, QRect(0, 0, 1920, 1080), TipColour, 6), 0);
 
     // A drag of the first picture down to the bottom edge scrolls the grid to the end; the
@@ -200,9 +206,9 @@ void OverviewScrollXvfbTest::thousandPicturesScrollAndReorder()
     xdotool({"mousedown", "1"});
     for (int step = 1; step <= 16; ++step)
         movePointer(from + (edge - from) * step / 16);
-    shot = waitForScreen("fotoreel-scroll-autoscrolled.png", [&](const QImage &image) {
-        return shows(image, Count - 1, m_end, Last);
-    }, 20000, 200);
+    shot = waitForScreen(
+        "fotoreel-scroll-autoscrolled.png",
+        [&](const QImage &image) { return shows(image, Count - 1, m_end, Last); }, 20000, 200);
     QVERIFY2(shows(shot, Count - 1, m_end, Last), "the drag did not scroll to the last page");
     const QPoint to = cell(Count - 1, m_end).topLeft() + QPoint(110, 60);
     for (int step = 1; step <= 12; ++step)
