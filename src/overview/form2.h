@@ -260,6 +260,8 @@ private:
     void startDrawing();
     // Every thumbnail loaded and drawn anew for its cell (a zoom).
     void redrawAll();
+    // Loads the thumbnails of the places not drawn yet, those in view first.
+    void loadThumbnails();
     void thumbnailReady(const Thumbnail &thumbnail);
     // Draws the thumbnails that are ready, those in view first, for about one frame's time.
     void drawReady();

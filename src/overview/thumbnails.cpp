@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,33 +58,35 @@ void markVideo(PictureBox *box)
 
 void Form2::startDrawing()
 {
+    m_places = QList<Place>(PictureCount, Place{false, true});
+    loadThumbnails();
+}
+
+void Form2::redrawAll()
+{
+    // A picture marked for deletion keeps its marked image: it counts as drawn.
+    m_places.resize(PictureCount);
+    for (int i = 0; i < PictureCount; ++i)
+        m_places[i].drawn = Pictures[i].Settings == DeletionMark;
+    loadThumbnails();
+}
+
+void Form2::loadThumbnails()
+{
     m_building = true;
     m_ready.clear();
-    m_places = QList<Place>(PictureCount, Place{false, true});
-    m_toDraw = PictureCount;
+    m_toDraw = int(std::count_if(m_places.cbegin(), m_places.cend(),
+                                 [](const Place &place) { return !place.drawn; }));
     startHolding();
     const ViewRange view = thumbnailsInView();
     // The scrolling grid's bitmaps in "Mini" are of its default size: a zoom beyond it draws
-    // them anew from their files.
+    // them anew from their files. The files go as they are named now: a save may have renamed
+    // them since the build.
     m_loader->setRedrawSmallerBitmaps(m_grid.scrolls);
     m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), view.first,
                     view.last);
     if (m_toDraw == 0)
         finishBuild();
-}
-
-void Form2::redrawAll()
-{
-    m_building = true;
-    m_ready.clear();
-    for (Place &place : m_places)
-        place.drawn = false;
-    m_toDraw = PictureCount;
-    startHolding();
-    const ViewRange view = thumbnailsInView();
-    // The files as they are named now: a save may have renamed them since the build.
-    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), view.first,
-                    view.last);
 }
 
 void Form2::thumbnailReady(const Thumbnail &thumbnail)
@@ -122,14 +125,14 @@ void Form2::drawReady()
         m_ready.erase(next);
         // The loader gives the place the picture stands at now, after any drop.
         const int place = thumbnail.index;
+        if (m_places[place].drawn)
+            continue;
         drawThumbnail(place, thumbnail);
         if (!isCurrent(generation))
             break;
         keepDrawn(place);
-        if (!m_places[place].drawn) {
-            m_places[place].drawn = true;
-            --m_toDraw;
-        }
+        m_places[place].drawn = true;
+        --m_toDraw;
     }
     m_drawing = false;
     if (!isCurrent(generation))
@@ -154,9 +157,6 @@ void Form2::drawThumbnail(int place, const Thumbnail &thumbnail)
     const quint64 generation = m_generation;
     PictureBox *box = Pic[place];
     const QString &path = Pictures[place].FilePath;
-    // A picture marked for deletion keeps its marked image through a zoom.
-    if (Pictures[place].Settings == DeletionMark && !m_places[place].tipDue)
-        return;
     ViewFile = path;
     bool drawnFromFile = false;
     switch (thumbnail.source) {
