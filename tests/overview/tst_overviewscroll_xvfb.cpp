@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegion>
@@ -127,6 +128,19 @@ void OverviewScrollXvfbTest::initTestCase()
 void OverviewScrollXvfbTest::thousandPicturesScrollAndReorder()
 {
     QVERIFY(m_grid.cell.width() >= ReadableCellWidth);
+    // The zoom at the end keeps its width in the settings file beside the program: that file
+    // is put back as it was.
+    const QString settings = QFileInfo(FOTOREEL_BINARY).dir().filePath("Fotoreel.ini");
+    QFile before(settings);
+    const bool hadSettings = before.open(QIODevice::ReadOnly);
+    const QByteArray oldSettings = hadSettings ? before.readAll() : QByteArray();
+    before.close();
+    const auto putBack = qScopeGuard([&] {
+        if (!hadSettings)
+            QFile::remove(settings);
+        else
+            (void)writeBytes(settings, oldSettings);
+    });
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, m_home.path(), {m_folder + " P=5"}));
     const auto stop = qScopeGuard([&program] { stopProgram(program); });
@@ -250,6 +264,28 @@ void OverviewScrollXvfbTest::thousandPicturesScrollAndReorder()
         QVERIFY2(nearColour(picture.pixelColor(80, 60), colourOf((k + 1) % Count)),
                  qPrintable(name));
     }
+
+    // Ctrl and the wheel make the cells one step larger, the picture at the top left of the
+    // view kept there: fewer columns, each picture drawn anew in its larger cell.
+    sendKeyTo(overview, "Home");
+    movePointer(QPoint(700, 500));
+    xdotool({"keydown", "ctrl", "click", "4", "keyup", "ctrl"});
+    const ThumbnailGrid zoomed =
+        ThumbnailGrid::scrolling(Count, QSize(1920, 1080), 1920 - Form2::ScrollBarWidth,
+                                 zoomedCellWidth(DefaultCellWidth, 1));
+    const auto showsZoomed = [&](const QImage &image, int index, const QColor &colour) {
+        return nearColour(image.pixelColor(zoomed.cellRect(index).center()), colour);
+    };
+    shot = waitForScreen(
+        "fotoreel-scroll-zoomed.png",
+        [&](const QImage &image) {
+            return showsZoomed(image, 0, Second) &&
+                   showsZoomed(image, zoomed.columns, colourOf(zoomed.columns + 1));
+        },
+        10000, 200);
+    QVERIFY2(showsZoomed(shot, 0, Second) && showsZoomed(shot, 1, colourOf(2)) &&
+                 showsZoomed(shot, zoomed.columns, colourOf(zoomed.columns + 1)),
+             "Ctrl and the wheel did not zoom the cells");
 }
 
 QTEST_MAIN(OverviewScrollXvfbTest)
