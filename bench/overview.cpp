@@ -342,6 +342,16 @@ private:
     double m_longestMs = 0;
 };
 
+// Lets events run for `milliseconds`. A timer wakes the wait, which sleeps until an event comes.
+void waitMilliseconds(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(5);
+    waitWhile([&] { return clock.elapsed() < milliseconds; });
+}
+
 // A key pressed and released on the overview, as the keyboard sends it.
 void pressKey(Form2 &overview, Qt::Key key)
 {
@@ -492,10 +502,12 @@ int bigRun(const QString &dir)
     panel.CTRL_Click();
     waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
     const double firstScreen = clock.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "  first screen after %.3f s\n", firstScreen);
     const auto firstCells = cellsInView(overview);
     const int emptyAtFirst = emptyCells(overview, firstCells);
     waitWhile([&] { return overview.building() && clock.elapsed() < 600000; });
     const double all = clock.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "  every thumbnail after %.3f s\n", all);
     // The last place in view; -1 for none.
     const auto lastShown = [&overview] {
         const auto cells = cellsInView(overview);
@@ -504,9 +516,7 @@ int bigRun(const QString &dir)
     // From the first page to the last, a page at a time as fast as the keys repeat.
     for (int step = 0; step < Count && lastShown() < PictureCount - 1; ++step) {
         pressKey(overview, Qt::Key_PageDown);
-        QElapsedTimer repeat;
-        repeat.start();
-        waitWhile([&] { return repeat.elapsed() < 30; });
+        waitMilliseconds(30);
     }
     const bool reachedEnd = lastShown() == PictureCount - 1;
     stall.stop();
@@ -514,16 +524,14 @@ int bigRun(const QString &dir)
 
     // A page a second from the top: the new page's cells on the screen.
     pressKey(overview, Qt::Key_Home);
-    QElapsedTimer settle;
-    settle.start();
-    waitWhile([&] { return settle.elapsed() < 1000; });
+    waitMilliseconds(1000);
     std::vector<double> pageMs;
     for (int page = 0; page < 10; ++page) {
         QElapsedTimer since;
         since.start();
         pressKey(overview, Qt::Key_PageDown);
         pageMs.push_back(msUntilDrawn(overview, since, 5000));
-        waitWhile([&] { return since.elapsed() < 1000; });
+        waitMilliseconds(std::max(0, 1000 - int(since.elapsed())));
     }
     const QSize cell = overview.grid().cell * overview.devicePixelRatioF();
     const int inView = int(firstCells.size());
