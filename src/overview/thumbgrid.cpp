@@ -88,6 +88,22 @@ int ThumbnailGrid::offsetShowing(int index, int offset, int viewHeight) const
     return offset;
 }
 
+int dragScrollStep(int y, int viewHeight, int cellHeight)
+{
+    const int band = std::clamp(cellHeight / 2, 24, 80);
+    if (viewHeight < 2 * band)
+        return 0;
+    const auto step = [band](int depth) {
+        depth = std::min(depth, band);
+        return (DragScrollMaxStep * depth + band - 1) / band;
+    };
+    if (y < band)
+        return -step(band - y);
+    if (y >= viewHeight - band)
+        return step(y - (viewHeight - band) + 1);
+    return 0;
+}
+
 int validCellWidth(int width)
 {
     return width >= MinCellWidth && width <= MaxCellWidth ? width : DefaultCellWidth;

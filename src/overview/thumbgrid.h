@@ -78,6 +78,13 @@ struct ThumbnailGrid
     [[nodiscard]] int offsetShowing(int index, int offset, int viewHeight) const;
 };
 
+// A drag near the top or bottom edge of a view `viewHeight` high scrolls a grid of cells
+// `cellHeight` high: within a band along each edge (half a cell, 24 to 80 pixels) by up to
+// DragScrollMaxStep pixels a step, the more the nearer the edge, the most at the edge and
+// beyond it. The step for the pointer at `y` in the view: negative upwards, 0 outside the bands.
+inline constexpr int DragScrollMaxStep = 40;
+[[nodiscard]] int dragScrollStep(int y, int viewHeight, int cellHeight);
+
 // A stored cell width within the zoom's bounds; a missing or unreadable one gives the default.
 [[nodiscard]] int validCellWidth(int width);
 // The zoom step `steps` steps above (below, when negative) the width `width`, within the

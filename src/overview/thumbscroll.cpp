@@ -27,9 +27,8 @@ namespace {
 const QString SettingsSection = QStringLiteral("Overview");
 const QString CellWidthKey = QStringLiteral("CellWidth");
 
-// How often a drag near an edge scrolls, and how far at most each time.
+// How often a drag near an edge scrolls.
 constexpr int AutoScrollMilliseconds = 16;
-constexpr int AutoScrollMaxStep = 40;
 
 // The scroll bar in the window's dark grey: a darker groove and a light grey handle, no
 // arrows.
@@ -233,17 +232,9 @@ void Form2::zoom(int steps)
 void Form2::autoScrollFor(QPoint global)
 {
     m_dragPointer = global;
-    const int y = mapFromGlobal(global).y();
-    // The band along each edge where a drag scrolls: about a third of a row, within bounds.
-    const int band = std::clamp(m_grid.cell.height() / 2, 24, 80);
-    int step = 0;
-    if (m_grid.scrolls && !enlargedShown()) {
-        if (y < band)
-            step = -(1 + AutoScrollMaxStep * std::min(band, band - y) / band);
-        else if (y >= height() - band)
-            step = 1 + AutoScrollMaxStep * std::min(band, y - (height() - band) + 1) / band;
-    }
-    m_autoStep = std::clamp(step, -AutoScrollMaxStep, AutoScrollMaxStep);
+    m_autoStep = m_grid.scrolls && !enlargedShown()
+                     ? dragScrollStep(mapFromGlobal(global).y(), height(), m_grid.cell.height())
+                     : 0;
     if (m_autoStep == 0)
         m_autoScroll->stop();
     else if (!m_autoScroll->isActive())

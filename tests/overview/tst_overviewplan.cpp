@@ -24,6 +24,8 @@ private slots:
     void scrollingGrid();
     void zoomSteps_data();
     void zoomSteps();
+    void dragScroll_data();
+    void dragScroll();
     void pictureInCell_data();
     void pictureInCell();
     void cacheFile();
@@ -178,6 +180,35 @@ void OverviewPlanTest::zoomSteps()
     QCOMPARE(validCellWidth(59), DefaultCellWidth);
     QCOMPARE(validCellWidth(481), DefaultCellWidth);
     QCOMPARE(validCellWidth(0), DefaultCellWidth);
+}
+
+void OverviewPlanTest::dragScroll_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("cellHeight");
+    QTest::addColumn<int>("step");
+    // A view 1080 high; cells 71 high give bands of 35 pixels along the edges.
+    QTest::newRow("the middle: none") << 540 << 71 << 0;
+    QTest::newRow("just outside the top band") << 35 << 71 << 0;
+    QTest::newRow("just inside the top band: slowly up") << 34 << 71 << -2;
+    QTest::newRow("halfway into it") << 17 << 71 << -21;
+    QTest::newRow("at the top edge: fastest") << 0 << 71 << -DragScrollMaxStep;
+    QTest::newRow("above the window: fastest") << -300 << 71 << -DragScrollMaxStep;
+    QTest::newRow("just outside the bottom band") << 1044 << 71 << 0;
+    QTest::newRow("just inside it: slowly down") << 1045 << 71 << 2;
+    QTest::newRow("at the bottom edge") << 1079 << 71 << DragScrollMaxStep;
+    QTest::newRow("below the window") << 1500 << 71 << DragScrollMaxStep;
+    // Small cells keep a band of 24 pixels, large ones at most 80.
+    QTest::newRow("small cells: 24") << 23 << 20 << -2;
+    QTest::newRow("large cells: 80") << 79 << 400 << -1;
+    QTest::newRow("large cells, outside") << 80 << 400 << 0;
+}
+
+void OverviewPlanTest::dragScroll()
+{
+    QFETCH(int, y);
+    QFETCH(int, cellHeight);
+    QTEST(dragScrollStep(y, 1080, cellHeight), "step");
 }
 
 void OverviewPlanTest::pictureInCell_data()
