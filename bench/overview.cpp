@@ -29,6 +29,7 @@
 #include "overview/form2.h"
 #include "overview/thumbgrid.h"
 #include "panel/form1.h"
+#include "pictures/exifthumbnail.h"
 #include "platform/events.h"
 #include "platform/files.h"
 
@@ -420,37 +421,61 @@ double msUntilDrawn(Form2 &overview, const QElapsedTimer &since, int limitMs)
     }
 }
 
-// The pictures at the places `first` to `last` of `folder`'s links, each with the DCT
-// reduction the overview decodes it at for cells of `cell` device pixels.
-std::vector<std::pair<QString, int>> cellDecodes(const QStringList &pictures, int first, int last,
-                                                 QSize cell)
+// What the overview decodes for one cell: the file's embedded thumbnail where it uses it (the
+// file's first ExifThumbnailReadBytes are read, the thumbnail decoded whole), else the file at
+// the DCT reduction its place in the cell needs.
+struct CellDecode
 {
-    std::vector<std::pair<QString, int>> decodes;
-    for (int i = first; i <= last; ++i) {
-        const QString &path = pictures[i % pictures.size()];
+    QString path;
+    int denominator = 1;
+    bool thumbnail = false;
+};
+
+// The decodes of the pictures at the places `first` to `last` of the folder of links to
+// `pictures`, for cells of `cell` device pixels. Each distinct picture is looked at once.
+std::vector<CellDecode> cellDecodes(const QStringList &pictures, int first, int last, QSize cell)
+{
+    std::vector<CellDecode> distinct;
+    for (const QString &path : pictures) {
         PictureHeader header;
         if (!readPictureHeader(path, &header))
             return {};
-        decodes.emplace_back(path,
-                             dctScaleDenominator(header.storedSize, neededStored(header, cell)));
+        const bool thumbnail = !exifThumbnailForBox(path, cell).isNull();
+        distinct.push_back(
+            {path,
+             thumbnail ? 1 : dctScaleDenominator(header.storedSize, neededStored(header, cell)),
+             thumbnail});
     }
+    std::vector<CellDecode> decodes;
+    for (int i = first; i <= last; ++i)
+        decodes.push_back(distinct[i % distinct.size()]);
     return decodes;
 }
 
 #ifdef FOTOREEL_HAVE_TURBOJPEG
-// libjpeg-turbo alone decoding `decodes` on all cores, as turboPerSecond does; seconds, or a
+// libjpeg-turbo alone making `decodes` on all cores, as turboPerSecond does; seconds, or a
 // negative value when one failed.
-double turboSeconds(const std::vector<std::pair<QString, int>> &decodes)
+double turboSeconds(const std::vector<CellDecode> &decodes)
 {
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
     std::atomic<int> failures = 0;
     QElapsedTimer clock;
     clock.start();
-    for (const auto &[path, denominator] : decodes) {
-        pool.start([&failures, path = path, denominator = denominator] {
+    for (const CellDecode &decode : decodes) {
+        pool.start([&failures, decode] {
             thread_local TurboReference turbo;
-            if (!turbo.decode(path, denominator))
+            bool done = false;
+            if (decode.thumbnail) {
+                QFile file(decode.path);
+                ExifThumbnail thumbnail;
+                done = file.open(QIODevice::ReadOnly) &&
+                       readExifThumbnail(file.read(ExifThumbnailReadBytes), &thumbnail) &&
+                       turbo.decodeData(thumbnail.jpeg, 1);
+            } else {
+                done = turbo.decode(decode.path, decode.denominator);
+            }
+            if (!done)
                 ++failures;
         });
     }
@@ -458,20 +483,16 @@ double turboSeconds(const std::vector<std::pair<QString, int>> &decodes)
     return failures ? -1 : clock.nsecsElapsed() / 1e9;
 }
 #else
-double turboSeconds(const std::vector<std::pair<QString, int>> &)
+double turboSeconds(const std::vector<CellDecode> &)
 {
     return 0;
 }
 #endif
 
-// The best of three runs, after one that brings the files into the page cache.
-double bestTurboSeconds(const std::vector<std::pair<QString, int>> &decodes)
+// The better of two runs; the build has read every file into the page cache already.
+double bestTurboSeconds(const std::vector<CellDecode> &decodes)
 {
-    (void)turboSeconds(decodes);
-    double best = turboSeconds(decodes);
-    for (int run = 0; run < 2; ++run)
-        best = std::min(best, turboSeconds(decodes));
-    return best;
+    return std::min(turboSeconds(decodes), turboSeconds(decodes));
 }
 
 int bigRun(const QString &dir)
@@ -539,8 +560,13 @@ int bigRun(const QString &dir)
     DoEvents();
 
     const int lastInView = firstCells.empty() ? -1 : firstCells.back().first;
+    const std::vector<CellDecode> allDecodes = cellDecodes(pictures, 0, Count - 1, cell);
+    const auto thumbnails = std::count_if(allDecodes.begin(), allDecodes.end(),
+                                          [](const CellDecode &d) { return d.thumbnail; });
+    std::fprintf(stderr, "  %lld of %d cells from their embedded thumbnail\n",
+                 qlonglong(thumbnails), Count);
     const double firstLimit = bestTurboSeconds(cellDecodes(pictures, 0, lastInView, cell));
-    const double limit = bestTurboSeconds(cellDecodes(pictures, 0, Count - 1, cell));
+    const double limit = bestTurboSeconds(allDecodes);
     std::fprintf(stderr,
                  "  %d cells of %d x %d in view, %d of them empty at the first screen; last "
                  "page %sreached\n",
