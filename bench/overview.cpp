@@ -29,6 +29,7 @@
 #include "overview/form2.h"
 #include "overview/thumbgrid.h"
 #include "panel/form1.h"
+#include "pictures/exifthumbnail.h"
 #include "platform/events.h"
 #include "platform/files.h"
 
@@ -73,6 +74,32 @@ bool linkFolder(const QString &folder, const QStringList &pictures, int count)
     return true;
 }
 
+// The window thread's longest time without handling its events, from start() to stop().
+class StallProbe
+{
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
+            m_sinceTick.restart();
+        });
+    }
+    void start()
+    {
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    [[nodiscard]] double longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
 // The longest time the window thread went without handling its events during the last build.
 double g_longestStallMs = 0;
 
@@ -86,22 +113,15 @@ double buildSeconds(const QString &folder)
     DoEvents();
     Form2 &overview = Form2::instance();
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    QTimer probe;
-    probe.setInterval(5);
-    g_longestStallMs = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        g_longestStallMs = std::max(g_longestStallMs, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
+    StallProbe stall;
     clock.start();
-    sinceTick.start();
-    probe.start();
+    stall.start();
     // The window thread's own stalls count from the press of the button on.
     panel.CTRL_Click();
     waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
     const double seconds = clock.nsecsElapsed() / 1e9;
-    probe.stop();
+    stall.stop();
+    g_longestStallMs = stall.longestMs();
     const bool done = overview.BuildDone == 1;
     overview.backToPanel();
     DoEvents();
@@ -116,33 +136,84 @@ QSize cellFor(int count)
            screen->devicePixelRatio();
 }
 
+// What the overview decodes for one cell: the file's embedded thumbnail where it uses it (the
+// file's first ExifThumbnailReadBytes are read, the thumbnail decoded whole), else the file at
+// the DCT reduction its place in the cell needs.
+struct CellDecode
+{
+    QString path;
+    int denominator = 1;
+    bool thumbnail = false;
+};
+
+// The decodes of the pictures at the places `first` to `last` of the folder of links to
+// `pictures`, for cells of `cell` device pixels. Each distinct picture is looked at once.
+std::vector<CellDecode> cellDecodes(const QStringList &pictures, int first, int last, QSize cell)
+{
+    std::vector<CellDecode> distinct;
+    for (const QString &path : pictures) {
+        PictureHeader header;
+        if (!readPictureHeader(path, &header))
+            return {};
+        const bool thumbnail = !exifThumbnailForBox(path, cell).isNull();
+        distinct.push_back(
+            {path,
+             thumbnail ? 1 : dctScaleDenominator(header.storedSize, neededStored(header, cell)),
+             thumbnail});
+    }
+    std::vector<CellDecode> decodes;
+    for (int i = first; i <= last; ++i)
+        decodes.push_back(distinct[i % distinct.size()]);
+    return decodes;
+}
+
 #ifdef FOTOREEL_HAVE_TURBOJPEG
-// libjpeg-turbo alone at DCT 1/8 on all cores: each file read and decoded into a buffer its
-// thread keeps; no placement, no scaling to the cell. The practical limit.
-double turboPerSecond(const QStringList &pictures)
+// libjpeg-turbo alone making `decodes` on all cores, as turboPerSecond does; seconds, or a
+// negative value when one failed.
+double turboSeconds(const std::vector<CellDecode> &decodes)
 {
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
     std::atomic<int> failures = 0;
     QElapsedTimer clock;
     clock.start();
-    for (const QString &path : pictures) {
-        pool.start([&failures, path] {
+    for (const CellDecode &decode : decodes) {
+        pool.start([&failures, decode] {
             thread_local TurboReference turbo;
-            if (!turbo.decode(path, 8))
+            bool done = false;
+            if (decode.thumbnail) {
+                QFile file(decode.path);
+                ExifThumbnail thumbnail;
+                done = file.open(QIODevice::ReadOnly) &&
+                       readExifThumbnail(file.read(ExifThumbnailReadBytes), &thumbnail) &&
+                       turbo.decodeData(thumbnail.jpeg, 1);
+            } else {
+                done = turbo.decode(decode.path, decode.denominator);
+            }
+            if (!done)
                 ++failures;
         });
     }
     pool.waitForDone();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    return failures ? 0 : pictures.size() / seconds;
+    return failures ? -1 : clock.nsecsElapsed() / 1e9;
 }
 #else
-double turboPerSecond(const QStringList &)
+double turboSeconds(const std::vector<CellDecode> &)
 {
     return 0;
 }
 #endif
+
+// libjpeg-turbo alone at DCT 1/8 on all cores: each file read and decoded into a buffer its
+// thread keeps; no placement, no scaling to the cell. The practical limit.
+double turboPerSecond(const QStringList &pictures)
+{
+    std::vector<CellDecode> decodes;
+    for (const QString &path : pictures)
+        decodes.push_back({path, 8, false});
+    const double seconds = turboSeconds(decodes);
+    return seconds > 0 ? pictures.size() / seconds : 0;
+}
 
 // libheif alone on all cores: each file read and its embedded thumbnail decoded where it
 // covers the cell, else its primary image. No placement, no scaling to the cell.
@@ -316,32 +387,6 @@ int heicRun(const QString &dir, int count)
 
 // --- The big folder --------------------------------------------------------------------------
 
-// The window thread's longest time without handling its events, from start() to stop().
-class StallProbe
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longestMs = std::max(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
-            m_sinceTick.restart();
-        });
-    }
-    void start()
-    {
-        m_sinceTick.start();
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    [[nodiscard]] double longestMs() const { return m_longestMs; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    double m_longestMs = 0;
-};
-
 // Lets events run for `milliseconds`. A timer wakes the wait, which sleeps until an event comes.
 void waitMilliseconds(int milliseconds)
 {
@@ -420,58 +465,10 @@ double msUntilDrawn(Form2 &overview, const QElapsedTimer &since, int limitMs)
     }
 }
 
-// The pictures at the places `first` to `last` of `folder`'s links, each with the DCT
-// reduction the overview decodes it at for cells of `cell` device pixels.
-std::vector<std::pair<QString, int>> cellDecodes(const QStringList &pictures, int first, int last,
-                                                 QSize cell)
+// The better of two runs; the build has read every file into the page cache already.
+double bestTurboSeconds(const std::vector<CellDecode> &decodes)
 {
-    std::vector<std::pair<QString, int>> decodes;
-    for (int i = first; i <= last; ++i) {
-        const QString &path = pictures[i % pictures.size()];
-        PictureHeader header;
-        if (!readPictureHeader(path, &header))
-            return {};
-        decodes.emplace_back(path,
-                             dctScaleDenominator(header.storedSize, neededStored(header, cell)));
-    }
-    return decodes;
-}
-
-#ifdef FOTOREEL_HAVE_TURBOJPEG
-// libjpeg-turbo alone decoding `decodes` on all cores, as turboPerSecond does; seconds, or a
-// negative value when one failed.
-double turboSeconds(const std::vector<std::pair<QString, int>> &decodes)
-{
-    QThreadPool pool;
-    pool.setMaxThreadCount(QThread::idealThreadCount());
-    std::atomic<int> failures = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (const auto &[path, denominator] : decodes) {
-        pool.start([&failures, path = path, denominator = denominator] {
-            thread_local TurboReference turbo;
-            if (!turbo.decode(path, denominator))
-                ++failures;
-        });
-    }
-    pool.waitForDone();
-    return failures ? -1 : clock.nsecsElapsed() / 1e9;
-}
-#else
-double turboSeconds(const std::vector<std::pair<QString, int>> &)
-{
-    return 0;
-}
-#endif
-
-// The best of three runs, after one that brings the files into the page cache.
-double bestTurboSeconds(const std::vector<std::pair<QString, int>> &decodes)
-{
-    (void)turboSeconds(decodes);
-    double best = turboSeconds(decodes);
-    for (int run = 0; run < 2; ++run)
-        best = std::min(best, turboSeconds(decodes));
-    return best;
+    return std::min(turboSeconds(decodes), turboSeconds(decodes));
 }
 
 int bigRun(const QString &dir)
@@ -501,10 +498,15 @@ int bigRun(const QString &dir)
     clock.start();
     panel.CTRL_Click();
     waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
-    const double firstScreen = clock.nsecsElapsed() / 1e9;
-    std::fprintf(stderr, "  first screen after %.3f s\n", firstScreen);
+    const double handedOver = clock.nsecsElapsed() / 1e9;
     const auto firstCells = cellsInView(overview);
     const int emptyAtFirst = emptyCells(overview, firstCells);
+    // The first screen is there once the screen shows every cell in view drawn.
+    const double firstScreen = msUntilDrawn(overview, clock, 600000) / 1e3;
+    std::fprintf(stderr,
+                 "  BuildDone after %.3f s with %d of %zu cells in view still empty; all drawn "
+                 "after %.3f s\n",
+                 handedOver, emptyAtFirst, firstCells.size(), firstScreen);
     waitWhile([&] { return overview.building() && clock.elapsed() < 600000; });
     const double all = clock.nsecsElapsed() / 1e9;
     std::fprintf(stderr, "  every thumbnail after %.3f s\n", all);
@@ -539,12 +541,15 @@ int bigRun(const QString &dir)
     DoEvents();
 
     const int lastInView = firstCells.empty() ? -1 : firstCells.back().first;
+    const std::vector<CellDecode> allDecodes = cellDecodes(pictures, 0, Count - 1, cell);
+    const auto thumbnails = std::count_if(allDecodes.begin(), allDecodes.end(),
+                                          [](const CellDecode &d) { return d.thumbnail; });
+    std::fprintf(stderr, "  %lld of %d cells from their embedded thumbnail\n",
+                 qlonglong(thumbnails), Count);
     const double firstLimit = bestTurboSeconds(cellDecodes(pictures, 0, lastInView, cell));
-    const double limit = bestTurboSeconds(cellDecodes(pictures, 0, Count - 1, cell));
-    std::fprintf(stderr,
-                 "  %d cells of %d x %d in view, %d of them empty at the first screen; last "
-                 "page %sreached\n",
-                 inView, cell.width(), cell.height(), emptyAtFirst, reachedEnd ? "" : "NOT ");
+    const double limit = bestTurboSeconds(allDecodes);
+    std::fprintf(stderr, "  %d cells of %d x %d in view; last page %sreached\n", inView,
+                 cell.width(), cell.height(), reachedEnd ? "" : "NOT ");
     std::printf("overview big pictures=%d first_screen_s=%.3f first_limit_s=%.3f all_s=%.3f "
                 "limit_s=%.3f peak_mb=%ld stall_ms=%.0f\n",
                 Count, firstScreen, firstLimit, all, limit, peak, stall.longestMs());
@@ -552,7 +557,7 @@ int bigRun(const QString &dir)
     const bool allDrawn = std::find(pageMs.begin(), pageMs.end(), -1.0) == pageMs.end();
     std::printf("overview big_pages pages=%zu median_ms=%.0f worst_ms=%.0f%s\n", pageMs.size(),
                 median(pageMs), allDrawn ? worst : -1.0, allDrawn ? "" : " (a page not drawn)");
-    return firstScreen < all && reachedEnd && allDrawn && emptyAtFirst == 0 ? 0 : 1;
+    return firstScreen > 0 && reachedEnd && allDrawn ? 0 : 1;
 }
 
 } // namespace

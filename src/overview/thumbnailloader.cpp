@@ -2,6 +2,7 @@
 
 #include "meta/filekinds.h"
 #include "overview/thumbgrid.h"
+#include "pictures/exifthumbnail.h"
 #include "pictures/picturedecoder.h"
 #include "pictures/picturesizes.h"
 #include "platform/files.h"
@@ -125,6 +126,10 @@ QImage cachedBitmap(const QString &path, QSize cell, bool redrawSmaller)
 
 QImage decodeWithPictureDecoder(const QString &path, QSize box)
 {
+    // A camera's embedded thumbnail, where it is good enough for the cell, spares the decode
+    // of the picture.
+    if (QImage thumbnail = exifThumbnailForBox(path, box); !thumbnail.isNull())
+        return thumbnail;
     // One decoder per worker thread keeps its buffers from picture to picture.
     thread_local PictureDecoder decoder;
     // The pool's workers already use every core.

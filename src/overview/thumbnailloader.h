@@ -25,9 +25,11 @@
 //     either direction (the cells were zoomed beyond it) counts as missing too; without it
 //     (the grid of a few pictures, whose cells change with their number) every readable
 //     bitmap is stretched over its cell, as it always was.
-//   - else for a picture the picture decoded upright at the size of its place in the cell
-//     (pictures/picturedecoder.h: the DCT scale the cell needs or a HEIF file's embedded
-//     thumbnail, then the area filter), placed there by the aspect rule;
+//   - else for a picture the picture upright at the size of its place in the cell, placed
+//     there by the aspect rule: a camera's embedded EXIF thumbnail where it has the picture's
+//     own aspect and covers that place (pictures/exifthumbnail.h says what guards it), else
+//     the picture decoded (pictures/picturedecoder.h: the DCT scale the cell needs or a HEIF
+//     file's embedded thumbnail, then the area filter);
 //   - else, for a video, nothing: its first frame comes from the media commands, which belong
 //     to the window thread and take one video at a time.
 // The loader never writes the cache. The window does (Form2), for the thumbnails it drew from
@@ -47,9 +49,9 @@
 // middle of a file finish it unseen. The destructor cancels and waits for them, so no worker
 // outlives the loader.
 //
-// The decode seam. setDecoder() replaces the picture decode (the default is a PictureDecoder
-// per worker thread, decodeForBox); tests count and delay the calls with it. It is called on
-// the workers, several at a time, and must be reentrant.
+// The decode seam. setDecoder() replaces the picture decode (the default is the embedded
+// thumbnail, else a PictureDecoder per worker thread, decodeForBox); tests count and delay the
+// calls with it. It is called on the workers, several at a time, and must be reentrant.
 
 #include <QDateTime>
 #include <QImage>

@@ -1,5 +1,7 @@
 #include "pictures/exiforientation.h"
 
+#include <QTransform>
+
 #include <cstdint>
 #include <optional>
 
@@ -26,30 +28,9 @@ quint32 littleEndian(QByteArrayView data, qsizetype at, int bytes)
 // The orientation tag (1 to 8) of a TIFF structure, or nothing.
 std::optional<int> tiffOrientation(QByteArrayView tiff)
 {
-    if (tiff.size() < 8 || (!tiff.startsWith("II") && !tiff.startsWith("MM")))
-        return {};
-    const bool little = tiff.startsWith("II");
-    const auto read = [&](qsizetype at, int bytes) {
-        return little ? littleEndian(tiff, at, bytes) : bigEndian(tiff, at, bytes);
-    };
-    if (read(2, 2) != 42)
-        return {};
-    const qint64 directory = read(4, 4);
-    if (directory + 2 > tiff.size())
-        return {};
-    const qint64 entries = read(directory, 2);
-    for (qint64 i = 0; i < entries; ++i) {
-        const qint64 entry = directory + 2 + 12 * i;
-        if (entry + 12 > tiff.size())
-            return {};
-        // A SHORT value sits in the first two bytes of the entry's value field.
-        if (read(entry, 2) == kOrientationTag && read(entry + 2, 2) == 3) {
-            const int orientation = int(read(entry + 8, 2));
-            if (orientation >= 1 && orientation <= 8)
-                return orientation;
-            return {};
-        }
-    }
+    const std::optional<quint32> orientation = tiffValue(tiff, 0, kOrientationTag);
+    if (orientation && *orientation >= 1 && *orientation <= 8)
+        return int(*orientation);
     return {};
 }
 
@@ -114,6 +95,55 @@ QImageIOHandler::Transformations toTransformation(int orientation)
 
 } // namespace
 
+std::optional<quint32> tiffValue(QByteArrayView tiff, int directoryIndex, quint16 tag)
+{
+    if (tiff.size() < 8 || (!tiff.startsWith("II") && !tiff.startsWith("MM")))
+        return {};
+    const bool little = tiff.startsWith("II");
+    const auto read = [&](qsizetype at, int bytes) {
+        return little ? littleEndian(tiff, at, bytes) : bigEndian(tiff, at, bytes);
+    };
+    if (read(2, 2) != 42)
+        return {};
+    qint64 directory = read(4, 4);
+    for (int d = 0;; ++d) {
+        if (directory < 8 || directory + 2 > tiff.size())
+            return {};
+        const qint64 entries = read(directory, 2);
+        if (d == directoryIndex)
+            break;
+        // The offset of the next directory follows the entries; it must lie further on, so
+        // that a loop of directories ends.
+        const qint64 next = directory + 2 + 12 * entries;
+        if (next + 4 > tiff.size() || read(next, 4) <= quint32(directory))
+            return {};
+        directory = read(next, 4);
+    }
+    const qint64 entries = read(directory, 2);
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * i;
+        if (entry + 12 > tiff.size())
+            return {};
+        if (read(entry, 2) != tag)
+            continue;
+        // A SHORT value sits in the first two bytes of the entry's value field, a LONG fills it.
+        switch (read(entry + 2, 2)) {
+        case 3:
+            return read(entry + 8, 2);
+        case 4:
+            return read(entry + 8, 4);
+        default:
+            return {};
+        }
+    }
+    return {};
+}
+
+QImageIOHandler::Transformations exifOrientationTransformation(int orientation)
+{
+    return toTransformation(orientation);
+}
+
 QImageIOHandler::Transformations embeddedExifTransformation(QByteArrayView file)
 {
     QByteArrayView exif = pngExif(file);
@@ -123,4 +153,15 @@ QImageIOHandler::Transformations embeddedExifTransformation(QByteArrayView file)
     if (exif.startsWith(QByteArrayView("Exif\0\0", 6)))
         exif = exif.sliced(6);
     return toTransformation(tiffOrientation(exif).value_or(1));
+}
+
+QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation)
+{
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip)
+        image = std::move(image).mirrored(mirror, flip);
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
 }

@@ -69,6 +69,29 @@ struct CountingDecoder
     }
 };
 
+// A loader on one worker whose decodes wait at a gate, and the places it delivered.
+struct GatedLoad
+{
+    QSemaphore gate;
+    CountingDecoder decoder;
+    ThumbnailLoader loader{nullptr};
+    QList<int> delivered;
+
+    GatedLoad()
+    {
+        decoder.gate = &gate;
+        loader.setThreadCount(1);
+        loader.setDecoder(decoder.function());
+        loader.onReady = [this](const Thumbnail &thumbnail) { delivered << thumbnail.index; };
+    }
+    // Starts a load and waits until the worker holds its first file.
+    [[nodiscard]] bool startHeld(const QStringList &paths, int first, int last)
+    {
+        loader.start(paths, Cell, first, last);
+        return decoder.started.tryAcquire(1, 5000);
+    }
+};
+
 QList<int> range(int first, int last)
 {
     QList<int> values;
@@ -166,84 +189,61 @@ void ThumbnailStoreTest::viewFirstOrder()
 
 void ThumbnailStoreTest::scrollMovesTheWork()
 {
-    QSemaphore gate;
-    CountingDecoder decoder;
-    decoder.gate = &gate;
-    ThumbnailLoader loader(nullptr);
-    loader.setThreadCount(1);
-    loader.setDecoder(decoder.function());
-    QList<int> delivered;
-    loader.onReady = [&](const Thumbnail &thumbnail) { delivered << thumbnail.index; };
-    loader.start(picturePaths(1000), Cell, 0, 9);
+    GatedLoad load;
     // The worker holds the first file when the scroll to the end comes.
-    QVERIFY(decoder.started.tryAcquire(1, 5000));
-    loader.setView(990, 999);
-    gate.release(1000);
-    QTRY_COMPARE(delivered.size(), 1000);
+    QVERIFY(load.startHeld(picturePaths(1000), 0, 9));
+    load.loader.setView(990, 999);
+    load.gate.release(1000);
+    QTRY_COMPARE(load.delivered.size(), 1000);
     // The new view before anything else, then the pages above it, then the rest: nothing of
     // the old view's pages comes before them.
-    QCOMPARE(decoder.callsSoFar(),
+    QCOMPARE(load.decoder.callsSoFar(),
              QList<int>{0} + range(990, 999) + range(989, 970) + range(1, 969));
-    QCOMPARE(std::set<int>(delivered.begin(), delivered.end()).size(), size_t(1000));
+    QCOMPARE(std::set<int>(load.delivered.begin(), load.delivered.end()).size(), size_t(1000));
 }
 
 void ThumbnailStoreTest::dropMovesResults()
 {
-    QSemaphore gate;
-    CountingDecoder decoder;
-    decoder.gate = &gate;
-    ThumbnailLoader loader(nullptr);
-    loader.setThreadCount(1);
-    loader.setDecoder(decoder.function());
+    GatedLoad load;
     QStringList paths = picturePaths(30);
-    QList<int> delivered;
-    loader.onReady = [&](const Thumbnail &thumbnail) {
+    load.loader.onReady = [&](const Thumbnail &thumbnail) {
         // The file a result is for stands at its place now.
         QCOMPARE(thumbnail.image.width(), fileNumber(paths[thumbnail.index]) + 1);
-        delivered << thumbnail.index;
+        load.delivered << thumbnail.index;
     };
-    loader.start(paths, Cell, 0, 9);
-    QVERIFY(decoder.started.tryAcquire(1, 5000));
-    // File 0 is in a worker's hands, and files 2 and 25 are yet to come, when the drop moves
-    // 25 to the front.
+    QVERIFY(load.startHeld(paths, 0, 9));
+    // File 0 is in the worker's hands, and file 25 is yet to come, when the drop moves 25 to
+    // the front.
     const QList<int> order = dropOrder(30, 25, 0);
     QStringList moved;
     for (int place : order)
         moved << paths[place];
     paths = moved;
-    loader.reorder(order);
-    gate.release(30);
-    QTRY_COMPARE(delivered.size(), 30);
-    QCOMPARE(std::set<int>(delivered.begin(), delivered.end()).size(), size_t(30));
+    load.loader.reorder(order);
+    load.gate.release(30);
+    QTRY_COMPARE(load.delivered.size(), 30);
+    QCOMPARE(std::set<int>(load.delivered.begin(), load.delivered.end()).size(), size_t(30));
     // The view (places 0 to 9) holds file 25 now: it comes right after the file in hand.
-    QCOMPARE(decoder.callsSoFar().mid(0, 2), QList<int>({0, 25}));
+    QCOMPARE(load.decoder.callsSoFar().mid(0, 2), QList<int>({0, 25}));
 }
 
 void ThumbnailStoreTest::zoomLoadsAnew()
 {
-    QSemaphore gate;
-    CountingDecoder decoder;
-    decoder.gate = &gate;
-    ThumbnailLoader loader(nullptr);
-    loader.setThreadCount(1);
-    loader.setDecoder(decoder.function());
-    QList<int> delivered;
-    loader.onReady = [&](const Thumbnail &thumbnail) { delivered << thumbnail.index; };
-    loader.start(picturePaths(40), Cell, 0, 9);
-    QVERIFY(decoder.started.tryAcquire(1, 5000));
+    GatedLoad load;
+    QVERIFY(load.startHeld(picturePaths(40), 0, 9));
     const QSize larger(240, 135);
-    loader.restart(larger, 20, 23);
-    QCOMPARE(loader.cellDevicePixels(), larger);
-    gate.release(100);
-    QTRY_COMPARE(delivered.size(), 40);
+    load.loader.restart(larger, 20, 23);
+    QCOMPARE(load.loader.cellDevicePixels(), larger);
+    load.gate.release(100);
+    QTRY_COMPARE(load.delivered.size(), 40);
     QTest::qWait(50);
     // The old load's file in hand is dropped; the new one takes every file at the new size,
     // the new view first.
-    QCOMPARE(delivered.size(), 40);
-    const std::lock_guard lock(decoder.mutex);
-    QCOMPARE(decoder.calls.size(), 41);
-    QCOMPARE(decoder.boxes.mid(1), QList<QSize>(40, larger));
-    QCOMPARE(decoder.calls.mid(1, 8), range(20, 27));
+    QCOMPARE(load.delivered.size(), 40);
+    const std::lock_guard lock(load.decoder.mutex);
+    QCOMPARE(load.decoder.calls.size(), 41);
+    QCOMPARE(load.decoder.boxes.mid(1), QList<QSize>(40, larger));
+    QCOMPARE(load.decoder.calls.mid(1, 8), range(20, 27));
 }
 
 void ThumbnailStoreTest::cachedBitmaps_data()
