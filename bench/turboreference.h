@@ -45,6 +45,12 @@ public:
     {
         QFile file(path);
         QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return decodeData(data, denominator);
+    }
+
+    // The same for a JPEG in memory (an embedded thumbnail, say).
+    [[nodiscard]] bool decodeData(QByteArray data, int denominator)
+    {
         auto *bytes = reinterpret_cast<unsigned char *>(data.data());
         int width = 0;
         int height = 0;

@@ -155,8 +155,13 @@ QString askForPrefix(const QString &firstPath, const QStringList &names)
 // could not complete, so that "Beenden" still asks and nothing is lost without a question.
 void Form3::SaveOrder()
 {
-    Msav->setEnabled(false);
     Form2 &overview = Form2::instance();
+    // The thumbnails still on their way are read from the files the save renames, and those
+    // far from the view move with the pictures a deletion removes.
+    const Form2::AllThumbnails all(overview);
+    if (!all)
+        return;
+    Msav->setEnabled(false);
     const quint64 generation = overview.generation();
     if (PictureCount < 1 || PictureCount > Pictures.size() || PictureCount > overview.Pic.size())
         return;

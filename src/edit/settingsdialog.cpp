@@ -101,7 +101,7 @@ void Form3::placeBesideThumbnail(int index)
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     DialogPlacementInput input;
-    input.thumbnail = twipsRect(overview.Pic[index]->geometry());
+    input.thumbnail = twipsRect(overview.thumbnailRect(index));
     input.overview = {pixelsToTwipsX(overview.width()), pixelsToTwipsY(overview.height())};
     input.dialog = {pixelsToTwipsX(frame.width()), pixelsToTwipsY(frame.height())};
     input.frameLeft = pixelsToTwipsX(client.x() - frame.x());

@@ -164,8 +164,12 @@ void Form3::showThumbnailCache(bool inUse)
 void Form3::Mmin_Click()
 {
     Form2 &overview = Form2::instance();
-    // Thumbnails still to be drawn would be saved empty.
-    if (overview.BuildDone != 1 || overview.building())
+    if (overview.BuildDone != 1)
+        return;
+    // Thumbnails still to be drawn, or given to the store far from the view, would be saved
+    // empty: they are waited for.
+    const Form2::AllThumbnails all(overview);
+    if (!all)
         return;
     const quint64 generation = overview.generation();
     const int count = std::min<int>(PictureCount, int(overview.Pic.size()));

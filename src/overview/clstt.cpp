@@ -90,6 +90,16 @@ public:
         connect(&m_popTimer, &QTimer::timeout, this, &TipWindow::popTip);
     }
 
+    // The tip that is up goes, and the tool under the mouse counts as left: what lies under a
+    // resting pointer changed without a move (the controls scrolled).
+    void hideTip()
+    {
+        if (m_hot)
+            leave();
+        else
+            popTip();
+    }
+
     ~TipWindow() override
     {
         for (const Tool &tool : std::as_const(m_tools))
@@ -499,6 +509,12 @@ QString clstt::ToolText(QWidget *control) const
 {
     const int index = m_tipWindow ? m_tipWindow->find(control) : -1;
     return index < 0 ? QString() : m_tipWindow->tools()[index].text;
+}
+
+void clstt::hideTip()
+{
+    if (m_tipWindow)
+        m_tipWindow->hideTip();
 }
 
 void clstt::setToolText(QWidget *control, const QString &text)

@@ -113,6 +113,9 @@ public:
     // control has no tool. TextBufferLen grows to the text's length + 1.
     void setToolText(QWidget *control, const QString &text);
 
+    // Hides the tip that is up; the next move over a tool starts its wait anew.
+    void hideTip();
+
     // The largest length + 1 of any text given to AddTool or setToolText; 0 before the first.
     [[nodiscard]] int TextBufferLen() const { return m_textBufferLen; }
 

@@ -14,6 +14,7 @@
 #include "overview/exportdialog.h"
 #include "overview/musicpanel.h"
 #include "overview/thumbnailloader.h"
+#include "overview/thumbnailstore.h"
 #include "panel/controls.h"
 #include "panel/form1.h"
 #include "platform/access.h"
@@ -61,6 +62,7 @@ Form2::Form2()
     setAutoFillBackground(true);
     resize(twipsToPixelsX(11340), twipsToPixelsY(8130));
     m_loader = new ThumbnailLoader(this);
+    m_loader->setBackground(BackgroundColor);
     m_loader->onReady = [this](const Thumbnail &thumbnail) { thumbnailReady(thumbnail); };
     buildControls();
     buildEnlargedControls();
@@ -71,6 +73,9 @@ Form2::~Form2() = default;
 
 void Form2::buildControls()
 {
+    // The thumbnails' content lies below every other control of the window.
+    m_content = new QWidget(this);
+    m_content->lower();
     Music = new MusicPanel(this);
     Ton = new GraphicalCheckBox(this);
     placeTwips(Ton, 0, 0, 375, 375);
@@ -85,17 +90,16 @@ void Form2::buildControls()
     Pic.append(newThumbnail());
     Timer1 = new Timer(this, 100);
     Music->raise();
+    buildScrolling();
     m_dragMarker = new DragMarker(this);
 }
 
 PictureBox *Form2::newThumbnail()
 {
-    auto *box = new PictureBox(this);
+    auto *box = new PictureBox(m_content);
     box->setBackColor(BackgroundColor);
     box->Move(0, 0, ThumbnailWidth, ThumbnailHeight);
     box->installEventFilter(this);
-    // Thumbnails lie below every other control of the window.
-    box->lower();
     m_indexOf.insert(box, static_cast<int>(Pic.size()));
     return box;
 }
@@ -156,6 +160,7 @@ void Form2::Form_Load()
     m_cacheInUse = thumbnailCacheInUse(PictureFolder);
     edit.Mmin->setEnabled(!m_cacheInUse);
     edit.MminL->setEnabled(m_cacheInUse);
+    m_cacheWrites = true;
     startDrawing();
 }
 
@@ -163,9 +168,16 @@ void Form2::layOutThumbnails(quint64 generation)
 {
     const FileListBox &files = *Form1::instance().File1;
     PictureCount = files.ListCount();
-    m_grid = ThumbnailGrid::forCount(PictureCount, size());
-    const QRect first = m_grid.cellRect(0);
-    Pic[0]->Move(0, 0, pixelsToTwipsX(first.width()), pixelsToTwipsY(first.height()));
+    m_offset = 0;
+    if (ThumbnailGrid::needsScrolling(PictureCount, size())) {
+        m_cellWidth = storedCellWidth();
+        m_grid =
+            ThumbnailGrid::scrolling(PictureCount, size(), width() - ScrollBarWidth, m_cellWidth);
+    } else {
+        m_grid = ThumbnailGrid::forCount(PictureCount, size());
+    }
+    placeContent();
+    placeThumbnail(0);
     Pic[0]->show();
     DoEvents();
     if (!isCurrent(generation))
@@ -180,17 +192,22 @@ void Form2::layOutThumbnails(quint64 generation)
                 return;
             batch.restart();
         }
-        PictureBox *box = newThumbnail();
-        const QRect cell = m_grid.cellRect(i);
-        box->Move(pixelsToTwipsX(cell.x()), pixelsToTwipsY(cell.y()), pixelsToTwipsX(cell.width()),
-                  pixelsToTwipsY(cell.height()));
-        box->show();
-        Pic.append(box);
+        Pic.append(newThumbnail());
+        placeThumbnail(i);
+        Pic[i]->show();
     }
     // The model has two spare entries behind the pictures.
     Pictures = QList<PictureEntry>(PictureCount + 2);
     for (int i = 0; i < PictureCount; ++i)
         Pictures[i] = {joinPath(files.Path(), files.List(i)), QString()};
+    readSettings();
+}
+
+void Form2::placeThumbnail(int index)
+{
+    const QRect cell = m_grid.cellRect(index);
+    Pic[index]->Move(pixelsToTwipsX(cell.x()), pixelsToTwipsY(cell.y()),
+                     pixelsToTwipsX(cell.width()), pixelsToTwipsY(cell.height()));
 }
 
 void Form2::backToPanel()
@@ -206,6 +223,13 @@ void Form2::unload()
     ++m_generation;
     m_loader->cancel();
     m_ready.clear();
+    m_places.clear();
+    m_held.clear();
+    m_releasing = false;
+    m_holdAll = false;
+    if (m_store)
+        m_store->reset(0);
+    m_toDraw = 0;
     m_building = false;
     m_drawing = false;
     m_drawQueued = false;
@@ -221,6 +245,9 @@ void Form2::unload()
     Tips.reset();
     Music->Hide();
     hide();
+    m_offset = 0;
+    m_grid = ThumbnailGrid();
+    placeContent();
     // A box may be inside its own event handler (a menu command of a later release runs
     // there): the boxes go once control is back in the event loop.
     while (Pic.size() > 1) {
@@ -274,7 +301,7 @@ void Form2::Form_MouseDown(int button, const QPoint &globalPosition)
         return;
     Form3 &edit = Form3::instance();
     // The capture dates wait for the end of the build, whose tips carry the dates it read.
-    edit.applyMenuPlan(backgroundMenuPlan(FolderWritable == 1 && BuildDone == 1));
+    edit.applyMenuPlan(backgroundMenuPlan(FolderWritable == 1 && BuildDone == 1 && !m_building));
     edit.PopupMenu(globalPosition);
 }
 
@@ -284,6 +311,9 @@ void Form2::keyPressEvent(QKeyEvent *event)
         Form_KeyPress(27);
         return;
     }
+    // The grid that scrolls takes the keys that move through it; all others are ignored.
+    if (scrollKey(event))
+        return;
     event->ignore();
 }
 

@@ -9,12 +9,27 @@
 // of the folder that was cut short (edit/savecommand.h). It probes whether the folder is
 // writable, lets the panel's file list show hidden (locked) files from then on, reads the
 // metadata file into MetaLines, shows the window borderless and maximised on the panel's
-// screen, places the music panel, lays out the c × c grid of thumbnails
-// (overview/thumbgrid.h) and then draws the thumbnails in list order: each from its cached
+// screen, places the music panel, lays out the grid of thumbnails (overview/thumbgrid.h) and
+// then draws the thumbnails as they come, those in view first: each from its cached
 // bitmap in "Mini", from its JPEG, or for a video from its first frame with the red "==>";
 // a locked picture gets a yellow diagonal; each gets its rich tooltip (overview/tiptext.h).
 // While the cache is in use, every thumbnail that had to be drawn from its file is saved into
-// it. At the end the panel is hidden, BuildDone becomes 1 and the music panel is filled.
+// it. Once every thumbnail is drawn the panel is hidden, BuildDone becomes 1 and the music panel
+// is filled.
+//
+// The grid that scrolls. While the c × c grid has cells of ReadableCellWidth or more the
+// window is that grid and nothing scrolls. For more pictures the thumbnails lie in a content
+// widget that scrolls vertically under the window's other controls (the music panel, the
+// enlarged view and the drag's marker stay placed over the window), with a slim scroll bar on
+// the right, the mouse wheel and touchpad, Page Up, Page Down, Home and End; Ctrl with the
+// wheel, "+" or "-" zooms the cells from MinCellWidth to MaxCellWidth, and the chosen width is
+// kept in the settings file ([Overview] CellWidth). A zoom draws every thumbnail anew for its
+// new size. Scrolling closes a tooltip that is up; nothing scrolls while the enlarged view is
+// open. A drag near the top or bottom edge scrolls, the faster the nearer the edge.
+// There the build hands the window over as soon as the thumbnails in view are drawn
+// (BuildDone 1, the panel hidden, the music panel filled); the others keep arriving in the
+// background and follow their pictures through drops. A save first waits for them
+// (finishThumbnails), as it renames the files they are read from; leaving drops them.
 //
 // Responsiveness. Pictures are read on all cores (overview/thumbnailloader.h) while the window
 // thread draws them as they come, in list order, a slice of about a frame's time at a time,
@@ -49,6 +64,7 @@
 #include "platform/timer.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -61,7 +77,10 @@ class clstt;
 class DragMarker;
 class ExportDialog;
 class MusicPanel;
+class QScrollBar;
+class QTimer;
 class ThumbnailLoader;
+class ThumbnailStore;
 struct Thumbnail;
 
 class Form2 : public QWidget
@@ -147,12 +166,64 @@ public:
     [[nodiscard]] const ThumbnailGrid &grid() const { return m_grid; }
     // Test hook: true while thumbnails are still to be drawn.
     [[nodiscard]] bool building() const { return m_building; }
+    // Test hook: the loader of the thumbnails, for a decoder of the test's own.
+    [[nodiscard]] ThumbnailLoader &thumbnailLoader() { return *m_loader; }
+
+    // --- The grid that scrolls (overview/thumbscroll.cpp) ---------------------------------
+    // How far the content is scrolled down, in pixels; 0 for a grid that does not scroll.
+    [[nodiscard]] int scrollOffset() const { return m_offset; }
+    // Scrolls to `offset`, kept within the content; does nothing while the grid does not
+    // scroll or the enlarged view is open.
+    void scrollTo(int offset);
+    // The thumbnails with a part in view.
+    [[nodiscard]] ViewRange thumbnailsInView() const;
+    // Where thumbnail `index` is in the window, in pixels (outside it when scrolled away).
+    [[nodiscard]] QRect thumbnailRect(int index) const;
+    // The chosen cell width of the grid that scrolls.
+    [[nodiscard]] int cellWidth() const { return m_cellWidth; }
+    // Zooms the cells `steps` steps larger (smaller when negative).
+    void zoom(int steps);
+    // Waits, input blocked, until every thumbnail of the build is drawn; false when the
+    // window was left meanwhile.
+    [[nodiscard]] bool finishThumbnails();
+
+    // --- Thumbnails far from the view (overview/thumbhold.cpp) ----------------------------
+    // A grid that scrolls over more thumbnails than ThumbnailMemoryBudget bytes of cells
+    // keeps only the boxes near the view (the view and ThumbnailLoader::PagesAround pages
+    // around it) drawn; the others give their image to the ThumbnailStore, which keeps it
+    // compact, and get it back when they come near again. Every box shows what it showed:
+    // drawn marks and edits travel with the image.
+    [[nodiscard]] bool holdsFarThumbnails() const { return m_releasing; }
+    // Whether box `index` holds its image now.
+    [[nodiscard]] bool thumbnailHeld(int index) const { return m_held.value(index, true); }
+    // For commands that read every box (saving the cache, the save): while one lives, the
+    // build is finished and every box holds its image again (input blocked while they come
+    // back); false when the window was left meanwhile. When it ends, the far boxes let go.
+    class AllThumbnails
+    {
+    public:
+        explicit AllThumbnails(Form2 &overview);
+        ~AllThumbnails();
+        AllThumbnails(const AllThumbnails &) = delete;
+        AllThumbnails &operator=(const AllThumbnails &) = delete;
+        explicit operator bool() const { return m_held; }
+
+    private:
+        Form2 &m_overview;
+        bool m_held = false;
+    };
+    // The bytes of cells above which far boxes let go of their images; a test hook may set
+    // it lower.
+    static inline qint64 ThumbnailMemoryBudget = 96ll << 20;
+    QScrollBar *ScrollBar = nullptr;
+    static constexpr int ScrollBarWidth = 12;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     Form2();
@@ -160,6 +231,10 @@ private:
     [[nodiscard]] PictureBox *newThumbnail();
     void showMaximisedOnPanelScreen();
     void layOutThumbnails(quint64 generation);
+    // The Settings of every picture, from MetaLines.
+    void readSettings();
+    // Puts thumbnail `index` in its cell.
+    void placeThumbnail(int index);
     void unload();
     // Esc once the build is done and no enlarged view is open: asks about unsaved changes.
     void leaveWithEsc();
@@ -169,13 +244,52 @@ private:
     [[nodiscard]] int thumbnailAt(QPoint global) const;
     void dragMoved(QPoint global);
     void endDrag();
+    // A drop's images moved box to box over places `first` to `last`.
+    void moveThumbnailImages(const QList<int> &order, int first, int last);
+
+    // overview/thumbscroll.cpp
+    void buildScrolling();
+    [[nodiscard]] static int storedCellWidth();
+    static void storeCellWidth(int width);
+    // The content and the scroll bar fitted to the grid and the offset.
+    void placeContent();
+    [[nodiscard]] bool scrollKey(const QKeyEvent *event);
+    // A drag at `global`: scrolls while it is near the top or bottom edge.
+    void autoScrollFor(QPoint global);
+    void autoScrollTick();
+    void afterScroll();
 
     // overview/thumbnails.cpp
     void startDrawing();
+    // Every thumbnail loaded and drawn anew for its cell (a zoom).
+    void redrawAll();
+    // Loads the thumbnails of the places not drawn yet, those in view first.
+    void loadThumbnails();
     void thumbnailReady(const Thumbnail &thumbnail);
-    // Draws the thumbnails that are ready, in list order, for about one frame's time.
+    // Draws the thumbnails that are ready, those in view first, for about one frame's time.
     void drawReady();
-    void drawThumbnail(const Thumbnail &thumbnail);
+    [[nodiscard]] std::map<int, Thumbnail>::iterator nextReady();
+    void drawThumbnail(int place, const Thumbnail &thumbnail);
+    // Once the thumbnails in view are drawn the window is handed over to the user.
+    void handOverWhenViewDrawn();
+    void handOver();
+    // The drawing state follows a drop: `order` as dropOrder gives it.
+    void followDrop(const QList<int> &order);
+
+    // overview/thumbhold.cpp
+    // Decides for a new build (or a zoom) whether far boxes let go of their images.
+    void startHolding();
+    // Far boxes let go of their images and near ones take theirs back.
+    void updateHeld();
+    [[nodiscard]] ViewRange nearRange() const;
+    void releaseThumbnail(int index);
+    void restoreThumbnail(int index);
+    // After box `index` was drawn: its image into the store, and let go when it is far.
+    void keepDrawn(int index);
+    // A drop over places `first` to `last` with far boxes: the images travel in the store.
+    void dropThroughStore(const QList<int> &order, int first, int last);
+    [[nodiscard]] bool holdAll();
+    void endHoldAll();
     // A video's first frame into the thumbnail; false when none could be taken.
     [[nodiscard]] bool drawVideoFrame(PictureBox *box, const QString &path, quint64 generation);
     void finishBuild();
@@ -186,8 +300,32 @@ private:
     bool m_building = false;
     bool m_drawing = false;
     bool m_drawQueued = false;
-    int m_nextToDraw = 0;
+    // Of each place of the grid: whether it is drawn and whether it still gets its rich
+    // tooltip when it is.
+    struct Place
+    {
+        bool drawn = true;
+        bool tipDue = false;
+    };
+    QList<Place> m_places;
+    int m_toDraw = 0;
+    // Whether thumbnails drawn now are saved into the cache (not after a zoom).
+    bool m_cacheWrites = true;
     std::map<int, Thumbnail> m_ready;
+    // The settings text of each base name, as its metadata line holds it.
+    QHash<QString, QString> m_settingsTexts;
+    QWidget *m_content = nullptr;
+    ThumbnailStore *m_store = nullptr;
+    bool m_releasing = false;
+    bool m_holdAll = false;
+    // Whether each box holds its image (a far one may have given it to the store).
+    QList<bool> m_held;
+    int m_offset = 0;
+    int m_cellWidth = DefaultCellWidth;
+    int m_zoomAngle = 0;
+    QTimer *m_autoScroll = nullptr;
+    int m_autoStep = 0;
+    QPoint m_dragPointer;
     ThumbnailLoader *m_loader = nullptr;
     QHash<const QObject *, int> m_indexOf;
     // A left press on a thumbnail started a drag that its release ends; where it was pressed

@@ -18,9 +18,11 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,19 +58,54 @@ void markVideo(PictureBox *box)
 
 void Form2::startDrawing()
 {
+    m_places = QList<Place>(PictureCount, Place{false, true});
+    loadThumbnails();
+}
+
+void Form2::redrawAll()
+{
+    // A picture marked for deletion keeps its marked image: it counts as drawn.
+    m_places.resize(PictureCount);
+    for (int i = 0; i < PictureCount; ++i)
+        m_places[i].drawn = Pictures[i].Settings == DeletionMark;
+    loadThumbnails();
+}
+
+void Form2::loadThumbnails()
+{
     m_building = true;
-    m_nextToDraw = 0;
     m_ready.clear();
-    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), BackgroundColor);
-    if (PictureCount == 0)
+    m_toDraw = int(std::count_if(m_places.cbegin(), m_places.cend(),
+                                 [](const Place &place) { return !place.drawn; }));
+    startHolding();
+    const ViewRange view = thumbnailsInView();
+    // The scrolling grid's bitmaps in "Mini" are of its default size: a zoom beyond it draws
+    // them anew from their files. The files go as they are named now: a save may have renamed
+    // them since the build.
+    m_loader->setRedrawSmallerBitmaps(m_grid.scrolls);
+    m_loader->start(picturePaths(Pictures, PictureCount), cellDevicePixels(), view.first,
+                    view.last);
+    if (m_toDraw == 0)
         finishBuild();
 }
 
 void Form2::thumbnailReady(const Thumbnail &thumbnail)
 {
-    m_ready.emplace(thumbnail.index, thumbnail);
-    if (thumbnail.index == m_nextToDraw && !m_drawQueued && !m_drawing)
+    if (thumbnail.index < 0 || thumbnail.index >= m_places.size())
+        return;
+    m_ready.insert_or_assign(thumbnail.index, thumbnail);
+    if (!m_drawQueued && !m_drawing)
         drawReady();
+}
+
+std::map<int, Thumbnail>::iterator Form2::nextReady()
+{
+    // What is in view comes first; the rest in the order it came.
+    const ViewRange view = thumbnailsInView();
+    const auto inView = m_ready.lower_bound(view.first);
+    if (inView != m_ready.end() && view.contains(inView->first))
+        return inView;
+    return m_ready.begin();
 }
 
 void Form2::drawReady()
@@ -82,23 +119,30 @@ void Form2::drawReady()
     const quint64 generation = m_generation;
     QElapsedTimer slice;
     slice.start();
-    while (isCurrent(generation) && slice.elapsed() < SliceMilliseconds) {
-        const auto next = m_ready.find(m_nextToDraw);
-        if (next == m_ready.end())
-            break;
+    while (isCurrent(generation) && !m_ready.empty() && slice.elapsed() < SliceMilliseconds) {
+        const auto next = nextReady();
         const Thumbnail thumbnail = std::move(next->second);
         m_ready.erase(next);
-        drawThumbnail(thumbnail);
+        // The loader gives the place the picture stands at now, after any drop.
+        const int place = thumbnail.index;
+        if (m_places[place].drawn)
+            continue;
+        drawThumbnail(place, thumbnail);
         if (!isCurrent(generation))
             break;
-        ++m_nextToDraw;
+        keepDrawn(place);
+        m_places[place].drawn = true;
+        --m_toDraw;
     }
     m_drawing = false;
     if (!isCurrent(generation))
         return;
-    if (m_nextToDraw >= PictureCount) {
+    if (m_toDraw <= 0) {
         finishBuild();
-    } else if (m_ready.contains(m_nextToDraw)) {
+        return;
+    }
+    handOverWhenViewDrawn();
+    if (!m_ready.empty()) {
         // More is ready: the rest after the window has repainted and handled its input.
         m_drawQueued = true;
         QTimer::singleShot(0, this, [this, generation] {
@@ -108,12 +152,11 @@ void Form2::drawReady()
     }
 }
 
-void Form2::drawThumbnail(const Thumbnail &thumbnail)
+void Form2::drawThumbnail(int place, const Thumbnail &thumbnail)
 {
     const quint64 generation = m_generation;
-    const int i = thumbnail.index;
-    PictureBox *box = Pic[i];
-    const QString &path = Pictures[i].FilePath;
+    PictureBox *box = Pic[place];
+    const QString &path = Pictures[place].FilePath;
     ViewFile = path;
     bool drawnFromFile = false;
     switch (thumbnail.source) {
@@ -127,24 +170,91 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
         }
         break;
     case Thumbnail::Source::Video:
-        drawnFromFile = drawVideoThumbnail(i, path);
+        drawnFromFile = drawVideoThumbnail(place, path);
         if (!isCurrent(generation))
             return;
         break;
     }
     // The cache fills itself while it is in use; a thumbnail that could not be drawn from its
     // file leaves it as it is.
-    if (m_cacheInUse && drawnFromFile && thumbnail.cacheable)
+    if (m_cacheInUse && m_cacheWrites && drawnFromFile && thumbnail.cacheable)
         (void)saveThumbnailFile(*box, path);
     if (thumbnail.hidden)
         drawLockLine(box);
+    // The rich tip comes with the first drawing, unless a drop has given every thumbnail its
+    // plain one meanwhile.
+    if (!m_places[place].tipDue)
+        return;
+    m_places[place].tipDue = false;
     // The tip's markers are read from the text as the file's line holds it: the two characters
-    // of a pause at its end keep the blank that follows them there. Settings has no blanks at
-    // its ends.
-    const QString settingsText = lastSettingsText(MetaLines, FileTitle(path)).value_or(QString());
-    Pictures[i].Settings = settingsText.trimmed();
+    // of a pause at its end keep the blank that follows them there.
+    const QString settingsText = m_settingsTexts.value(FileTitle(path));
     Tips->AddTool(box, QString());
     Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, settingsText));
+}
+
+void Form2::readSettings()
+{
+    // Every picture has its Settings before the first thumbnail is drawn, so that what is
+    // saved or edited before the last one arrives is complete. The settings text of a key is
+    // that of the last line that starts with the key and a blank (lastSettingsText), found for
+    // all keys in one pass over the lines. Settings has no blanks at its ends.
+    QSet<QString> keys;
+    for (int i = 0; i < PictureCount; ++i)
+        keys.insert(FileTitle(Pictures[i].FilePath));
+    m_settingsTexts.clear();
+    for (const QString &line : std::as_const(MetaLines)) {
+        for (qsizetype blank = line.indexOf(' '); blank > 0; blank = line.indexOf(' ', blank + 1)) {
+            const QString key = line.left(blank);
+            if (keys.contains(key))
+                m_settingsTexts.insert(key, line.sliced(blank + 1));
+        }
+    }
+    for (int i = 0; i < PictureCount; ++i)
+        Pictures[i].Settings = m_settingsTexts.value(FileTitle(Pictures[i].FilePath)).trimmed();
+}
+
+void Form2::followDrop(const QList<int> &order)
+{
+    const QList<Place> before = m_places;
+    for (int k = 0; k < m_places.size() && k < order.size(); ++k)
+        m_places[k] = before[order[k]];
+    // A drop gives every thumbnail its plain tip.
+    for (Place &place : m_places)
+        place.tipDue = false;
+    // Results still on their way land on the pictures' new places.
+    std::map<int, Thumbnail> ready;
+    QList<int> placeOf(order.size());
+    for (int k = 0; k < order.size(); ++k)
+        placeOf[order[k]] = k;
+    for (auto &[index, thumbnail] : m_ready) {
+        thumbnail.index = placeOf.value(index, index);
+        ready.emplace(thumbnail.index, std::move(thumbnail));
+    }
+    m_ready = std::move(ready);
+    if (m_building)
+        m_loader->reorder(order);
+}
+
+void Form2::handOverWhenViewDrawn()
+{
+    if (BuildDone == 1 || !m_grid.scrolls)
+        return;
+    const ViewRange view = thumbnailsInView();
+    for (int i = view.first; i <= view.last; ++i) {
+        if (!m_places.value(i).drawn)
+            return;
+    }
+    handOver();
+}
+
+void Form2::handOver()
+{
+    Form3::instance().showThumbnailCache(m_cacheInUse);
+    Form1 &panel = Form1::instance();
+    panel.hide();
+    BuildDone = 1;
+    Music->Fill(*panel.File2);
 }
 
 void Form2::renewRichTips()
@@ -237,9 +347,6 @@ bool Form2::drawVideoFrame(PictureBox *box, const QString &path, quint64 generat
 void Form2::finishBuild()
 {
     m_building = false;
-    Form3::instance().showThumbnailCache(m_cacheInUse);
-    Form1 &panel = Form1::instance();
-    panel.hide();
-    BuildDone = 1;
-    Music->Fill(*panel.File2);
+    if (BuildDone != 1)
+        handOver();
 }

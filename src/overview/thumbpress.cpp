@@ -70,6 +70,7 @@ void Form2::Pic_MouseDown(int index, int button, const QPoint &globalPosition)
         DragSource = index;
         m_dragging = true;
         m_dragOrigin = globalPosition;
+        m_dragPointer = globalPosition;
         m_dragGrab = Pic[index]->mapFromGlobal(globalPosition);
         Pic[index]->setCursor(Qt::DragMoveCursor);
         return;
@@ -105,7 +106,8 @@ void Form2::dragMoved(QPoint global)
     }
     const int target = thumbnailAt(global);
     const bool moves = target >= 0 && target < PictureCount && target != source;
-    m_dragMarker->follow(mapFromGlobal(global), moves ? Pic[target]->geometry() : QRect());
+    m_dragMarker->follow(mapFromGlobal(global), moves ? thumbnailRect(target) : QRect());
+    autoScrollFor(global);
 }
 
 void Form2::endDrag()
@@ -114,6 +116,8 @@ void Form2::endDrag()
         Pic[DragSource]->unsetCursor();
     m_dragging = false;
     m_dragMarker->end();
+    m_autoStep = 0;
+    m_autoScroll->stop();
 }
 
 void Form2::setPlainTip(int index)
@@ -138,19 +142,26 @@ void Form2::Pic_DragDrop(int target)
     // before any of them is overwritten.
     const int first = std::min(source, target);
     const int last = std::max(source, target);
-    QList<QImage> images;
-    QList<PictureEntry> entries;
-    for (int k = first; k <= last; ++k) {
-        images << Pic[k]->Image();
-        entries << Pictures[k];
-    }
-    for (int k = first; k <= last; ++k) {
-        Pic[k]->setPicture(images[order[k] - first]);
+    const QList<PictureEntry> entries = Pictures.mid(first, last - first + 1);
+    for (int k = first; k <= last; ++k)
         Pictures[k] = entries[order[k] - first];
-    }
+    if (holdsFarThumbnails())
+        dropThroughStore(order, first, last);
+    else
+        moveThumbnailImages(order, first, last);
+    followDrop(order);
     for (int k = 0; k < PictureCount; ++k)
         setPlainTip(k);
     Form3::instance().Msav->setEnabled(true);
+}
+
+void Form2::moveThumbnailImages(const QList<int> &order, int first, int last)
+{
+    QList<QImage> images;
+    for (int k = first; k <= last; ++k)
+        images << Pic[k]->Image();
+    for (int k = first; k <= last; ++k)
+        Pic[k]->setPicture(images[order[k] - first]);
 }
 
 void Form2::Pic_DblClick(int index)

@@ -1,6 +1,7 @@
 #include "pictures/exif.h"
 
 #include <QTimeZone>
+#include <QTransform>
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,23 @@ public:
 
     [[nodiscard]] bool isValid() const { return m_valid; }
     [[nodiscard]] qint64 firstDirectory() const { return read(4, 4); }
+
+    // Where directory `index` of the chain lies (0 is the first); none past the chain's end.
+    // Each next directory must lie further on, so that a loop of directories ends.
+    [[nodiscard]] std::optional<qint64> directory(int index) const
+    {
+        qint64 at = firstDirectory();
+        for (int d = 0;; ++d) {
+            if (at < 8 || at + 2 > m_data.size())
+                return {};
+            if (d == index)
+                return at;
+            const qint64 next = at + 2 + 12 * qint64(read(at, 2));
+            if (next + 4 > m_data.size() || read(next, 4) <= quint32(at))
+                return {};
+            at = read(next, 4);
+        }
+    }
 
     // Where the entry of `tag` with `type` lies in the directory at `directory`; none when
     // the directory has none or runs past the data.
@@ -119,7 +137,7 @@ std::optional<int> utcOffsetSeconds(QByteArrayView text)
     return text[0] == '-' ? -seconds : seconds;
 }
 
-// The data of the first APP1 segment of a JPEG file that holds EXIF.
+// The data of the first APP1 segment of a JPEG file that holds EXIF, after its "Exif\0\0".
 QByteArrayView jpegExif(QByteArrayView file)
 {
     if (!file.startsWith("\xff\xd8"))
@@ -140,8 +158,9 @@ QByteArrayView jpegExif(QByteArrayView file)
         if (length < 2 || length > file.size() - at - 2)
             return {};
         const QByteArrayView segment = file.sliced(at + 4, length - 2);
+        // Without the segment's own "Exif\0\0", as the other containers keep the block.
         if (marker == 0xe1 && segment.startsWith(QByteArrayView("Exif\0\0", 6)))
-            return segment;
+            return segment.sliced(6);
         at += 2 + length;
     }
     return {};
@@ -207,6 +226,37 @@ QImageIOHandler::Transformations toTransformation(int orientation)
 }
 
 } // namespace
+
+std::optional<quint32> tiffValue(QByteArrayView data, int directoryIndex, quint16 tag)
+{
+    const Tiff tiff(data);
+    const std::optional<qint64> directory =
+        tiff.isValid() ? tiff.directory(directoryIndex) : std::nullopt;
+    if (!directory)
+        return {};
+    // A SHORT value sits in the first two bytes of the entry's value field, a LONG fills it.
+    if (const std::optional<qint64> entry = tiff.entry(*directory, tag, kShortType))
+        return tiff.read(*entry + 8, 2);
+    if (const std::optional<qint64> entry = tiff.entry(*directory, tag, kLongType))
+        return tiff.read(*entry + 8, 4);
+    return {};
+}
+
+QImageIOHandler::Transformations exifOrientationTransformation(int orientation)
+{
+    return toTransformation(orientation);
+}
+
+QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation)
+{
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip)
+        image = std::move(image).mirrored(mirror, flip);
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
 
 QByteArrayView exifBlock(QByteArrayView file)
 {

@@ -21,6 +21,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QImage>
 #include <QImageIOHandler>
 
 #include <optional>
@@ -42,3 +43,15 @@ inline constexpr qsizetype JpegExifBytes = 1024 * 1024;
 // to the second; none without DateTimeOriginal or for one that is no date ("0000:00:00
 // 00:00:00", as cameras write when their clock was never set).
 [[nodiscard]] std::optional<QDateTime> exifCaptureTime(QByteArrayView exif);
+
+// The value of `tag` in directory `directoryIndex` (0 for the picture's, 1 for its thumbnail's)
+// of a TIFF structure (with or without "Exif\0\0" before it), when it is a SHORT or a LONG.
+[[nodiscard]] std::optional<quint32> tiffValue(QByteArrayView tiff, int directoryIndex,
+                                               quint16 tag);
+
+// The Qt transform of an EXIF orientation (1 to 8; anything else is none).
+[[nodiscard]] QImageIOHandler::Transformations exifOrientationTransformation(int orientation);
+
+// `image` turned upright by `transformation`: mirrored first, then a quarter turn clockwise,
+// the order in which Qt applies an EXIF orientation.
+[[nodiscard]] QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation);

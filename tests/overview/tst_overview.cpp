@@ -4,12 +4,14 @@
 // the background, and Esc with and without unsaved changes.
 
 #include "app/module1.h"
+#include "app/settingsfile.h"
 #include "edit/form3.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
 #include "overview/dragmarker.h"
 #include "overview/form2.h"
 #include "overview/musicpanel.h"
+#include "overview/thumbnailloader.h"
 #include "panel/form1.h"
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
@@ -17,18 +19,35 @@
 #include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/overviewfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <QThread>
+#include <QWheelEvent>
 
 #include <optional>
 
 namespace {
+
+// Fills `folder` up to `count` pictures named by their number with `digits` digits
+// ("0007.jpg"): every name not there yet becomes a copy of `model` (made quickly).
+bool fillWithCopies(const QString &folder, const QString &model, int count, int digits)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QString("/%1.jpg").arg(i, digits, 10, QChar('0'));
+        if (!QFileInfo::exists(path) && !QFile::copy(folder + "/" + model, path))
+            return false;
+    }
+    return true;
+}
 
 // The colour at a fraction of a box's image.
 QColor colourAt(const PictureBox *box, double x, double y)
@@ -109,6 +128,9 @@ private slots:
     void escDuringAndAfterBuild();
     void usersTestFileUntouched();
     void thousandPictures();
+    void scrolledGridKeepsItsControlsOverTheWindow();
+    void farThumbnailsLetGoAndComeBack();
+    void buildGoesOnBehindTheWindow();
 
 private:
     [[nodiscard]] bool openOverview(Form1 &panel);
@@ -772,22 +794,221 @@ void OverviewTest::usersTestFileUntouched()
 
 void OverviewTest::thousandPictures()
 {
-    // 1000 files of one small picture each (copies, made quickly) give 32 × 32 cells.
+    // 1000 files of one small picture each (copies, made quickly): the c × c grid's cells would
+    // be too narrow to read, so the grid scrolls, with cells of at least the readable width.
     const QString folder = m_fixture->makeFolder({{"0000.jpg", Qt::darkGreen}});
-    for (int i = 1; i < 1000; ++i)
-        QVERIFY(QFile::copy(folder + "/0000.jpg",
-                            folder + QString("/%1.jpg").arg(i, 4, 10, QChar('0'))));
+    QVERIFY(fillWithCopies(folder, "0000.jpg", 1000, 4));
     Form1 &panel = panelOn(folder);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(openOverview(panel));
-    qInfo("1000 thumbnails in %lld ms", clock.elapsed());
+    qInfo("1000 thumbnails: the window handed over after %lld ms", clock.elapsed());
     Form2 &overview = Form2::instance();
-    QCOMPARE(overview.grid().columns, 32);
+    const ThumbnailGrid &grid = overview.grid();
+    QVERIFY(grid.scrolls);
+    QCOMPARE(grid.columns, (overview.width() - Form2::ScrollBarWidth) / DefaultCellWidth);
+    QVERIFY(grid.cell.width() >= ReadableCellWidth);
     QCOMPARE(overview.Pic.size(), 1000);
+    QVERIFY(overview.ScrollBar->isVisible());
+    // The window is handed over once the cells in view are drawn.
+    const ViewRange view = overview.thumbnailsInView();
+    QCOMPARE(view.first, 0);
+    for (const int i : {view.first, view.last})
+        QVERIFY2(nearColour(colourAt(overview.Pic[i], 0.5, 0.5), Qt::darkGreen),
+                 qPrintable(QString::number(i)));
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    qInfo("every thumbnail after %lld ms", clock.elapsed());
+
+    // A notch of the wheel scrolls one row, a touchpad its pixels (the wheel over a thumbnail,
+    // as the X server sends it, is in the test under Xvfb); End shows the last picture in its
+    // cell at the bottom, Home goes back to the top.
+    QWheelEvent wheel(QPointF(10, 10), overview.mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&overview, &wheel);
+    QCOMPARE(overview.scrollOffset(), grid.cell.height());
+    QWheelEvent touchpad(QPointF(10, 10), overview.mapToGlobal(QPointF(10, 10)), QPoint(0, -7),
+                         QPoint(0, -21), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+    QApplication::sendEvent(&overview, &touchpad);
+    QCOMPARE(overview.scrollOffset(), grid.cell.height() + 7);
+    QTest::keyClick(&overview, Qt::Key_End);
+    QCOMPARE(overview.scrollOffset(), grid.maxOffset(overview.height()));
+    QCOMPARE(overview.Pic[999]->geometry(), grid.cellRect(999));
+    QVERIFY(overview.rect().contains(overview.thumbnailRect(999)));
+    QCOMPARE(overview.thumbnailRect(999).bottom(),
+             grid.contentHeight() - 1 - overview.scrollOffset());
     QVERIFY(nearColour(colourAt(overview.Pic[999], 0.5, 0.5), Qt::darkGreen));
-    QCOMPARE(overview.Pic[999]->geometry().topLeft(),
-             QPoint(7 * overview.grid().cell.width(), 31 * overview.grid().cell.height()));
+    QCOMPARE(overview.thumbnailsInView().last, 999);
+    QTest::keyClick(&overview, Qt::Key_Home);
+    QCOMPARE(overview.scrollOffset(), 0);
+
+    // Ctrl + "+" zooms one step and keeps the width in a section of its own; Ctrl + "-" back.
+    QTest::keyClick(&overview, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(overview.cellWidth(), zoomedCellWidth(DefaultCellWidth, 1));
+    QVERIFY(overview.grid().cell.width() >= overview.cellWidth());
+    QCOMPARE(GetPrivateProfileString("Overview", "CellWidth", "", 8, SettingsFile()),
+             QString::number(overview.cellWidth()));
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::darkGreen));
+    QTest::keyClick(&overview, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(overview.cellWidth(), DefaultCellWidth);
+    QCOMPARE(GetPrivateProfileString("Overview", "CellWidth", "", 8, SettingsFile()),
+             QString::number(DefaultCellWidth));
+}
+
+void OverviewTest::scrolledGridKeepsItsControlsOverTheWindow()
+{
+    // 300 pictures scroll on the test's screen. Scrolled to the end, the enlarged view, the
+    // music panel and the settings dialog's thumbnail are where the visible part of the
+    // window has them, and nothing scrolls while the view is open.
+    const QString folder = m_fixture->makeFolder({{"000.jpg", Qt::darkGreen}});
+    QVERIFY(fillWithCopies(folder, "000.jpg", 300, 3));
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QVERIFY(overview.grid().scrolls);
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    QTest::keyClick(&overview, Qt::Key_End);
+    const int end = overview.scrollOffset();
+    QVERIFY(end > 0);
+    const int last = overview.thumbnailsInView().last;
+    QCOMPARE(last, 299);
+    QCOMPARE(overview.thumbnailRect(last), overview.grid().cellRect(last).translated(0, -end));
+
+    // A double click on the last picture opens it enlarged in the middle of the window.
+    QTest::mouseDClick(overview.Pic[last], Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(overview.enlargedShown());
+    QCOMPARE(CurrentPicture, last);
+    QCOMPARE(overview.Pic3->geometry(), QRect(overview.width() / 4, overview.height() / 4,
+                                              overview.width() / 2, overview.height() / 2));
+    QVERIFY(
+        nearColour(overview.grab().toImage().pixelColor(overview.rect().center()), Qt::darkGreen));
+    QTest::keyClick(&overview, Qt::Key_Home);
+    QTest::keyClick(&overview, Qt::Key_PageUp);
+    QWheelEvent wheel(QPointF(10, 10), overview.mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&overview, &wheel);
+    QCOMPARE(overview.scrollOffset(), end);
+    overview.Command_Click(0);
+    QTest::keyClick(&overview, Qt::Key_PageUp);
+    QVERIFY(overview.scrollOffset() < end);
+    QTest::keyClick(&overview, Qt::Key_End);
+
+    // The music panel is centred over the window, above the thumbnails.
+    Form3::instance().Mmusi_Click();
+    const QRect list = overview.Music->List1->geometry();
+    QVERIFY((list.center() - overview.rect().center()).manhattanLength() <= 2);
+    QCOMPARE(overview.childAt(list.center() + QPoint(0, 40)), overview.Music->List1->viewport());
+    overview.Music->CAN_Click();
+
+    // A right click on a thumbnail of the scrolled page makes it the CurrentPicture.
+    const int pressed = overview.thumbnailsInView().first + 2;
+    QTest::mousePress(overview.Pic[pressed], Qt::RightButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(Form3::instance().Mform->isVisible());
+    QCOMPARE(CurrentPicture, pressed);
+    Form3::instance().Mform->hide();
+}
+
+void OverviewTest::farThumbnailsLetGoAndComeBack()
+{
+    // With no memory to spare every box far from the view gives its image to the store. A
+    // drop from the first page onto the last, and saving the cache, still carry every picture.
+    const qint64 budget = Form2::ThumbnailMemoryBudget;
+    Form2::ThumbnailMemoryBudget = 0;
+    const auto restore = qScopeGuard([budget] { Form2::ThumbnailMemoryBudget = budget; });
+    const QString folder = m_fixture->makeFolder(
+        {{"000.jpg", Qt::red}, {"001.jpg", Qt::green}, {"299.jpg", Qt::blue}});
+    QVERIFY(fillWithCopies(folder, "001.jpg", 299, 3));
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
+    QVERIFY(overview.holdsFarThumbnails());
+    QVERIFY(overview.thumbnailHeld(0));
+    QTRY_VERIFY(!overview.thumbnailHeld(299));
+
+    // The first picture held by the mouse, the grid scrolled to its end: the last box has its
+    // picture back, the first has let go of its own.
+    QTest::mousePress(overview.Pic[0], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(&overview, Qt::Key_End);
+    QTRY_VERIFY(overview.thumbnailHeld(299));
+    QVERIFY(!overview.thumbnailHeld(0));
+    QVERIFY(nearColour(colourAt(overview.Pic[299], 0.5, 0.5), Qt::blue));
+    QTest::mouseRelease(overview.Pic[299], Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(Pictures[299].FilePath.endsWith("/000.jpg"));
+    QTRY_VERIFY(overview.thumbnailHeld(299));
+    QVERIFY(nearColour(colourAt(overview.Pic[299], 0.5, 0.5), Qt::red));
+    QVERIFY(nearColour(colourAt(overview.Pic[298], 0.5, 0.5), Qt::blue));
+    QTest::keyClick(&overview, Qt::Key_Home);
+    QTRY_VERIFY(overview.thumbnailHeld(0));
+    QVERIFY(nearColour(colourAt(overview.Pic[0], 0.5, 0.5), Qt::green));
+
+    // Saving the cache takes every image back for the while, then the far ones go again.
+    Form3::instance().Mmin_Click();
+    const QImage first(folder + "/Mini/000.bmp");
+    QVERIFY(!first.isNull());
+    QVERIFY(nearColour(first.pixelColor(first.width() / 2, first.height() / 2), Qt::red));
+    const QImage last(folder + "/Mini/299.bmp");
+    QVERIFY(nearColour(last.pixelColor(last.width() / 2, last.height() / 2), Qt::blue));
+    QTRY_VERIFY(!overview.thumbnailHeld(299));
+}
+
+void OverviewTest::buildGoesOnBehindTheWindow()
+{
+    // A slow decode on two threads: the window is handed over long before the last thumbnail
+    // is made, and the user works while the rest arrives.
+    ThumbnailLoader &loader = Form2::instance().thumbnailLoader();
+    loader.setThreadCount(2);
+    loader.setDecoder([](const QString &path, QSize box) {
+        QThread::msleep(3);
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(path.endsWith("/000.jpg") ? Qt::red : Qt::darkGreen);
+        return image;
+    });
+    const auto restore = qScopeGuard([&loader] {
+        loader.setDecoder({});
+        loader.setThreadCount(QThread::idealThreadCount());
+    });
+    const QString folder = m_fixture->makeFolder({{"000.jpg", Qt::red}});
+    QVERIFY(fillWithCopies(folder, "000.jpg", 600, 3));
+    Form1 &panel = panelOn(folder);
+    QVERIFY(openOverview(panel));
+    Form2 &overview = Form2::instance();
+    QVERIFY(overview.building());
+    const int lastInView = overview.thumbnailsInView().last;
+    QVERIFY(nearColour(colourAt(overview.Pic[lastInView], 0.5, 0.5), Qt::darkGreen));
+
+    // A drop while the rest is on its way; Esc then leaves as after a build (it asks about the
+    // new order, No goes back to the panel) and the thumbnails still to come are dropped.
+    QTest::mousePress(overview.Pic[0], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(overview.Pic[2], Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(Pictures[2].FilePath.endsWith("/000.jpg"));
+    QVERIFY(nearColour(colourAt(overview.Pic[2], 0.5, 0.5), Qt::red));
+    {
+        DialogScript dialogs;
+        dialogs.answerMessage(vbNo);
+        QVERIFY(overview.building());
+        QTest::keyClick(&overview, Qt::Key_Escape);
+    }
+    QVERIFY(!m_fixture->process->ended());
+    QVERIFY(panel.isVisible());
+    QVERIFY(!overview.isVisible());
+    QVERIFY(!overview.building());
+
+    // A save while thumbnails are still on their way waits for them, then renames every file.
+    QVERIFY(openOverview(panel));
+    QVERIFY(overview.building());
+    {
+        DialogScript dialogs;
+        dialogs.answerInput("Rom");
+        Form3::instance().SaveOrder();
+    }
+    QVERIFY(!overview.building());
+    const QStringList names = QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 600);
+    QCOMPARE(names.first(), QString("Rom001.jpg"));
+    QCOMPARE(names.last(), QString("Rom600.jpg"));
+    QVERIFY(nearColour(colourAt(overview.Pic[599], 0.5, 0.5), Qt::darkGreen));
+    QVERIFY(Pictures[599].FilePath.endsWith("/Rom600.jpg"));
 }
 
 QTEST_MAIN(OverviewTest)

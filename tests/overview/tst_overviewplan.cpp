@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(ViewRange)
+
 class OverviewPlanTest : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,12 @@ private slots:
     void initTestCase() { setDateLocale(QLocale(QLocale::German, QLocale::Germany)); }
     void grid_data();
     void grid();
+    void scrollingGrid_data();
+    void scrollingGrid();
+    void zoomSteps_data();
+    void zoomSteps();
+    void dragScroll_data();
+    void dragScroll();
     void pictureInCell_data();
     void pictureInCell();
     void cacheFile();
@@ -61,6 +69,147 @@ void OverviewPlanTest::grid()
     QCOMPARE(grid.cellRect(lastIndex), lastCell);
     // No cell leaves the window.
     QVERIFY(QRect(0, 0, 1800, 1080).contains(grid.cellRect(lastIndex)));
+}
+
+void OverviewPlanTest::scrollingGrid_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("viewWidth");
+    QTest::addColumn<int>("cellWidth");
+    QTest::addColumn<bool>("scrolls");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QSize>("cell");
+    QTest::addColumn<int>("contentHeight");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<ViewRange>("inView");
+    QTest::addColumn<QRect>("lastCell");
+    const QSize hd(1920, 1080);
+    // Up to 256 pictures the c × c grid has cells of 120 pixels or more: it stays.
+    QTest::newRow("256: 16 x 16 stays")
+        << 256 << hd << 1920 << 120 << false << 16 << QSize(120, 67) << 16 * 67 << 0
+        << ViewRange{0, 255} << QRect(15 * 120, 15 * 67, 120, 67);
+    // One more, and the grid scrolls: 1908 pixels beside a 12 pixel bar hold 15 cells of 127.
+    QTest::newRow("257 scrolls") << 257 << hd << 1908 << 120 << true << 15 << QSize(127, 71)
+                                 << 18 * 71 << 0 << ViewRange{0, 15 * 16 - 1}
+                                 << QRect(1 * 127, 17 * 71, 127, 71);
+    QTest::newRow("1000 at the top")
+        << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71) << 67 * 71 << 0
+        << ViewRange{0, 15 * 16 - 1} << QRect(9 * 127, 66 * 71, 127, 71);
+    // Half a row scrolled: the row cut at the top still counts, and one more at the bottom.
+    QTest::newRow("1000, half a row down")
+        << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71) << 67 * 71 << 35
+        << ViewRange{0, 15 * 16 - 1} << QRect(9 * 127, 66 * 71, 127, 71);
+    QTest::newRow("1000 at the end: the last rows, up to the last picture")
+        << 1000 << hd << 1908 << 120 << true << 15 << QSize(127, 71) << 67 * 71 << 67 * 71 - 1080
+        << ViewRange{51 * 15, 999} << QRect(9 * 127, 66 * 71, 127, 71);
+    QTest::newRow("1000 zoomed to 480")
+        << 1000 << hd << 1908 << 480 << true << 3 << QSize(636, 357) << 334 * 357 << 357 * 10
+        << ViewRange{30, 3 * 14 - 1} << QRect(0, 333 * 357, 636, 357);
+    QTest::newRow("10000 at 60") << 10000 << hd << 1908 << 60 << true << 31 << QSize(61, 34)
+                                 << 323 * 34 << 0 << ViewRange{0, 31 * 32 - 1}
+                                 << QRect(17 * 61, 322 * 34, 61, 34);
+    // A window narrower than one cell keeps one column.
+    QTest::newRow("narrow window: one column")
+        << 400 << QSize(100, 400) << 88 << 120 << true << 1 << QSize(88, 352) << 400 * 352 << 0
+        << ViewRange{0, 1} << QRect(0, 399 * 352, 88, 352);
+}
+
+void OverviewPlanTest::scrollingGrid()
+{
+    QFETCH(int, count);
+    QFETCH(QSize, window);
+    QFETCH(int, viewWidth);
+    QFETCH(int, cellWidth);
+    QFETCH(bool, scrolls);
+    QFETCH(int, columns);
+    QFETCH(QSize, cell);
+    QFETCH(int, contentHeight);
+    QFETCH(int, offset);
+    QFETCH(ViewRange, inView);
+    QFETCH(QRect, lastCell);
+    QCOMPARE(ThumbnailGrid::needsScrolling(count, window), scrolls);
+    const ThumbnailGrid grid = scrolls
+                                   ? ThumbnailGrid::scrolling(count, window, viewWidth, cellWidth)
+                                   : ThumbnailGrid::forCount(count, window);
+    QCOMPARE(grid.scrolls, scrolls);
+    QCOMPARE(grid.columns, columns);
+    QCOMPARE(grid.cell, cell);
+    QCOMPARE(grid.contentHeight(), contentHeight);
+    QCOMPARE(grid.cellRect(count - 1), lastCell);
+    QVERIFY(grid.columns * grid.cell.width() <= viewWidth);
+    const int viewHeight = window.height();
+    QCOMPARE(grid.inView(offset, viewHeight), inView);
+    QCOMPARE(grid.maxOffset(viewHeight), std::max(0, contentHeight - viewHeight));
+    // Every picture in the range has a part in view, and the ones beside it none.
+    const QRect view(0, offset, viewWidth, viewHeight);
+    QVERIFY(grid.cellRect(inView.first).intersects(view));
+    QVERIFY(grid.cellRect(inView.last).intersects(view));
+    if (inView.first > 0)
+        QVERIFY(!grid.cellRect(inView.first - 1).intersects(view));
+    if (inView.last + 1 < count)
+        QVERIFY(!grid.cellRect(inView.last + 1).intersects(view));
+    // Bringing the last picture into view scrolls to the end, the first back to the top.
+    QCOMPARE(grid.offsetShowing(count - 1, 0, viewHeight), grid.maxOffset(viewHeight));
+    QCOMPARE(grid.offsetShowing(0, grid.maxOffset(viewHeight), viewHeight), 0);
+}
+
+void OverviewPlanTest::zoomSteps_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("zoomed");
+    QTest::newRow("default, one larger") << 120 << 1 << 150;
+    QTest::newRow("default, one smaller") << 120 << -1 << 105;
+    QTest::newRow("between steps, larger") << 130 << 1 << 150;
+    QTest::newRow("between steps, smaller") << 130 << -1 << 120;
+    QTest::newRow("three smaller") << 120 << -3 << 75;
+    QTest::newRow("no larger than 480") << 480 << 1 << 480;
+    QTest::newRow("far beyond 480") << 420 << 5 << 480;
+    QTest::newRow("no smaller than 60") << 60 << -1 << 60;
+    QTest::newRow("far below 60") << 90 << -7 << 60;
+}
+
+void OverviewPlanTest::zoomSteps()
+{
+    QFETCH(int, width);
+    QFETCH(int, steps);
+    QFETCH(int, zoomed);
+    QCOMPARE(zoomedCellWidth(width, steps), zoomed);
+    // What the settings file holds: within the bounds it counts as it is, else the default.
+    QCOMPARE(validCellWidth(width), width);
+    QCOMPARE(validCellWidth(59), DefaultCellWidth);
+    QCOMPARE(validCellWidth(481), DefaultCellWidth);
+    QCOMPARE(validCellWidth(0), DefaultCellWidth);
+}
+
+void OverviewPlanTest::dragScroll_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("cellHeight");
+    QTest::addColumn<int>("step");
+    // A view 1080 high; cells 71 high give bands of 35 pixels along the edges.
+    QTest::newRow("the middle: none") << 540 << 71 << 0;
+    QTest::newRow("just outside the top band") << 35 << 71 << 0;
+    QTest::newRow("just inside the top band: slowly up") << 34 << 71 << -2;
+    QTest::newRow("halfway into it") << 17 << 71 << -21;
+    QTest::newRow("at the top edge: fastest") << 0 << 71 << -DragScrollMaxStep;
+    QTest::newRow("above the window: fastest") << -300 << 71 << -DragScrollMaxStep;
+    QTest::newRow("just outside the bottom band") << 1044 << 71 << 0;
+    QTest::newRow("just inside it: slowly down") << 1045 << 71 << 2;
+    QTest::newRow("at the bottom edge") << 1079 << 71 << DragScrollMaxStep;
+    QTest::newRow("below the window") << 1500 << 71 << DragScrollMaxStep;
+    // Small cells keep a band of 24 pixels, large ones at most 80.
+    QTest::newRow("small cells: 24") << 23 << 20 << -2;
+    QTest::newRow("large cells: 80") << 79 << 400 << -1;
+    QTest::newRow("large cells, outside") << 80 << 400 << 0;
+}
+
+void OverviewPlanTest::dragScroll()
+{
+    QFETCH(int, y);
+    QFETCH(int, cellHeight);
+    QTEST(dragScrollStep(y, 1080, cellHeight), "step");
 }
 
 void OverviewPlanTest::pictureInCell_data()

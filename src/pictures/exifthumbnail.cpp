@@ -1,0 +1,160 @@
+#include "pictures/exifthumbnail.h"
+
+#include "pictures/exif.h"
+#include "pictures/picturedecoder.h"
+#include "pictures/picturesizes.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <cstdint>
+
+namespace {
+
+constexpr quint16 kCompressionTag = 0x0103;
+constexpr quint16 kThumbnailOffsetTag = 0x0201;
+constexpr quint16 kThumbnailLengthTag = 0x0202;
+constexpr quint16 kOrientationTag = 0x0112;
+constexpr quint32 kJpegCompression = 6;
+
+int byteAt(QByteArrayView data, qsizetype at)
+{
+    return std::uint8_t(data[at]);
+}
+
+int bigEndian16(QByteArrayView data, qsizetype at)
+{
+    return (byteAt(data, at) << 8) | byteAt(data, at + 1);
+}
+
+// The start frame markers that carry a picture's size: SOF0 to SOF15 without DHT, JPG and DAC.
+bool isFrameMarker(int marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// What the segments before a JPEG's frame header hold.
+struct JpegStart
+{
+    QSize frame;
+    QByteArrayView tiff; // the first EXIF block, without "Exif\0\0"
+};
+
+// Walks the segments of `data` up to the frame header; false when it is not a JPEG or the
+// header is not within `data`.
+bool scanJpegStart(QByteArrayView data, JpegStart *start)
+{
+    if (data.size() < 4 || byteAt(data, 0) != 0xFF || byteAt(data, 1) != 0xD8)
+        return false;
+    for (qsizetype at = 2; at + 4 <= data.size();) {
+        if (byteAt(data, at) != 0xFF)
+            return false;
+        const int marker = byteAt(data, at + 1);
+        if (marker == 0xFF) { // a fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // the end, or scan data before a frame header
+            return false;
+        const qsizetype length = bigEndian16(data, at + 2);
+        const qsizetype payload = at + 4;
+        if (length < 2)
+            return false;
+        if (isFrameMarker(marker)) {
+            if (payload + 5 > data.size())
+                return false;
+            start->frame = QSize(bigEndian16(data, payload + 3), bigEndian16(data, payload + 1));
+            return !start->frame.isEmpty();
+        }
+        const qsizetype end = at + 2 + length;
+        if (end > data.size())
+            return false;
+        const QByteArrayView segment = data.sliced(payload, length - 2);
+        if (marker == 0xE1 && start->tiff.isEmpty() &&
+            segment.startsWith(QByteArrayView("Exif\0\0", 6)))
+            start->tiff = segment.sliced(6);
+        at = end;
+    }
+    return false;
+}
+
+// Whether `a` and `b` have the same shape to within a pixel of the smaller.
+bool sameAspect(QSize small, QSize large)
+{
+    const qint64 cross =
+        qint64(small.width()) * large.height() - qint64(small.height()) * large.width();
+    return std::abs(cross) <= std::max(large.width(), large.height());
+}
+
+bool isTurned(QImageIOHandler::Transformations transformation)
+{
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+} // namespace
+
+bool readExifThumbnail(QByteArrayView head, ExifThumbnail *thumbnail)
+{
+    JpegStart picture;
+    if (!scanJpegStart(head, &picture) || picture.tiff.isEmpty())
+        return false;
+    const QByteArrayView tiff = picture.tiff;
+    const std::optional<quint32> compression = tiffValue(tiff, 1, kCompressionTag);
+    if (compression && *compression != kJpegCompression)
+        return false;
+    const std::optional<quint32> offset = tiffValue(tiff, 1, kThumbnailOffsetTag);
+    const std::optional<quint32> length = tiffValue(tiff, 1, kThumbnailLengthTag);
+    if (!offset || !length || *offset >= quint64(tiff.size()) ||
+        *length > quint64(tiff.size()) - *offset)
+        return false;
+    const QByteArrayView jpeg = tiff.sliced(*offset, *length);
+    JpegStart own;
+    if (!scanJpegStart(jpeg, &own) || !sameAspect(own.frame, picture.frame))
+        return false;
+    thumbnail->jpeg = jpeg.toByteArray();
+    thumbnail->thumbnailSize = own.frame;
+    thumbnail->storedSize = picture.frame;
+    thumbnail->transformation =
+        exifOrientationTransformation(int(tiffValue(tiff, 0, kOrientationTag).value_or(1)));
+    return true;
+}
+
+QImage exifThumbnailForBox(const ExifThumbnail &thumbnail, QSize boxDevicePixels)
+{
+    const bool turned = isTurned(thumbnail.transformation);
+    const QSize stored = thumbnail.storedSize;
+    // A turned picture of about square shape: its thumbnail may be turned already or not.
+    if (turned &&
+        std::abs(stored.width() - stored.height()) * 20 < std::max(stored.width(), stored.height()))
+        return {};
+    const QSize upright = turned ? stored.transposed() : stored;
+    const QSize needed = aspectPlacement(upright, boxDevicePixels).rect.size();
+    const QSize uprightThumbnail =
+        turned ? thumbnail.thumbnailSize.transposed() : thumbnail.thumbnailSize;
+    if (needed.isEmpty() || !covers(uprightThumbnail, needed))
+        return {};
+    QImage image = QImage::fromData(thumbnail.jpeg, "JPEG");
+    if (image.size() != thumbnail.thumbnailSize)
+        return {};
+    image = uprightImage(std::move(image).convertToFormat(QImage::Format_RGB32),
+                         thumbnail.transformation);
+    return image.size() == needed
+               ? image
+               : image.scaled(needed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage exifThumbnailForBox(const QString &path, QSize boxDevicePixels)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(ExifThumbnailReadBytes);
+    ExifThumbnail thumbnail;
+    if (!readExifThumbnail(head, &thumbnail))
+        return {};
+    return exifThumbnailForBox(thumbnail, boxDevicePixels);
+}
