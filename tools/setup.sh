@@ -24,6 +24,8 @@ FOTOREEL_PACKAGES=(
     libswresample-dev
     libavutil-dev
     qt6-translations-l10n
+    xdg-utils
+    librsvg2-bin
 )
 
 fotoreel_install_missing() {
