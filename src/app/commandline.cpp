@@ -110,7 +110,8 @@ QString argumentPath(const QString &argument)
         return argument;
     // Decoded to the bytes of the name first, so a name that is not UTF-8 comes through as the
     // program's other arguments do.
-    return QFile::decodeName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return QFile::decodeName(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 QString unusableFolder(const CommandLineItems &items)

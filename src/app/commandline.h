@@ -52,10 +52,11 @@ struct CommandLineItems
 // The parameter text alone.
 [[nodiscard]] CommandLineItems parseCommandLine(const QString &text);
 
-// The program's arguments. Each "file:" URI is read as its path first. The first that names an existing file or folder (relative to the
-// working directory) gives the folder: a folder itself, a file its folder and the file's name
-// to select, which outranks "L="; the folder of the parameter text then counts no more. Further
-// paths are left out, and the parameter text is made of the other arguments.
+// The program's arguments. Each "file:" URI is read as its path first. The first that names an
+// existing file or folder (relative to the working directory) gives the folder: a folder itself, a
+// file its folder and the file's name to select, which outranks "L="; the folder of the parameter
+// text then counts no more. Further paths are left out, and the parameter text is made of the other
+// arguments.
 [[nodiscard]] CommandLineItems readArguments(const QStringList &arguments);
 
 // The local path of a "file:" URI with an empty or "localhost" host; anything else as it is.

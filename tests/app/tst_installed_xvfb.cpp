@@ -83,11 +83,11 @@ void InstalledTest::missingFolderIsReported()
     QVERIFY2(!box.isEmpty(), "no message box came");
     QVERIFY(!shot.isNull());
     const QString expected = "fotoreel: Den Ordner „/nirgends/Bilder“ gibt es nicht; Fotoreel "
-                             "zeigt „" + pictures.path() + "“.\n";
+                             "zeigt „" +
+                             pictures.path() + "“.\n";
     QString errors;
-    QTRY_VERIFY_WITH_TIMEOUT((errors += QString::fromUtf8(program.readAllStandardError()))
-                                 .contains(expected),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += QString::fromUtf8(program.readAllStandardError())).contains(expected), 5000);
     QCOMPARE(errors.count("fotoreel: "), 1);
     sendKeyTo(box, "Return");
     QVERIFY(waitForWindowGone(" Ordner öffnen"));

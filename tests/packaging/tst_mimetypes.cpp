@@ -11,11 +11,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -148,8 +148,8 @@ void MimeTypesTest::initTestCase()
     const QString applications = root + "/usr/share/applications/";
     QVERIFY(QFile::exists(applications + "fotoreel.desktop"));
     QVERIFY(writeEntry(applications + "mpv.desktop", "mpv", "video/mp4;video/mpeg;"));
-    QVERIFY(writeEntry(applications + "org.gnome.Nautilus.desktop", "nautilus",
-                       "inode/directory;"));
+    QVERIFY(
+        writeEntry(applications + "org.gnome.Nautilus.desktop", "nautilus", "inode/directory;"));
     QVERIFY(QDir().mkpath(root + "/home/.config"));
     QCOMPARE(run("update-desktop-database", {applications}), QString());
 }
@@ -192,9 +192,12 @@ void MimeTypesTest::installedDefaultsLeaveFoldersAndVideos_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("program");
-    QTest::newRow("folder") << "inode/directory" << "org.gnome.Nautilus.desktop";
-    QTest::newRow("video") << "video/mp4" << "mpv.desktop";
-    QTest::newRow("picture") << "image/jpeg" << "fotoreel.desktop";
+    QTest::newRow("folder") << "inode/directory"
+                            << "org.gnome.Nautilus.desktop";
+    QTest::newRow("video") << "video/mp4"
+                           << "mpv.desktop";
+    QTest::newRow("picture") << "image/jpeg"
+                             << "fotoreel.desktop";
 }
 
 void MimeTypesTest::installedDefaultsLeaveFoldersAndVideos()

@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,7 +114,8 @@ void PackageTest::licenceAndReleaseNamed()
     QFile copyright(root.filePath("usr/share/doc/fotoreel/copyright"));
     QVERIFY(copyright.open(QIODevice::ReadOnly));
     const QByteArray text = copyright.readAll();
-    QVERIFY(text.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+    QVERIFY(text.startsWith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
     QVERIFY(text.contains("\nLicense: GPL-3.0-or-later\n"));
     QVERIFY(text.contains("/usr/share/common-licenses/GPL-3"));
     QFile metainfo(root.filePath("usr/share/metainfo/" FOTOREEL_APP_ID ".metainfo.xml"));

@@ -16,48 +16,7 @@
 
 #include <atomic>
 
-// The stand-in desktop service. It lives on a thread of its own, as a desktop lives in a
-// process of its own: the program's calls wait for their replies.
-class FakeScreenSaver : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-public:
-    std::atomic<bool> slow = false;
-
-    QStringList calls() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-    void clear()
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_calls.clear();
-    }
-
-public slots:
-    uint Inhibit(const QString &application, const QString &reason)
-    {
-        if (slow)
-            QThread::sleep(2);
-        record("Inhibit " + application + ": " + reason);
-        return 42;
-    }
-    void UnInhibit(uint cookie) { record("UnInhibit " + QString::number(cookie)); }
-
-private:
-    void record(const QString &call)
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_calls << call;
-    }
-    mutable QMutex m_mutex;
-    QStringList m_calls;
-};
-
-// The stand-in desktop portal: its Inhibit interface, and the request object each inhibition
-// returns, whose Close ends it. Lives on the service thread as the screen saver does.
+// The calls a stand-in service received, recorded on its thread and read on the test's.
 class CallLog
 {
 public:
@@ -82,6 +41,28 @@ private:
     QStringList m_calls;
 };
 
+// The stand-in desktop service. It lives on a thread of its own, as a desktop lives in a
+// process of its own: the program's calls wait for their replies.
+class FakeScreenSaver : public QObject, public CallLog
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    std::atomic<bool> slow = false;
+
+public slots:
+    uint Inhibit(const QString &application, const QString &reason)
+    {
+        if (slow)
+            QThread::sleep(2);
+        record("Inhibit " + application + ": " + reason);
+        return 42;
+    }
+    void UnInhibit(uint cookie) { record("UnInhibit " + QString::number(cookie)); }
+};
+
+// The stand-in desktop portal: its Inhibit interface, and the request object each inhibition
+// returns, whose Close ends it. Lives on the service thread as the screen saver does.
 const char *const RequestPath = "/org/freedesktop/portal/desktop/request/1_7/fotoreel1";
 
 class FakePortal : public QObject
@@ -94,8 +75,10 @@ public:
 public slots:
     QDBusObjectPath Inhibit(const QString &window, uint flags, const QVariantMap &options)
     {
-        m_log.record(QString("Inhibit '%1' %2 %3").arg(window).arg(flags).arg(
-            options.value("reason").toString()));
+        m_log.record(QString("Inhibit '%1' %2 %3")
+                         .arg(window)
+                         .arg(flags)
+                         .arg(options.value("reason").toString()));
         return QDBusObjectPath(RequestPath);
     }
 
