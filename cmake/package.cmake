@@ -13,13 +13,40 @@ function(fotoreel_gzip source output)
         DEPENDS ${source} VERBATIM)
 endfunction()
 
+# Every stamp of the package (the changelog's date, the times of the files in its archives) is
+# SOURCE_DATE_EPOCH: as given, else the time of the last commit, so that two builds of one commit
+# make the same package. A new commit configures the build again.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(FOTOREEL_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+    execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+        OUTPUT_VARIABLE FOTOREEL_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} rev-parse --path-format=absolute
+            --git-path logs/HEAD
+        OUTPUT_VARIABLE FOTOREEL_GIT_HEAD_LOG OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(FOTOREEL_GIT_HEAD_LOG AND EXISTS ${FOTOREEL_GIT_HEAD_LOG})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FOTOREEL_GIT_HEAD_LOG})
+    endif()
+endif()
+if(FOTOREEL_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} ${FOTOREEL_SOURCE_DATE_EPOCH})
+    # cpack reads this file when it runs, so the archives' times are the same stamp.
+    file(WRITE ${CMAKE_BINARY_DIR}/package/source-date-epoch.cmake
+        "set(ENV{SOURCE_DATE_EPOCH} ${FOTOREEL_SOURCE_DATE_EPOCH})\n")
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package/source-date-epoch.cmake)
+endif()
 string(TIMESTAMP FOTOREEL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(data/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
-fotoreel_gzip(${CMAKE_SOURCE_DIR}/data/fotoreel.1 ${CMAKE_BINARY_DIR}/package/fotoreel.1.gz)
+# The manual page in German, the program's language, and in English for every other locale.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package/de)
+fotoreel_gzip(${CMAKE_SOURCE_DIR}/data/fotoreel.1 ${CMAKE_BINARY_DIR}/package/de/fotoreel.1.gz)
+fotoreel_gzip(${CMAKE_SOURCE_DIR}/data/fotoreel.en.1 ${CMAKE_BINARY_DIR}/package/fotoreel.1.gz)
 fotoreel_gzip(${CMAKE_BINARY_DIR}/package/changelog ${CMAKE_BINARY_DIR}/package/changelog.gz)
-add_custom_target(fotoreel_package_files ALL DEPENDS
+add_custom_target(fotoreel_package_files ALL DEPENDS ${CMAKE_BINARY_DIR}/package/de/fotoreel.1.gz
     ${CMAKE_BINARY_DIR}/package/fotoreel.1.gz ${CMAKE_BINARY_DIR}/package/changelog.gz)
 
+install(FILES ${CMAKE_BINARY_DIR}/package/de/fotoreel.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 install(FILES ${CMAKE_BINARY_DIR}/package/fotoreel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})

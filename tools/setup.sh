@@ -27,6 +27,8 @@ FOTOREEL_PACKAGES=(
     qt6-gtk-platformtheme
     at-spi2-core
     python3-pyatspi
+    xdg-utils
+    librsvg2-bin
 )
 
 fotoreel_install_missing() {

@@ -6,7 +6,9 @@
 #include "platform/files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -97,11 +99,42 @@ CommandLineItems parseCommandLine(const QString &text)
     return items;
 }
 
+QString argumentPath(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return argument;
+    const QUrl url(argument, QUrl::StrictMode);
+    const QString host = url.host();
+    if (!url.isValid() || !url.isLocalFile() ||
+        !(host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+        return argument;
+    // Decoded to the bytes of the name first, so a name that is not UTF-8 comes through as the
+    // program's other arguments do.
+    return QFile::decodeName(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+QString unusableFolder(const CommandLineItems &items)
+{
+    const QString trimmed = items.folder.trimmed();
+    if (trimmed.isEmpty() || isUsableFolder(items.folder) || isUsableFolder(trimmed))
+        return {};
+    return trimmed;
+}
+
+QString unusableFolderMessage(const QString &folder, const QString &shown)
+{
+    const QString why = QFileInfo::exists(folder) ? QStringLiteral("lässt sich nicht öffnen")
+                                                  : QStringLiteral("gibt es nicht");
+    return QStringLiteral("Den Ordner „%1“ %2; Fotoreel zeigt „%3“.").arg(folder, why, shown);
+}
+
 CommandLineItems readArguments(const QStringList &arguments)
 {
     std::optional<QFileInfo> path;
     QStringList others;
-    for (const QString &argument : arguments) {
+    for (const QString &written : arguments) {
+        const QString argument = argumentPath(written);
         const QFileInfo info(QDir::current(), argument);
         if (argument.isEmpty() || !(info.isFile() || info.isDir()))
             others.append(argument);

@@ -10,7 +10,13 @@
 // ("R=1 Party.jpg", "Reise P=2"). So an argument that names an existing file or folder as a
 // whole is that path and nothing else; the other arguments, joined by single blanks, are the
 // parameter text. In the parameter text each marker is found by a plain, case-sensitive
-// search over the whole text; only its first occurrence counts.
+// search over the whole text; only its first occurrence counts. A "file:" URI, as some file
+// managers pass, stands for its local path (percent-decoded), when its host is empty or
+// "localhost"; any other URI stays as written.
+//
+// A folder that is named but cannot be opened ("/nirgends/Bilder", mistyped) does not end the
+// program: the parameter text may hold it in pieces or beside other items, and a restart's
+// folder may have gone with its stick. The panel says so and opens the set's folder instead.
 
 #include <QString>
 #include <QStringList>
@@ -46,8 +52,19 @@ struct CommandLineItems
 // The parameter text alone.
 [[nodiscard]] CommandLineItems parseCommandLine(const QString &text);
 
-// The program's arguments. The first that names an existing file or folder (relative to the
-// working directory) gives the folder: a folder itself, a file its folder and the file's name
-// to select, which outranks "L="; the folder of the parameter text then counts no more. Further
-// paths are left out, and the parameter text is made of the other arguments.
+// The program's arguments. Each "file:" URI is read as its path first. The first that names an
+// existing file or folder (relative to the working directory) gives the folder: a folder itself, a
+// file its folder and the file's name to select, which outranks "L="; the folder of the parameter
+// text then counts no more. Further paths are left out, and the parameter text is made of the other
+// arguments.
 [[nodiscard]] CommandLineItems readArguments(const QStringList &arguments);
+
+// The local path of a "file:" URI with an empty or "localhost" host; anything else as it is.
+[[nodiscard]] QString argumentPath(const QString &argument);
+
+// The folder the items name that cannot be opened, "" when they name none or one that can.
+[[nodiscard]] QString unusableFolder(const CommandLineItems &items);
+
+// The one line that says so: why `folder` cannot be opened, and which folder `shown` the
+// panel shows instead.
+[[nodiscard]] QString unusableFolderMessage(const QString &folder, const QString &shown);

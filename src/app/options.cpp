@@ -8,33 +8,67 @@
 namespace {
 
 constexpr ProgramOption Table[] = {
-    {"--help", nullptr, "diese Hilfe zeigen und beenden"},
-    {"--version", nullptr, "die Version zeigen und beenden"},
-    {"--export", "DATEI", "die Schau ohne Bildschirm als Video (MP4) in DATEI speichern",
+    {"--help", "-h", nullptr, "diese Hilfe zeigen und beenden"},
+    {"--version", "-V", nullptr, "die Version und die Lizenz zeigen und beenden"},
+    {"--export", nullptr, "DATEI", "die Schau ohne Bildschirm als Video (MP4) in DATEI speichern",
      checkExportTarget},
-    {"--size", "BxH", "Bildgröße des Videos in Pixeln, Vorgabe 1920x1080", checkExportSize},
-    {"--fps", "N", "Bilder je Sekunde des Videos: 25, 30, 50 oder 60 (Vorgabe 30)", checkExportFps},
-    {"--quality", "Q", "Qualität des Videos: klein, mittel, hoch (Vorgabe mittel)",
+    {"--size", nullptr, "BxH", "Bildgröße des Videos in Pixeln, Vorgabe 1920x1080",
+     checkExportSize},
+    {"--fps", nullptr, "N", "Bilder je Sekunde des Videos: 25, 30, 50 oder 60 (Vorgabe 30)",
+     checkExportFps},
+    {"--quality", nullptr, "Q", "Qualität des Videos: klein, mittel, hoch (Vorgabe mittel)",
      checkExportQuality},
-    {"--overwrite", nullptr, "eine vorhandene DATEI des Videos ersetzen"},
-    {ClipboardHolderOption, nullptr, nullptr},
+    {"--overwrite", nullptr, nullptr, "eine vorhandene DATEI des Videos ersetzen"},
+    {ClipboardHolderOption, nullptr, nullptr, nullptr},
 };
+
+// The help's columns: two blanks, the option, a blank, its text up to the 80th column.
+constexpr qsizetype OptionColumnWidth = 18;
+constexpr qsizetype HelpWidth = 80;
 
 const ProgramOption *findOption(const QString &name)
 {
     for (const ProgramOption &option : Table)
-        if (name == QLatin1String(option.name))
+        if (name == QLatin1String(option.name) ||
+            (option.shortName && name == QLatin1String(option.shortName)))
             return &option;
     return nullptr;
 }
 
-// The left column of an option's help line: its name and, when it takes one, its value.
+// The left column of an option's help line: its short form, its name and, when it takes one,
+// its value.
 QString optionColumn(const ProgramOption &option)
 {
     QString column = QLatin1String(option.name);
+    if (option.shortName)
+        column = QLatin1String(option.shortName) + QStringLiteral(", ") + column;
     if (option.valueName)
         column += ' ' + QLatin1String(option.valueName);
     return column;
+}
+
+// An option's help line, its text broken at blanks onto further lines below its beginning.
+QString optionLine(const ProgramOption &option)
+{
+    const QString indent(2 + OptionColumnWidth + 1, ' ');
+    QString lines = QStringLiteral("  %1 ").arg(optionColumn(option), -OptionColumnWidth);
+    qsizetype column = lines.size();
+    bool lineStart = true;
+    for (const QString &word : QString::fromUtf8(option.help).split(' ')) {
+        if (!lineStart && column + 1 + word.size() > HelpWidth) {
+            lines += '\n' + indent;
+            column = indent.size();
+            lineStart = true;
+        }
+        if (!lineStart) {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+        lineStart = false;
+    }
+    return lines + '\n';
 }
 
 QString optionLines()
@@ -42,9 +76,7 @@ QString optionLines()
     QString lines;
     for (const ProgramOption &option : Table)
         if (option.help)
-            lines += QStringLiteral("  %1 %2\n")
-                         .arg(optionColumn(option), -18)
-                         .arg(QString::fromUtf8(option.help));
+            lines += optionLine(option);
     return lines;
 }
 
@@ -68,17 +100,22 @@ ProgramOptions readOptions(const QStringList &arguments)
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
+        const bool shortForm = argument == QLatin1String("-h") || argument == QLatin1String("-V");
+        if (optionsEnded || !(argument.startsWith(QLatin1String("--")) || shortForm)) {
             options.arguments.append(argument);
             continue;
         }
-        if (argument.size() == 2) {
+        if (argument == QLatin1String("--")) {
             optionsEnded = true;
             continue;
         }
         const qsizetype equals = argument.indexOf('=');
         const QString name = equals < 0 ? argument : argument.left(equals);
         const ProgramOption *option = findOption(name);
+        if (option && shortForm) {
+            options.given.insert(QLatin1String(option->name), QString());
+            continue;
+        }
         if (!option) {
             options.error = QStringLiteral("fotoreel: unbekannte Option %1").arg(quoted(name));
         } else if (!option->valueName && equals >= 0) {
@@ -116,10 +153,12 @@ QString helpText()
                "Ordner und Dateien:\n"
                "  ORDNER             öffnet das Bedienfeld mit diesem Ordner\n"
                "  DATEI …            öffnet den Ordner der (ersten) Datei und wählt sie aus\n"
+               "  file://…           ein Ordner oder eine Datei als URI, wie Dateimanager sie\n"
+               "                     übergeben\n"
                "\n"
                "Parameter (dieselben, die Fotoreel beim Beenden in die Zwischenablage legt):\n"
-               "  Ordner             der Bilderordner, vom ersten „/“ bis zum Leerzeichen vor\n"
-               "                     dem ersten Parameter\n"
+               "  Ordner             der Bilderordner, vom ersten „/“ bis zum Leerzeichen\n"
+               "                     vor dem ersten Parameter\n"
                "  P=                 Pausenzeit in Sekunden, 1 bis 60\n"
                "  D=                 Dateidatum zeigen (0 aus, 1 an)\n"
                "  E=                 endlose Schau (0 aus, 1 an)\n"
@@ -150,7 +189,13 @@ QString helpText()
 
 QString versionText()
 {
-    return QStringLiteral("fotoreel " FOTOREEL_VERSION "\n");
+    return QStringLiteral(
+        "fotoreel " FOTOREEL_VERSION "\n"
+        "Copyright 2026 die Entwickler von Fotoreel\n"
+        "Lizenz GPL-3.0-or-later: GNU General Public License, Version 3 oder neuer\n"
+        "<https://www.gnu.org/licenses/gpl-3.0.html>\n"
+        "Dies ist freie Software: Sie dürfen sie ändern und weitergeben.\n"
+        "Es gibt keine Garantie, soweit das Gesetz es zulässt.\n");
 }
 
 std::optional<int> answerOptions(const ProgramOptions &options)

@@ -5,7 +5,8 @@
 // everything else (folders, files, the parameter items) goes on to the load sequence.
 //
 // An option's value follows as the next argument ("--export show.mp4") or after "="
-// ("--export=show.mp4"). A lone "--" ends the options: what follows is taken as it is, so a
+// ("--export=show.mp4"). "-h" and "-V" are the short forms of --help and --version. A lone "--"
+// ends the options: what follows is taken as it is, so a
 // file whose name begins with "--" can still be opened. A single "-" begins no option.
 //
 // A new option is one more row of the table in options.cpp; --help lists every row that has a text.
@@ -23,6 +24,8 @@ struct ProgramOption
 {
     // With its leading "--".
     const char *name;
+    // Its short form with its one "-" ("-h"); nullptr for none.
+    const char *shortName;
     // The placeholder of its value in the help ("DATEI"); nullptr for an option without one.
     const char *valueName;
     // Its line in the help; nullptr for an option the program passes to itself.
@@ -48,7 +51,8 @@ struct ProgramOptions
 // Splits the arguments (without the program file) into options and the rest, by the table.
 [[nodiscard]] ProgramOptions readOptions(const QStringList &arguments);
 
-// The texts --help and --version print, each ending in a line break.
+// The texts --help and --version print, each ending in a line break; no line of the help is
+// wider than 80 columns.
 [[nodiscard]] QString helpText();
 [[nodiscard]] QString versionText();
 

@@ -18,12 +18,49 @@ QString besideProgram()
     return AppDir + FileName;
 }
 
-// Whether a file can be made in the program folder. access() also answers for a read-only
-// file system, where even root cannot write.
+QString programFolder()
+{
+    return AppDir.isEmpty() ? QString(".") : AppDir;
+}
+
+// Whether the process may write `path`. access() also answers for a read-only file system,
+// where even root cannot write.
+bool writable(const QString &path, int mode)
+{
+    return ::access(QFile::encodeName(path).constData(), mode) == 0;
+}
+
 bool programFolderWritable()
 {
-    const QByteArray folder = QFile::encodeName(AppDir.isEmpty() ? QString(".") : AppDir);
-    return ::access(folder.constData(), W_OK | X_OK) == 0;
+    return writable(programFolder(), W_OK | X_OK);
+}
+
+// Whether the program folder lies where package managers install programs. The folder is
+// taken as written and with its links resolved, so /bin on a merged /usr counts too.
+bool installedLayout()
+{
+    const QString written = QDir::cleanPath(QFileInfo(programFolder()).absoluteFilePath());
+    const QString resolved = QFileInfo(written).canonicalFilePath();
+    for (const QString &folder : {written, resolved}) {
+        for (const char *prefix : {"/usr", "/opt", "/snap"}) {
+            const QString root = QLatin1String(prefix);
+            if (folder == root || folder.startsWith(root + '/'))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The file beside the program is the settings file when one lies there and can be written
+// (its folder too, as a save replaces the file), or when the program is not installed and may
+// make one there: a build tree, a copy carried on a stick.
+bool settingsBesideProgram()
+{
+    if (!programFolderWritable())
+        return false;
+    if (QFileInfo::exists(besideProgram()))
+        return writable(besideProgram(), W_OK);
+    return !installedLayout();
 }
 
 } // namespace
@@ -36,7 +73,7 @@ QString userSettingsFile()
 
 QString SettingsFile()
 {
-    if (programFolderWritable())
+    if (settingsBesideProgram())
         return besideProgram();
     const QString user = userSettingsFile();
     if (!QFileInfo::exists(user) && QFileInfo::exists(besideProgram()))
@@ -46,7 +83,7 @@ QString SettingsFile()
 
 QString SettingsFileForWriting()
 {
-    if (programFolderWritable())
+    if (settingsBesideProgram())
         return besideProgram();
     const QString user = userSettingsFile();
     if (!QDir().mkpath(QFileInfo(user).absolutePath()))

@@ -1,10 +1,12 @@
 #include "panel/form1.h"
 
 #include "app/module1.h"
+#include "app/options.h"
 #include "edit/form3.h"
 #include "meta/settingstext.h"
 #include "panel/artwork.h"
 #include "platform/access.h"
+#include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -153,6 +155,14 @@ void Form1::Form_Load()
         if (n >= 1 && n <= 4)
             Option1[n - 1]->setValue(true);
     }
+    // A folder the command line names but that cannot be opened (mistyped, or gone with its
+    // stick): the panel goes on with the set's folder, and says so once.
+    const QString unusable = unusableFolder(parameters);
+    if (!unusable.isEmpty() && !isUsableFolder(Dir1->Path())) {
+        const QString setFolder = GetPrivateProfileString(SetName, "Dir", "", 4096, SettingsFile());
+        if (isUsableFolder(setFolder))
+            openFolder(setFolder);
+    }
     // Neither the command line nor the set gave a folder that can be used ("R=1" alone, a
     // folder that is gone): the panel opens the default folder rather than an empty list.
     if (!isUsableFolder(Dir1->Path()))
@@ -165,6 +175,11 @@ void Form1::Form_Load()
     AddTrayIcon();
     CTRL->setEnabled(true);
     Screen2->setValue(SecondScreen);
+    if (m_firstLoad && !unusable.isEmpty()) {
+        const QString message = unusableFolderMessage(unusable, Dir1->Path());
+        print(stderr, "fotoreel: " + message + "\n");
+        (void)MsgBox(message, vbExclamation, " Ordner öffnen");
+    }
     // The show starts at once only when the program starts: after a show the user returns
     // to the panel, not into the next show.
     const bool runNow = m_firstLoad && parameters.run;

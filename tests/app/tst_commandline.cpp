@@ -26,6 +26,8 @@ private slots:
     void arguments();
     void fileArgumentSelects_data();
     void fileArgumentSelects();
+    void unusableFolderIsNamed_data();
+    void unusableFolderIsNamed();
 
 private:
     // The folder "Reise" beside the picture folder, holding what a file manager may hand
@@ -99,6 +101,8 @@ void CommandLineTest::markers()
     QFETCH(int, listPos);
     QFETCH(int, set);
     ListPos = 0;
+    // Set1 has no folder: a missing folder leaves the panel where it was.
+    SetName = "Set1";
     const QString start = QDir::homePath();
     Form1 &form = f->load(start + " P=5");
     QCOMPARE(form.Dir1->Path(), start);
@@ -120,28 +124,37 @@ void CommandLineTest::markers()
 }
 
 // Columns: the working directory ("PARENT" of the picture folder or the picture "FOLDER"),
-// the parameter text (NAME: the folder's own name) and the folder the panel opens ("FOLDER",
-// or "DEFAULT" for the default folder).
+// the parameter text (NAME: the folder's own name), the current set, and the folder the panel
+// opens ("FOLDER", or "DEFAULT" for the default folder). A folder named but missing leaves the
+// panel on the current set's folder; Set1 has none.
 void CommandLineTest::relativeAndUnusableFolders_data()
 {
     QTest::addColumn<QString>("workingDirectory");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("setName");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("name alone") << "PARENT" << "NAME" << "FOLDER";
-    QTest::newRow("name and items") << "PARENT" << "NAME P=7 D=1" << "FOLDER";
-    QTest::newRow("dot") << "FOLDER" << "." << "FOLDER";
-    QTest::newRow("dot slash name") << "PARENT" << "./NAME E=1" << "FOLDER";
-    QTest::newRow("R=1 alone") << "PARENT" << "R=1" << "DEFAULT";
-    QTest::newRow("missing folder") << "PARENT" << "nicht da P=5" << "DEFAULT";
-    QTest::newRow("missing absolute folder") << "PARENT" << "/no/such/folder" << "DEFAULT";
-    QTest::newRow("set before an absolute folder") << "PARENT" << "S=3 FOLDER P=4" << "FOLDER";
+    QTest::newRow("name alone") << "PARENT" << "NAME" << "Set1" << "FOLDER";
+    QTest::newRow("name and items") << "PARENT" << "NAME P=7 D=1" << "Set1" << "FOLDER";
+    QTest::newRow("dot") << "FOLDER" << "." << "Set1" << "FOLDER";
+    QTest::newRow("dot slash name") << "PARENT" << "./NAME E=1" << "Set1" << "FOLDER";
+    QTest::newRow("R=1 alone") << "PARENT" << "R=1" << "Set2" << "DEFAULT";
+    QTest::newRow("missing folder") << "PARENT" << "nicht da P=5" << "Set1" << "DEFAULT";
+    QTest::newRow("missing absolute folder")
+        << "PARENT" << "/no/such/folder" << "Set1" << "DEFAULT";
+    QTest::newRow("missing folder, the set's folder")
+        << "PARENT" << "/nirgends/Bilder P=5" << "Set2" << "FOLDER";
+    QTest::newRow("set before an absolute folder")
+        << "PARENT" << "S=3 FOLDER P=4" << "Set1" << "FOLDER";
 }
 
 void CommandLineTest::relativeAndUnusableFolders()
 {
     QFETCH(QString, workingDirectory);
     QFETCH(QString, text);
+    QFETCH(QString, setName);
     QFETCH(QString, opened);
+    SetName = setName;
+    const auto resetSet = qScopeGuard([] { SetName = "Set1"; });
     const QString parent = QFileInfo(folder).absolutePath();
     const QString saved = QDir::currentPath();
     const auto restore = qScopeGuard([&saved] { QDir::setCurrent(saved); });
@@ -235,6 +248,14 @@ void CommandLineTest::arguments_data()
         << -1 << true;
     QTest::newRow("a missing file is text")
         << QStringList{"TRIP/fehlt.jpg", "P=3"} << "TRIP/fehlt.jpg" << "" << 3 << -1 << false;
+    QTest::newRow("file URI, percent-encoded")
+        << QStringList{"file://TRIP/R=1%20Party.jpg"} << "TRIP" << "R=1 Party.jpg" << -1 << -1
+        << false;
+    QTest::newRow("file URI of localhost, a folder")
+        << QStringList{"file://localhostTRIP/Reise%20P=2", "P=6"} << "TRIP/Reise P=2" << ""
+        << 6 << -1 << false;
+    QTest::newRow("file URI of another host is text")
+        << QStringList{"file://server/x"} << "file://server/x" << "" << -1 << -1 << false;
 }
 
 void CommandLineTest::arguments()
@@ -287,6 +308,43 @@ void CommandLineTest::fileArgumentSelects()
     QCOMPARE(form.CurrentFile, trip + "/" + form.File1->List(selected));
     QCOMPARE(form.IntT->Text(), QString("5"));
     QVERIFY(BuildParams().startsWith(trip + " P=5 "));
+}
+
+// Columns: the arguments (read in TRIP) and the folder named that cannot be opened ("" for
+// none), and the reason its message gives.
+void CommandLineTest::unusableFolderIsNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("unusable");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing whole path")
+        << QStringList{"/nirgends/Bilder"} << "/nirgends/Bilder" << "gibt es nicht";
+    QTest::newRow("missing, in pieces with items")
+        << QStringList{"/nirgends/Meine", "Bilder", "P=5", "R=1"} << "/nirgends/Meine Bilder"
+        << "gibt es nicht";
+    QTest::newRow("missing, as a URI")
+        << QStringList{"file:///nirgends/Bilder%20neu"} << "/nirgends/Bilder neu"
+        << "gibt es nicht";
+    QTest::newRow("a file in the parameter text")
+        << QStringList{"TRIP/notiz.txt P=5"} << "TRIP/notiz.txt" << "lässt sich nicht öffnen";
+    QTest::newRow("existing folder in pieces")
+        << QStringList{"TRIP/Meine", "Bilder", "P=5"} << "" << "";
+    QTest::newRow("items only") << QStringList{"P=5", "S=2", "R=1"} << "" << "";
+    QTest::newRow("a file") << QStringList{"TRIP/2.jpg"} << "" << "";
+}
+
+void CommandLineTest::unusableFolderIsNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, unusable);
+    QFETCH(QString, reason);
+    for (QString &argument : arguments)
+        argument.replace("TRIP", trip);
+    unusable.replace("TRIP", trip);
+    QCOMPARE(unusableFolder(readArguments(arguments)), unusable);
+    if (!unusable.isEmpty())
+        QCOMPARE(unusableFolderMessage(unusable, "/home/anna/Bilder"),
+                 "Den Ordner „" + unusable + "“ " + reason + "; Fotoreel zeigt „/home/anna/Bilder“.");
 }
 
 QTEST_MAIN(CommandLineTest)

@@ -20,6 +20,7 @@ private slots:
     void exportQuality();
     void options_data();
     void options();
+    void helpFitsEightyColumns();
 };
 
 // Columns: the arguments, the options found, the other arguments.
@@ -34,6 +35,12 @@ void OptionsTest::readOptions_data()
         << QStringList{"--", "--help", "x"} << QStringList{} << QStringList{"--help", "x"};
     QTest::newRow("one dash: no option") << QStringList{"-x.jpg"} << QStringList{}
                                          << QStringList{"-x.jpg"};
+    QTest::newRow("short forms") << QStringList{"-V", "/a", "-h"}
+                                 << QStringList{"--help", "--version"} << QStringList{"/a"};
+    QTest::newRow("short forms after --")
+        << QStringList{"--", "-h", "-V"} << QStringList{} << QStringList{"-h", "-V"};
+    QTest::newRow("other short letters are no option")
+        << QStringList{"-v", "-H", "-hV"} << QStringList{} << QStringList{"-v", "-H", "-hV"};
     QTest::newRow("the clipboard holder") << QStringList{"--clipboard-holder"}
                                           << QStringList{"--clipboard-holder"} << QStringList{};
 }
@@ -150,10 +157,13 @@ void OptionsTest::options_data()
     QTest::addColumn<QStringList>("output");
     QTest::addColumn<QString>("errors");
     const QStringList help{"Aufruf: fotoreel", " P=", " S=", " L=", " R=1", "Pfeil links",
-                           "Esc", "  --help", "  --version"};
-    QTest::newRow("version") << QStringList{"--version"} << 0
-                             << QStringList{"fotoreel " FOTOREEL_VERSION "\n"} << "";
+                           "Esc", "  -h, --help", "  -V, --version", "  file://"};
+    const QStringList version{"fotoreel " FOTOREEL_VERSION "\n", "GPL-3.0-or-later",
+                              "Version 3 oder neuer"};
+    QTest::newRow("version") << QStringList{"--version"} << 0 << version << "";
+    QTest::newRow("version, short") << QStringList{"-V"} << 0 << version << "";
     QTest::newRow("help") << QStringList{"--help"} << 0 << help << "";
+    QTest::newRow("help, short") << QStringList{"/tmp", "-h"} << 0 << help << "";
     QTest::newRow("help among arguments") << QStringList{"/tmp", "P=5", "--help"} << 0 << help
                                           << "";
     QTest::newRow("unknown") << QStringList{"--x"} << 2 << QStringList{}
@@ -200,6 +210,19 @@ void OptionsTest::options()
         QCOMPARE(out, QString());
     for (const QString &text : output)
         QVERIFY2(out.contains(text), qPrintable(text + " not in:\n" + out));
+}
+
+void OptionsTest::helpFitsEightyColumns()
+{
+    // Columns of a terminal: characters, not bytes ("ä", "„" take one each).
+    const QStringList lines = helpText().split('\n');
+    QVERIFY(lines.size() > 40);
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 80, qPrintable(QString::number(line.size()) + ": " + line));
+    // A broken option text goes on below the texts' column.
+    QVERIFY(helpText().contains("\n                     "
+                                "speichern\n") ||
+            helpText().contains("\n                     (Vorgabe 30)\n"));
 }
 
 QTEST_GUILESS_MAIN(OptionsTest)

@@ -1,6 +1,7 @@
 // The four settings sets: loading with defaults and bad values, folders that cannot be used,
 // the set buttons, saving in one replacement and its failures, the return from a show, and
-// where the settings file lives.
+// where the settings file lives: beside a program that is not installed or that has one there,
+// else in the user's configuration folder.
 
 #include "app/settingsfile.h"
 #include "platform/dialogs.h"
@@ -39,6 +40,8 @@ private slots:
     void readOnlySettingsFolder();
     void returnFromShowKeepsShowFolder();
     void readOnlyProgramFolder();
+    void placeBesideProgramOrInConfig_data();
+    void placeBesideProgramOrInConfig();
 
 private:
     [[nodiscard]] QString ini() const { return f->appDir.filePath("Fotoreel.ini"); }
@@ -408,6 +411,51 @@ void SettingsTest::readOnlyProgramFolder()
     QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, user), QString("8"));
     QCOMPARE(GetPrivateProfileString("Set2", "Dir", "", 4096, user), urlaub);
     QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, AppDir + "Fotoreel.ini"), QString());
+}
+
+void SettingsTest::placeBesideProgramOrInConfig_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<bool>("iniThere");
+    QTest::addColumn<bool>("beside");
+    // A scratch folder under /usr or /opt stands for an installed program that root runs: it
+    // can write there, yet must not. One below the temporary folder is a copy carried on a
+    // stick or a build tree.
+    QTest::newRow("installed in /usr, no file there") << "/usr/local/lib" << false << false;
+    QTest::newRow("installed in /opt, no file there") << "/opt" << false << false;
+    QTest::newRow("installed, a file there") << "/usr/local/lib" << true << true;
+    QTest::newRow("carried copy, no file there") << QDir::tempPath() << false << true;
+    QTest::newRow("carried copy, a file there") << QDir::tempPath() << true << true;
+}
+
+void SettingsTest::placeBesideProgramOrInConfig()
+{
+    QFETCH(QString, parent);
+    QFETCH(bool, iniThere);
+    QFETCH(bool, beside);
+    if (::access(QFile::encodeName(parent).constData(), W_OK) != 0)
+        QSKIP("needs a writable folder under /usr and /opt (root)");
+    QTemporaryDir program(parent + "/fotoreel-test-XXXXXX");
+    QVERIFY(program.isValid());
+    const QString savedAppDir = AppDir;
+    const auto restore = qScopeGuard([&savedAppDir] { AppDir = savedAppDir; });
+    AppDir = program.path() + "/";
+    const QString besides = program.filePath("Fotoreel.ini");
+    const QString user = home.filePath(".config/fotoreel/Fotoreel.ini");
+    QFile::remove(user);
+    if (iniThere)
+        QVERIFY(WritePrivateProfileString("Set2", "Dir", urlaub, besides));
+
+    Form1 &form = f->load("");
+    form.IntT->setText("9");
+    form.SAVE_Click();
+    const QString written = beside ? besides : user;
+    QCOMPARE(SettingsFile(), written);
+    QCOMPARE(GetPrivateProfileString("Set1", "Delay", "", 10, written), QString("9"));
+    QCOMPARE(QFile::exists(besides), iniThere || beside);
+    QCOMPARE(QFile::exists(user), !beside);
+    QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
+             !iniThere && !beside);
 }
 
 QTEST_MAIN(SettingsTest)

@@ -1,6 +1,6 @@
 // The screen saver stays off while a show runs: the show asks the desktop's ScreenSaver
-// service for an inhibition and hands it back when it returns to the panel. Runs on a private
-// session bus with a stand-in service.
+// service for an inhibition, or the desktop portal where that service is missing, and hands it
+// back when it returns to the panel. Runs on a private session bus with stand-in services.
 
 #include "show/screensaver.h"
 #include "support/form1fixture.h"
@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
@@ -15,15 +16,10 @@
 
 #include <atomic>
 
-// The stand-in desktop service. It lives on a thread of its own, as a desktop lives in a
-// process of its own: the program's calls wait for their replies.
-class FakeScreenSaver : public QObject
+// The calls a stand-in service received, recorded on its thread and read on the test's.
+class CallLog
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
-    std::atomic<bool> slow = false;
-
     QStringList calls() const
     {
         const QMutexLocker lock(&m_mutex);
@@ -34,6 +30,25 @@ public:
         const QMutexLocker lock(&m_mutex);
         m_calls.clear();
     }
+    void record(const QString &call)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_calls << call;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_calls;
+};
+
+// The stand-in desktop service. It lives on a thread of its own, as a desktop lives in a
+// process of its own: the program's calls wait for their replies.
+class FakeScreenSaver : public QObject, public CallLog
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    std::atomic<bool> slow = false;
 
 public slots:
     uint Inhibit(const QString &application, const QString &reason)
@@ -44,15 +59,45 @@ public slots:
         return 42;
     }
     void UnInhibit(uint cookie) { record("UnInhibit " + QString::number(cookie)); }
+};
+
+// The stand-in desktop portal: its Inhibit interface, and the request object each inhibition
+// returns, whose Close ends it. Lives on the service thread as the screen saver does.
+const char *const RequestPath = "/org/freedesktop/portal/desktop/request/1_7/fotoreel1";
+
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+public:
+    explicit FakePortal(CallLog &log) : m_log(log) {}
+
+public slots:
+    QDBusObjectPath Inhibit(const QString &window, uint flags, const QVariantMap &options)
+    {
+        m_log.record(QString("Inhibit '%1' %2 %3")
+                         .arg(window)
+                         .arg(flags)
+                         .arg(options.value("reason").toString()));
+        return QDBusObjectPath(RequestPath);
+    }
 
 private:
-    void record(const QString &call)
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_calls << call;
-    }
-    mutable QMutex m_mutex;
-    QStringList m_calls;
+    CallLog &m_log;
+};
+
+class FakeRequest : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    explicit FakeRequest(CallLog &log) : m_log(log) {}
+
+public slots:
+    void Close() { m_log.record("Close"); }
+
+private:
+    CallLog &m_log;
 };
 
 class ScreenSaverTest : public QObject
@@ -62,13 +107,19 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void withoutServiceNothingHappens();
+    void portalWhereScreenSaverIsMissing();
+    void showInhibitsThroughPortal();
     void inhibitsOnceAndReleases();
     void showInhibitsUntilPanel();
     void silentDesktopDoesNotHoldUpTheShow();
 
 private:
     void registerService();
+    void registerPortal();
     FakeScreenSaver m_fake;
+    CallLog m_portalLog;
+    FakePortal m_portal{m_portalLog};
+    FakeRequest m_request{m_portalLog};
     QThread m_serviceThread;
     QDBusConnection m_desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "desktop");
 };
@@ -76,6 +127,8 @@ private:
 void ScreenSaverTest::initTestCase()
 {
     m_fake.moveToThread(&m_serviceThread);
+    m_portal.moveToThread(&m_serviceThread);
+    m_request.moveToThread(&m_serviceThread);
     m_serviceThread.start();
 }
 
@@ -92,6 +145,14 @@ void ScreenSaverTest::registerService()
     QVERIFY(m_desktop.registerService("org.freedesktop.ScreenSaver"));
 }
 
+void ScreenSaverTest::registerPortal()
+{
+    QVERIFY(m_desktop.registerObject("/org/freedesktop/portal/desktop", &m_portal,
+                                     QDBusConnection::ExportAllSlots));
+    QVERIFY(m_desktop.registerObject(RequestPath, &m_request, QDBusConnection::ExportAllSlots));
+    QVERIFY(m_desktop.registerService("org.freedesktop.portal.Desktop"));
+}
+
 void ScreenSaverTest::withoutServiceNothingHappens()
 {
     ScreenSaverInhibitor inhibitor;
@@ -100,10 +161,41 @@ void ScreenSaverTest::withoutServiceNothingHappens()
     inhibitor.release();
 }
 
+void ScreenSaverTest::portalWhereScreenSaverIsMissing()
+{
+    registerPortal();
+    m_portalLog.clear();
+    {
+        ScreenSaverInhibitor inhibitor;
+        inhibitor.inhibit();
+        inhibitor.inhibit();
+        QVERIFY(inhibitor.active());
+        QCOMPARE(m_portalLog.calls(), QStringList{"Inhibit '' 8 Diashow läuft"});
+        inhibitor.release();
+        QVERIFY(!inhibitor.active());
+        QTRY_COMPARE(m_portalLog.calls(), (QStringList{"Inhibit '' 8 Diashow läuft", "Close"}));
+    }
+    QTest::qWait(20);
+    QCOMPARE(m_portalLog.calls().size(), 2); // closed once, not again on destruction
+}
+
+void ScreenSaverTest::showInhibitsThroughPortal()
+{
+    m_portalLog.clear();
+    Form1Fixture f;
+    const QString folder = f.makePictures(2);
+    Form1 &form = f.load(folder + " P=5");
+    form.Run_Click();
+    QTRY_COMPARE(m_portalLog.calls(), QStringList{"Inhibit '' 8 Diashow läuft"});
+    form.StopShow();
+    QTRY_COMPARE(m_portalLog.calls(), (QStringList{"Inhibit '' 8 Diashow läuft", "Close"}));
+}
+
 void ScreenSaverTest::inhibitsOnceAndReleases()
 {
     registerService();
     m_fake.clear();
+    m_portalLog.clear();
     {
         ScreenSaverInhibitor inhibitor;
         inhibitor.inhibit();
@@ -117,6 +209,8 @@ void ScreenSaverTest::inhibitsOnceAndReleases()
     }
     QTest::qWait(20);
     QCOMPARE(m_fake.calls().size(), 2); // released once, not again on destruction
+    // The ScreenSaver service answered: the portal was not asked.
+    QCOMPARE(m_portalLog.calls(), QStringList());
 }
 
 void ScreenSaverTest::showInhibitsUntilPanel()
