@@ -1,5 +1,6 @@
 #include "app/settingsfile.h"
 
+#include "platform/files.h"
 #include "app/module1.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ QString besideProgram()
 // file system, where even root cannot write.
 bool programFolderWritable()
 {
-    const QByteArray folder = QFile::encodeName(AppDir.isEmpty() ? QString(".") : AppDir);
+    const QByteArray folder = pathBytes(AppDir.isEmpty() ? QString(".") : AppDir);
     return ::access(folder.constData(), W_OK | X_OK) == 0;
 }
 

@@ -47,7 +47,7 @@ void Form3::setEditor(const QString &path)
     if (path.isEmpty())
         return;
     EditorPath = path;
-    Mauf->setText("«" + FileTitle(path) + "» starten");
+    Mauf->setText("«" + displayName(FileTitle(path)) + "» starten");
     Mauf->setEnabled(true);
 }
 

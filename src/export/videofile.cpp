@@ -214,8 +214,8 @@ bool EncodingFile::moveToTarget(bool replaceTarget, QString *error) const
     FileResult moved;
     if (!replaceTarget)
         moved = renameFile(m_temporary, m_target);
-    else if (::rename(QFile::encodeName(m_temporary).constData(),
-                      QFile::encodeName(m_target).constData()) != 0)
+    else if (::rename(pathBytes(m_temporary).constData(),
+                      pathBytes(m_target).constData()) != 0)
         moved = fileFailure(errno);
     if (!moved && error)
         *error = QStringLiteral("Das Video ließ sich nicht unter seinem Namen speichern: %1")
@@ -252,7 +252,7 @@ void EncodingFile::discard()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    ::unlink(QFile::encodeName(m_temporary).constData());
+    ::unlink(pathBytes(m_temporary).constData());
 }
 
 } // namespace
@@ -274,7 +274,7 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &target, const VideoF
                          .arg(fileFailure(failure).error);
         return nullptr;
     }
-    const QString temporary = QFile::decodeName(path);
+    const QString temporary = pathFromBytes(path);
     std::unique_ptr<Mp4Encoder> encoder = Mp4Encoder::open(fd, temporary, format, error);
     if (!encoder) {
         ::close(fd);

@@ -1,5 +1,7 @@
 #include "meta/movieheader.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -103,8 +105,8 @@ std::optional<qint64> mvhdMilliseconds(QFile &file, const Box &mvhd)
 
 std::optional<qint64> movieHeaderMilliseconds(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    QFile file;
+    if (!openFile(file, path) || file.isSequential())
         return std::nullopt;
     const qint64 size = file.size();
     const std::optional<Box> moov = findBox(file, 0, size, "moov");

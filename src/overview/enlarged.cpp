@@ -12,6 +12,7 @@
 #include "overview/thumbgrid.h"
 #include "overview/tiptext.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
 #include "pictures/picturedecoder.h"
@@ -269,8 +270,8 @@ void Form2::switchInformation()
                                  ? Pictures[CurrentPicture].Settings
                                  : QString();
     const InfoResult result =
-        nextInfo({InfoMode, settings, changeDateText(QFileInfo(ViewFile).lastModified()),
-                  FileTitle(ViewFile), field()});
+        nextInfo({InfoMode, settings, changeDateText(fileStatus(ViewFile).lastModified),
+                  displayName(FileTitle(ViewFile)), field()});
     InfoMode = result.mode;
     if (result.stopsPositionDisplay)
         Timer1->setEnabled(false);

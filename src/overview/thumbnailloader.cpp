@@ -43,14 +43,14 @@ Thumbnail loadThumbnail(int index, const QString &path, bool hidden, bool cachea
 {
     Thumbnail thumbnail;
     thumbnail.index = index;
-    const QFileInfo info(path);
-    thumbnail.modified = info.lastModified();
+    thumbnail.modified = fileStatus(path).lastModified;
     thumbnail.hidden = hidden;
     thumbnail.cacheable = cacheable;
     // A cached bitmap that cannot be read counts as missing: the thumbnail comes from its file.
     const QString cached = thumbnailCacheFile(path);
-    if (cacheable && QFileInfo(cached).isFile()) {
-        QImageReader reader(cached, "BMP");
+    QFile cache;
+    if (cacheable && fileStatus(cached).isFile && openFile(cache, cached)) {
+        QImageReader reader(&cache, "BMP");
         thumbnail.image = reader.read();
         if (!thumbnail.image.isNull()) {
             thumbnail.source = Thumbnail::Source::Cache;

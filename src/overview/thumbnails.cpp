@@ -12,6 +12,7 @@
 #include "overview/tiptext.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
 #include "platform/textfile.h"
@@ -141,7 +142,7 @@ void Form2::drawThumbnail(const Thumbnail &thumbnail)
     // The tip's markers are read from the text as the file's line holds it: the two characters
     // of a pause at its end keep the blank that follows them there. Settings has no blanks at
     // its ends.
-    const QString settingsText = lastSettingsText(MetaLines, FileTitle(path)).value_or(QString());
+    const QString settingsText = lastSettingsText(MetaLines, MetaKey(path)).value_or(QString());
     Pictures[i].Settings = settingsText.trimmed();
     Tips->AddTool(box, QString());
     Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, settingsText));
@@ -156,7 +157,7 @@ void Form2::renewRichTips()
             continue;
         const QString &path = Pictures[i].FilePath;
         Tips->setToolText(
-            Pic[i], thumbnailTipText(path, QFileInfo(path).lastModified(), Pictures[i].Settings));
+            Pic[i], thumbnailTipText(path, fileStatus(path).lastModified, Pictures[i].Settings));
     }
 }
 

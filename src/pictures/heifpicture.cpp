@@ -1,5 +1,6 @@
 #include "pictures/heifpicture.h"
 
+#include "platform/files.h"
 #include "pictures/picturesizes.h"
 
 #include <QFile>
@@ -69,7 +70,7 @@ bool HeifPicture::open(const QString &path)
     m_context.reset(heif_context_alloc());
     if (!m_context)
         return false;
-    if (heif_context_read_from_file(m_context.get(), QFile::encodeName(path).constData(), nullptr)
+    if (heif_context_read_from_file(m_context.get(), pathBytes(path).constData(), nullptr)
             .code != heif_error_Ok)
         return false;
     heif_image_handle *primary = nullptr;

@@ -1,5 +1,7 @@
 #include "pictures/picturedecoder.h"
 
+#include "platform/files.h"
+
 #include "pictures/exiforientation.h"
 #include "pictures/picturesizes.h"
 
@@ -113,8 +115,8 @@ int dctScaleDenominator(QSize stored, QSize needed)
 bool readPictureHeader(const QString &path, PictureHeader *header)
 {
     *header = PictureHeader();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openFile(file, path))
         return false;
     if (isHeifData(file.peek(HeifSignatureBytes))) {
         HeifPicture heif;
@@ -137,19 +139,19 @@ int PictureDecoder::defaultDecodingThreads()
 bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
                           Placement *placement)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0 || box.isEmpty())
+    const FileStatus info = fileStatus(path);
+    if (!info.isFile || info.size == 0 || box.isEmpty())
         return false;
     m_heif.close();
     m_inMemory = false;
     *header = PictureHeader();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openFile(file, path))
         return false;
     if (isHeifData(file.peek(HeifSignatureBytes))) {
         if (!readHeifHeader(m_heif, path, header))
             return false;
-    } else if (!readWhole(file, info.size()) || !readQtHeader(path, header)) {
+    } else if (!readWhole(file, info.size) || !readQtHeader(path, header)) {
         return false;
     }
     m_lastUprightSize = header->uprightSize();
@@ -186,9 +188,9 @@ bool PictureDecoder::readQtHeader(const QString &path, PictureHeader *header)
 bool PictureDecoder::withReader(const QString &path, const std::function<bool(QImageReader &)> &use)
 {
     QBuffer memory(&m_fileData);
-    QFile file(path);
+    QFile file;
     QIODevice *device = m_inMemory ? static_cast<QIODevice *>(&memory) : &file;
-    if (!device->open(QIODevice::ReadOnly))
+    if (!(m_inMemory ? memory.open(QIODevice::ReadOnly) : openFile(file, path)))
         return false;
     QImageReader reader(device);
     return use(reader);
