@@ -2,9 +2,12 @@
 // upright on the screen, in the show and in the overview's cells: each is of one colour with a
 // red top-left corner, checked by colour at the four corners of the picture.
 //
-// The files carry the names of their kinds, as a phone's folder holds them.
+// The files carry the names of their kinds, as a phone's folder holds them; a memory card's
+// names that are not UTF-8 ("caf\xE9.jpg" in Latin-1, "\xFF\xFE.mpg") are shown as well.
 
+#include "platform/files.h"
 #include "support/fixtures.h"
+#include "support/media_fixtures.h"
 #include "support/phone_pictures.h"
 #include "support/xwindows.h"
 
@@ -15,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 class PicturesXvfbTest : public QObject
 {
     Q_OBJECT
@@ -22,6 +27,7 @@ private slots:
     void initTestCase();
     void showPutsEveryKindUpright();
     void overviewDrawsEveryKindUpright();
+    void namesThatAreNotUtf8AreShown();
 };
 
 namespace {
@@ -115,6 +121,53 @@ void PicturesXvfbTest::overviewDrawsEveryKindUpright()
     };
     const QImage shot = waitForScreen("pictures-overview.png", allUpright, 10000, 200);
     QVERIFY2(allUpright(shot), "a cell does not show its picture upright");
+}
+
+void PicturesXvfbTest::namesThatAreNotUtf8AreShown()
+{
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    const QColor latinRest(240, 150, 30);
+    const QColor videoColour(200, 40, 200);
+    // Made under plain names by tools that take UTF-8 paths, then given their names' bytes.
+    const QString latin = joinPath(folder.path(), pathFromBytes("caf\xE9.jpg"));
+    const QString video = joinPath(folder.path(), pathFromBytes("\xFF\xFE.mpg"));
+    QVERIFY(writeTestJpeg(folder.filePath("1.jpg"), kPicture, kFirst));
+    QVERIFY(uprightPicture(latinRest).save(folder.filePath("made.jpg"), "JPEG", 95));
+    QVERIFY(makeColourMpeg2(folder.filePath("made.mpg"), videoColour, Mpeg2Form::Vob, 4.0));
+    QCOMPARE(std::rename(pathBytes(folder.filePath("made.jpg")).constData(),
+                         pathBytes(latin).constData()),
+             0);
+    QCOMPARE(std::rename(pathBytes(folder.filePath("made.mpg")).constData(),
+                         pathBytes(video).constData()),
+             0);
+
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
+                         {{"FOTOREEL_WAIT_SCALE", "1"}}));
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!waitForShowWindow().isEmpty(), "the show's window did not come");
+    const QImage first = waitForScreen(
+        "names-first.png",
+        [](const QImage &shot) {
+            return !shot.isNull() && nearColour(shot.pixelColor(960, 540), kFirst);
+        },
+        10000, 200);
+    QVERIFY(nearColour(first.pixelColor(960, 540), kFirst));
+    sendKey("Right");
+    const QImage shown = waitForScreen(
+        "names-latin1.png", [&](const QImage &screen) { return showsUpright(screen, latinRest); },
+        10000, 200);
+    QVERIFY2(showsUpright(shown, latinRest), "caf\\xE9.jpg is not shown");
+    sendKey("Right");
+    const QImage played = waitForScreen(
+        "names-video.png",
+        [&](const QImage &screen) {
+            return !screen.isNull() && nearColour(screen.pixelColor(960, 540), videoColour, 40);
+        },
+        10000, 200);
+    QVERIFY2(nearColour(played.pixelColor(960, 540), videoColour, 40),
+             "\\xFF\\xFE.mpg is not played");
 }
 
 QTEST_GUILESS_MAIN(PicturesXvfbTest)
