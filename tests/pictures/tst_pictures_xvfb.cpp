@@ -28,6 +28,7 @@ private slots:
     void showPutsEveryKindUpright();
     void overviewDrawsEveryKindUpright();
     void namesThatAreNotUtf8AreShown();
+    void overviewDrawsNamesThatAreNotUtf8();
 };
 
 namespace {
@@ -168,6 +169,28 @@ void PicturesXvfbTest::namesThatAreNotUtf8AreShown()
         10000, 200);
     QVERIFY2(nearColour(played.pixelColor(960, 540), videoColour, 40),
              "\\xFF\\xFE.mpg is not played");
+}
+
+// "\xFF.jpg" and the valid "\xEF\xBF\xBD.jpg" look alike and stay two pictures.
+void PicturesXvfbTest::overviewDrawsNamesThatAreNotUtf8()
+{
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    const QList<QByteArray> names = {"1.jpg", "caf\xE9.jpg", "\xFF.jpg", "\xEF\xBF\xBD.jpg"};
+    const QColor colours[] = {{240, 240, 240}, {240, 150, 30}, {40, 60, 220}, {30, 200, 60}};
+    for (int k = 0; k < 4; ++k) {
+        QVERIFY(writeTestJpeg(folder.filePath("made.jpg"), QSize(400, 300), colours[k]));
+        QCOMPARE(std::rename(pathBytes(folder.filePath("made.jpg")).constData(),
+                             pathBytes(joinPath(folder.path(), pathFromBytes(names[k]))).constData()),
+                 0);
+    }
+
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=5"}));
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
+    const QImage shot = waitForCells("names-overview.png", colours, {0, 1, 2, 3});
+    QVERIFY2(showsInCells(shot, colours, {0, 1, 2, 3}), "a cell does not show its picture");
 }
 
 QTEST_GUILESS_MAIN(PicturesXvfbTest)
