@@ -1,7 +1,7 @@
 #include "app/settingsfile.h"
 
-#include "platform/files.h"
 #include "app/module1.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,12 @@
 #include "edit/saveorder.h"
 
-#include "platform/files.h"
 #include "edit/thumbfiles.h"
 #include "meta/filekinds.h"
 #include "meta/settingstext.h"
 #include "overview/thumbgrid.h"
+#include "platform/files.h"
 #include "platform/trash.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 

@@ -16,8 +16,6 @@
 #include "platform/picturebox.h"
 #include "pictures/picturedecoder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>

@@ -6,7 +6,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <QFile>
 
 #include <algorithm>
 
@@ -35,8 +34,7 @@ AVFormatContext *openFormat(const QString &path)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext *format = nullptr;
-    const int opened =
-        avformat_open_input(&format, pathBytes(path).constData(), nullptr, &options);
+    const int opened = avformat_open_input(&format, pathBytes(path).constData(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
         return nullptr;

@@ -1,6 +1,5 @@
 #include "export/showexport.h"
 
-#include "platform/files.h"
 #include "app/commandline.h"
 #include "app/module1.h"
 #include "app/options.h"
@@ -12,6 +11,7 @@
 #include "meta/metafile.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/mci.h"
 #include "platform/picturebox.h"

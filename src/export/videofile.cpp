@@ -4,7 +4,6 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -214,8 +213,7 @@ bool EncodingFile::moveToTarget(bool replaceTarget, QString *error) const
     FileResult moved;
     if (!replaceTarget)
         moved = renameFile(m_temporary, m_target);
-    else if (::rename(pathBytes(m_temporary).constData(),
-                      pathBytes(m_target).constData()) != 0)
+    else if (::rename(pathBytes(m_temporary).constData(), pathBytes(m_target).constData()) != 0)
         moved = fileFailure(errno);
     if (!moved && error)
         *error = QStringLiteral("Das Video ließ sich nicht unter seinem Namen speichern: %1")

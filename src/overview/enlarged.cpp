@@ -11,15 +11,14 @@
 #include "overview/musicpanel.h"
 #include "overview/thumbgrid.h"
 #include "overview/tiptext.h"
+#include "pictures/picturedecoder.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
-#include "pictures/picturedecoder.h"
 
 #include <QCheckBox>
 #include <qdrawutil.h>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 

@@ -18,7 +18,6 @@
 #include "platform/textfile.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 

@@ -15,7 +15,6 @@
 #include "platform/files.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 

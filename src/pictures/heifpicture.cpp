@@ -1,9 +1,8 @@
 #include "pictures/heifpicture.h"
 
-#include "platform/files.h"
 #include "pictures/picturesizes.h"
+#include "platform/files.h"
 
-#include <QFile>
 
 #include <libheif/heif.h>
 
@@ -70,8 +69,8 @@ bool HeifPicture::open(const QString &path)
     m_context.reset(heif_context_alloc());
     if (!m_context)
         return false;
-    if (heif_context_read_from_file(m_context.get(), pathBytes(path).constData(), nullptr)
-            .code != heif_error_Ok)
+    if (heif_context_read_from_file(m_context.get(), pathBytes(path).constData(), nullptr).code !=
+        heif_error_Ok)
         return false;
     heif_image_handle *primary = nullptr;
     if (heif_context_get_primary_image_handle(m_context.get(), &primary).code != heif_error_Ok)

@@ -1,13 +1,11 @@
 #include "pictures/picturedecoder.h"
 
-#include "platform/files.h"
-
 #include "pictures/exiforientation.h"
 #include "pictures/picturesizes.h"
+#include "platform/files.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegion>

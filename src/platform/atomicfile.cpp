@@ -1,7 +1,6 @@
 #include "platform/atomicfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -111,8 +110,7 @@ int createUniqueFile(const QString &folder, const std::function<QString()> &make
 // after the save must not find the old name pointing nowhere.
 void syncFolder(const QString &folder)
 {
-    const int fd =
-        ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     // Some file systems cannot sync a folder (EINVAL); the file itself is synced already.

@@ -425,7 +425,8 @@ bool hasNonUtf8Bytes(QStringView path)
 
 QString displayName(const QString &path)
 {
-    return replaceNonUtf8Bytes(path, [](unsigned char) { return QChar(QChar::ReplacementCharacter); });
+    return replaceNonUtf8Bytes(path,
+                               [](unsigned char) { return QChar(QChar::ReplacementCharacter); });
 }
 
 QString replaceNonUtf8Bytes(const QString &path,
@@ -444,9 +445,9 @@ QString replaceNonUtf8Bytes(const QString &path,
 
 bool openFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
 {
-    const int flags = (mode & QIODevice::WriteOnly) ? ((mode & QIODevice::ReadOnly) ? O_RDWR
-                                                                                     : O_WRONLY)
-                                                    : O_RDONLY;
+    const int flags = (mode & QIODevice::WriteOnly)
+                          ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY)
+                          : O_RDONLY;
     const int fd = ::open(pathBytes(path).constData(), flags | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -517,9 +518,10 @@ public:
     bool matches(const QString &name) const
     {
         const QString shown = displayName(name);
-        return m_wildcards.isEmpty() ||
-               std::any_of(m_wildcards.begin(), m_wildcards.end(),
-                           [&](const QRegularExpression &re) { return re.match(shown).hasMatch(); });
+        return m_wildcards.isEmpty() || std::any_of(m_wildcards.begin(), m_wildcards.end(),
+                                                    [&](const QRegularExpression &re) {
+                                                        return re.match(shown).hasMatch();
+                                                    });
     }
 
 private:
@@ -796,8 +798,7 @@ FileResult renameFile(const QString &from, const QString &to)
     if (QDir::cleanPath(QFileInfo(from).absoluteFilePath()) ==
         QDir::cleanPath(QFileInfo(to).absoluteFilePath())) {
         struct stat status = {};
-        return ::lstat(pathBytes(from).constData(), &status) == 0 ? success()
-                                                                          : fileFailure(errno);
+        return ::lstat(pathBytes(from).constData(), &status) == 0 ? success() : fileFailure(errno);
     }
     const bool wasListed = isListedHidden(from);
     const bool targetListed = isListedHidden(to);

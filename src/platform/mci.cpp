@@ -194,7 +194,8 @@ QString shortPath(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    return QString::fromLatin1(pathBytes(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/"));
+    return QString::fromLatin1(
+        pathBytes(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/"));
 }
 
 MciRecorder::MciRecorder()

@@ -103,9 +103,9 @@ void askFileManager(const QString &path, QWidget *parent)
         QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService,
                                        QStringLiteral("ShowItemProperties"));
     // The URI carries the path's bytes, so a name that is not UTF-8 names its own file.
-    const QString uri = QStringLiteral("file://") +
-                        QString::fromLatin1(
-                            pathBytes(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/"));
+    const QString uri =
+        QStringLiteral("file://") +
+        QString::fromLatin1(pathBytes(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/"));
     call << QStringList{uri} << QString();
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
                                                 parent ? static_cast<QObject *>(parent) : qApp);

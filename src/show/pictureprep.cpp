@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 
-#include <QFileInfo>
 #include <QThread>
 
 PicturePreparer::PicturePreparer(QObject *parent)

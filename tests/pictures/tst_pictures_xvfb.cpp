@@ -52,6 +52,21 @@ bool showsUpright(const QImage &shot, const QColor &rest, QRect area = {})
     return showsCornerUpright(shot, area.isEmpty() ? shot.rect() : area, rest, kCorner);
 }
 
+// Starts the show of `folder` with a long pause and waits until its first picture, of kFirst,
+// fills the screen.
+bool startShowAtFirst(QProcess &program, const QString &folder, const QString &home,
+                      const char *shot)
+{
+    if (!startProgram(program, FOTOREEL_BINARY, home, {folder + " P=60 D=0 R=1"},
+                      {{"FOTOREEL_WAIT_SCALE", "1"}}) ||
+        waitForShowWindow().isEmpty())
+        return false;
+    const auto showsFirst = [](const QImage &screen) {
+        return !screen.isNull() && nearColour(screen.pixelColor(960, 540), kFirst);
+    };
+    return showsFirst(waitForScreen(shot, showsFirst, 10000, 200));
+}
+
 } // namespace
 
 void PicturesXvfbTest::initTestCase()
@@ -71,17 +86,9 @@ void PicturesXvfbTest::showPutsEveryKindUpright()
     QVERIFY(writeTurned(folder.filePath("3.png"), uprightPicture(kPngRest), "png"));
 
     QProcess program;
-    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
-                         {{"FOTOREEL_WAIT_SCALE", "1"}}));
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForShowWindow().isEmpty(), "the show's window did not come");
-    const QImage first = waitForScreen(
-        "pictures-first.png",
-        [](const QImage &shot) {
-            return !shot.isNull() && nearColour(shot.pixelColor(960, 540), kFirst);
-        },
-        10000, 200);
-    QVERIFY(nearColour(first.pixelColor(960, 540), kFirst));
+    QVERIFY2(startShowAtFirst(program, folder.path(), home.path(), "pictures-first.png"),
+             "the show does not show its first picture");
     const struct
     {
         const char *shot;
@@ -144,17 +151,9 @@ void PicturesXvfbTest::namesThatAreNotUtf8AreShown()
              0);
 
     QProcess program;
-    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
-                         {{"FOTOREEL_WAIT_SCALE", "1"}}));
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForShowWindow().isEmpty(), "the show's window did not come");
-    const QImage first = waitForScreen(
-        "names-first.png",
-        [](const QImage &shot) {
-            return !shot.isNull() && nearColour(shot.pixelColor(960, 540), kFirst);
-        },
-        10000, 200);
-    QVERIFY(nearColour(first.pixelColor(960, 540), kFirst));
+    QVERIFY2(startShowAtFirst(program, folder.path(), home.path(), "names-first.png"),
+             "the show does not show its first picture");
     sendKey("Right");
     const QImage shown = waitForScreen(
         "names-latin1.png", [&](const QImage &screen) { return showsUpright(screen, latinRest); },
@@ -180,9 +179,10 @@ void PicturesXvfbTest::overviewDrawsNamesThatAreNotUtf8()
     const QColor colours[] = {{240, 240, 240}, {240, 150, 30}, {40, 60, 220}, {30, 200, 60}};
     for (int k = 0; k < 4; ++k) {
         QVERIFY(writeTestJpeg(folder.filePath("made.jpg"), QSize(400, 300), colours[k]));
-        QCOMPARE(std::rename(pathBytes(folder.filePath("made.jpg")).constData(),
-                             pathBytes(joinPath(folder.path(), pathFromBytes(names[k]))).constData()),
-                 0);
+        QCOMPARE(
+            std::rename(pathBytes(folder.filePath("made.jpg")).constData(),
+                        pathBytes(joinPath(folder.path(), pathFromBytes(names[k]))).constData()),
+            0);
     }
 
     QProcess program;

@@ -1,8 +1,8 @@
 // File and folder lists, volumes, the Hidden and Read-only attributes, renaming that never
 // replaces a file, and deleting.
 
-#include "platform/files.h"
 #include "platform/atomicfile.h"
+#include "platform/files.h"
 #include "platform/textfile.h"
 #include "support/fixtures.h"
 #include "support/smalldisk.h"
@@ -158,7 +158,8 @@ void FilesTest::byteNamesRoundTrip_data()
     QTest::newRow("cut at the end") << QByteArray("a\xE2\x82") << u"a\uFFFD\uFFFD"_qs;
     QTest::newRow("overlong slash") << QByteArray("\xC0\xAF.jpg") << u"\uFFFD\uFFFD.jpg"_qs;
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xB3\xBF") << u"\uFFFD\uFFFD\uFFFD"_qs;
-    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << u"\uFFFD\uFFFD\uFFFD\uFFFD"_qs;
+    QTest::newRow("above U+10FFFF")
+        << QByteArray("\xF4\x90\x80\x80") << u"\uFFFD\uFFFD\uFFFD\uFFFD"_qs;
     QTest::newRow("replacement character") << QByteArray("\xEF\xBF\xBD.jpg") << u"\uFFFD.jpg"_qs;
 }
 
@@ -180,7 +181,7 @@ void FilesTest::listsNamesThatAreNotUtf8()
 {
     const QString folder = freshFolder(m_dir, "latin1");
     const QByteArray rawFolder = QFile::encodeName(folder);
-    const QList<QByteArray> raw = {"caf\xE9.jpg", "\xFF\xFE.jpg", "\xC3(.jpg", "\xFF.jpg",
+    const QList<QByteArray> raw = {"caf\xE9.jpg",      "\xFF\xFE.jpg",   "\xC3(.jpg", "\xFF.jpg",
                                    "\xEF\xBF\xBD.jpg", "b\xC3\xA4r.jpg", "Zoo.jpg"};
     for (const QByteArray &name : raw) {
         const int fd = ::open((rawFolder + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
@@ -188,7 +189,11 @@ void FilesTest::listsNamesThatAreNotUtf8()
         QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
         ::close(fd);
     }
-    QCOMPARE(::mkdir((rawFolder + "/Gr\xFC\xDF" "e").constData(), 0755), 0);
+    QCOMPARE(::mkdir((rawFolder + "/Gr\xFC\xDF"
+                                  "e")
+                         .constData(),
+                     0755),
+             0);
 
     const QStringList names = listFiles(folder, "*.JPG", true);
     QCOMPARE(names.size(), raw.size());
@@ -209,18 +214,21 @@ void FilesTest::listsNamesThatAreNotUtf8()
     QVERIFY(fileStatus(latin).isFile);
     QVERIFY(setHidden(latin, true));
     QVERIFY(isHidden(latin));
-    QCOMPARE(readRegularFile(folder + "/.hidden").value_or(QByteArray()), QByteArray("caf\xE9.jpg\n"));
+    QCOMPARE(readRegularFile(folder + "/.hidden").value_or(QByteArray()),
+             QByteArray("caf\xE9.jpg\n"));
     QVERIFY(!listFiles(folder, "*.jpg", false).contains(QFileInfo(latin).fileName()));
     const QString renamed = joinPath(folder, pathFromBytes("Caf\xC9.jpg"));
     QVERIFY(renameFile(latin, renamed));
-    QCOMPARE(readRegularFile(folder + "/.hidden").value_or(QByteArray()), QByteArray("Caf\xC9.jpg\n"));
+    QCOMPARE(readRegularFile(folder + "/.hidden").value_or(QByteArray()),
+             QByteArray("Caf\xC9.jpg\n"));
     QVERIFY(::access((rawFolder + "/Caf\xC9.jpg").constData(), F_OK) == 0);
     QVERIFY(removeFile(renamed));
     QVERIFY(!linkStatus(renamed).exists);
 
     const QStringList subfolders = listSubfolders(folder);
     QCOMPARE(subfolders.size(), 1);
-    QCOMPARE(pathBytes(subfolders[0]), QByteArray("Gr\xFC\xDF" "e"));
+    QCOMPARE(pathBytes(subfolders[0]), QByteArray("Gr\xFC\xDF"
+                                                  "e"));
     const QString inner = joinPath(folder, subfolders[0]);
     QVERIFY(isUsableFolder(inner));
     QVERIFY(writeFileAtomically(joinPath(inner, pathFromBytes("\xE9t\xE9.jpg")), "x"));
