@@ -100,19 +100,24 @@ CommandLineItems parseCommandLine(const QString &text)
 CommandLineItems readArguments(const QStringList &arguments)
 {
     std::optional<QFileInfo> path;
+    bool isFolder = false;
     QStringList others;
     for (const QString &argument : arguments) {
         const QFileInfo info(QDir::current(), argument);
-        if (argument.isEmpty() || !(info.isFile() || info.isDir()))
+        const FileStatus status =
+            argument.isEmpty() ? FileStatus{} : fileStatus(info.absoluteFilePath());
+        if (!(status.isFile || status.isDir)) {
             others.append(argument);
-        else if (!path)
+        } else if (!path) {
             path = info;
+            isFolder = status.isDir;
+        }
     }
     CommandLineItems items = parseCommandLine(others.join(' '));
     if (!path)
         return items;
     items.given = true;
-    if (path->isDir()) {
+    if (isFolder) {
         items.folder = cleanFolderPath(path->absoluteFilePath());
     } else {
         items.folder = cleanFolderPath(path->absolutePath());

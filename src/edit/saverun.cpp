@@ -11,7 +11,6 @@
 #include "platform/atomicfile.h"
 #include "platform/events.h"
 
-
 #include <algorithm>
 #include <cerrno>
 

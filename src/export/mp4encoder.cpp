@@ -4,7 +4,6 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

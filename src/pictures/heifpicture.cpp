@@ -3,7 +3,6 @@
 #include "pictures/picturesizes.h"
 #include "platform/files.h"
 
-
 #include <libheif/heif.h>
 
 #include <mutex>
