@@ -537,7 +537,8 @@ void EditMenuTest::editorIsNotGivenNameThatIsNotUtf8()
 {
     const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
     const QString latin = joinPath(folder, pathFromBytes("caf\xE9.jpg"));
-    QCOMPARE(std::rename(pathBytes(folder + "/a.jpg").constData(), pathBytes(latin).constData()), 0);
+    QCOMPARE(std::rename(pathBytes(folder + "/a.jpg").constData(), pathBytes(latin).constData()),
+             0);
     QVERIFY(fixture().open(folder));
     Form3 &edit = Form3::instance();
     const QString editor = fixture().root.filePath("bearbeiten.sh");
