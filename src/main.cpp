@@ -2,6 +2,7 @@
 #include "app/options.h"
 #include "export/showexport.h"
 #include "platform/clipboard.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/look.h"
 #include "platform/startup.h"
@@ -13,9 +14,10 @@
 int main(int argc, char *argv[])
 {
     // --help, --version and wrong options are answered before there is any window system.
+    // Read by their bytes: a folder whose name is not UTF-8 stays a folder (platform/files.h).
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(pathFromBytes(QByteArray(argv[i])));
     const ProgramOptions options = readOptions(arguments);
     if (const auto optionsExit = answerOptions(options))
         return *optionsExit;
@@ -32,6 +34,6 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName("fotoreel");
     installFontSubstitutions();
     useProgramLook();
-    Main();
+    Main(options.arguments);
     return QApplication::exec();
 }

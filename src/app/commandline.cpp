@@ -110,8 +110,7 @@ QString argumentPath(const QString &argument)
         return argument;
     // Decoded to the bytes of the name first, so a name that is not UTF-8 comes through as the
     // program's other arguments do.
-    return QFile::decodeName(
-        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return pathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 QString unusableFolder(const CommandLineItems &items)
@@ -124,7 +123,7 @@ QString unusableFolder(const CommandLineItems &items)
 
 QString unusableFolderMessage(const QString &folder, const QString &shown)
 {
-    const QString why = QFileInfo::exists(folder) ? QStringLiteral("lässt sich nicht öffnen")
+    const QString why = fileStatus(folder).exists ? QStringLiteral("lässt sich nicht öffnen")
                                                   : QStringLiteral("gibt es nicht");
     return QStringLiteral("Den Ordner „%1“ %2; Fotoreel zeigt „%3“.").arg(folder, why, shown);
 }
@@ -132,20 +131,25 @@ QString unusableFolderMessage(const QString &folder, const QString &shown)
 CommandLineItems readArguments(const QStringList &arguments)
 {
     std::optional<QFileInfo> path;
+    bool isFolder = false;
     QStringList others;
     for (const QString &written : arguments) {
         const QString argument = argumentPath(written);
         const QFileInfo info(QDir::current(), argument);
-        if (argument.isEmpty() || !(info.isFile() || info.isDir()))
+        const FileStatus status =
+            argument.isEmpty() ? FileStatus{} : fileStatus(info.absoluteFilePath());
+        if (!(status.isFile || status.isDir)) {
             others.append(argument);
-        else if (!path)
+        } else if (!path) {
             path = info;
+            isFolder = status.isDir;
+        }
     }
     CommandLineItems items = parseCommandLine(others.join(' '));
     if (!path)
         return items;
     items.given = true;
-    if (path->isDir()) {
+    if (isFolder) {
         items.folder = cleanFolderPath(path->absoluteFilePath());
     } else {
         items.folder = cleanFolderPath(path->absolutePath());

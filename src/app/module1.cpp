@@ -1,6 +1,5 @@
 #include "app/module1.h"
 
-#include "app/options.h"
 #include "panel/form1.h"
 
 #include <QCoreApplication>
@@ -31,11 +30,6 @@ void setCommandLineArguments(const QStringList &arguments)
 void setCommandLine(const QString &text)
 {
     g_arguments = text.isEmpty() ? QStringList{} : QStringList{text};
-}
-
-void Main()
-{
-    Main(readOptions(QCoreApplication::arguments().mid(1)).arguments);
 }
 
 void Main(const QStringList &arguments)

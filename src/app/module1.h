@@ -25,8 +25,8 @@ extern QStringList MusicList;
 extern int MusicIndex;
 
 // The program's arguments without the program file and its options (app/options.h), as the
-// load sequence reads them (app/commandline.h). Main() sets them from the process; tests set
-// them before loading the window.
+// load sequence reads them (app/commandline.h). Main() sets them; tests set them before
+// loading the window.
 [[nodiscard]] QStringList CommandLineArguments();
 void setCommandLineArguments(const QStringList &arguments);
 // The parameter text `text` as the one argument a restart passes; "" gives no argument.
@@ -39,8 +39,7 @@ void setCommandLine(const QString &text);
 [[nodiscard]] QString DefaultFolder();
 
 // The program's entry after the application object exists: sets the globals and loads Form1
-// with the process's arguments (without its options), or with `arguments`.
-void Main();
+// with `arguments`, the process's arguments without its options.
 void Main(const QStringList &arguments);
 
 // The parameter string of the panel's current state: folder, " P=", " D=", " E=", " V=",

@@ -10,7 +10,6 @@
 #include "platform/textfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -78,7 +77,7 @@ QString unsavableReason(const QString &drive, const QString &folder)
 QString writeFailureReason(const QString &file, const FileResult &cause)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray folderName = pathBytes(folder);
     if (::access(folderName.constData(), W_OK | X_OK) != 0)
         return "Der Ordner ist nicht beschreibbar:\r" + folder + "\r" + cause.error;
     return "Die Einstellungsdatei konnte nicht geschrieben werden:\r" + file + "\r" + cause.error;
@@ -195,6 +194,6 @@ void Form1::SAVE_Click()
     }
     const int n = SetName.right(1).toInt();
     if (n >= 1 && n <= 4)
-        Option1[n - 1]->setToolTip(FileTitle(folder));
+        Option1[n - 1]->setToolTip(displayName(FileTitle(folder)));
     Beep();
 }

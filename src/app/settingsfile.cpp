@@ -1,6 +1,7 @@
 #include "app/settingsfile.h"
 
 #include "app/module1.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ QString programFolder()
 // where even root cannot write.
 bool writable(const QString &path, int mode)
 {
-    return ::access(QFile::encodeName(path).constData(), mode) == 0;
+    return ::access(pathBytes(path).constData(), mode) == 0;
 }
 
 bool programFolderWritable()

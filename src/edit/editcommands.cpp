@@ -106,7 +106,7 @@ void Form3::Mfrei_Click()
     redrawThumbnail(index);
     if (!overview.isCurrent(generation))
         return;
-    if (QFileInfo(thumbnailCacheFolder(QFileInfo(path).path())).isDir() &&
+    if (fileStatus(thumbnailCacheFolder(QFileInfo(path).path())).isDir &&
         hasOwnThumbnail(path, sharedThumbnailNames(picturePaths(Pictures, PictureCount)))) {
         const FileResult saved = saveThumbnailFile(*overview.Pic[index], path);
         if (!saved)
@@ -197,7 +197,7 @@ void Form3::Mdate_Click()
     const QString answer = InputBox(
         formatDateTime(QDateTime::currentDateTime(), DateStyle::GeneralDate) +
             "\r\rDatei-Datum ändern :",
-        "  " + path, formatDateTime(QFileInfo(path).lastModified(), DateStyle::GeneralDate));
+        "  " + path, formatDateTime(fileStatus(path).lastModified, DateStyle::GeneralDate));
     if (answer.isEmpty() || !overview.isCurrent(generation) || currentIndex() != index)
         return;
     const std::optional<QDateTime> value = readDateAndTime(answer);

@@ -47,7 +47,7 @@ void Form3::setEditor(const QString &path)
     if (path.isEmpty())
         return;
     EditorPath = path;
-    Mauf->setText("«" + FileTitle(path) + "» starten");
+    Mauf->setText("«" + displayName(FileTitle(path)) + "» starten");
     Mauf->setEnabled(true);
 }
 
@@ -59,6 +59,13 @@ void Form3::Mauf_Click()
     Form2 &overview = Form2::instance();
     const quint64 generation = overview.generation();
     const QString path = Pictures[index].FilePath;
+    // A program's arguments are text: such a name would reach the editor as another file's
+    // name (the replacement character's), so the editor is not started for it.
+    if (hasNonUtf8Bytes(path)) {
+        MsgBox("Der Dateiname ist kein UTF-8; das Programm kann die Datei nicht öffnen:\r" + path,
+               vbExclamation, "  Bearbeiten");
+        return;
+    }
     // The date the user sees is the last-write time; the editor's save must not change it.
     (void)GetFileDate();
     const QString kept = fileDateText(fileTimeToDateTime(fileTimeRecord().lastWrite));

@@ -30,14 +30,35 @@ std::optional<int> indexOfName(const std::array<const char *, N> &names, const Q
     return std::nullopt;
 }
 
+// A file name as JSON: a string while it is valid UTF-8, else {"bytes": its bytes in base64},
+// since JSON text cannot carry other bytes.
+QJsonValue nameValue(const QString &name)
+{
+    if (!hasNonUtf8Bytes(name))
+        return name;
+    return QJsonObject{{"bytes", QString::fromLatin1(pathBytes(name).toBase64())}};
+}
+
+// The name of nameValue(); "" (no name) for anything else, a base64 text that does not decode
+// included.
+QString nameFromValue(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return value.toString();
+    const QByteArray base64 = value.toObject().value("bytes").toString().toLatin1();
+    const QByteArray::FromBase64Result bytes =
+        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    return bytes ? pathFromBytes(*bytes) : QString();
+}
+
 QJsonObject entryObject(const JournalEntry &entry)
 {
     const SaveRename &names = entry.names;
-    QJsonObject object{{"old", names.oldName},
-                       {"temporary", names.temporaryName},
-                       {"final", names.finalName},
-                       {"oldThumbnail", names.oldThumbnail},
-                       {"temporaryThumbnail", names.temporaryThumbnail},
+    QJsonObject object{{"old", nameValue(names.oldName)},
+                       {"temporary", nameValue(names.temporaryName)},
+                       {"final", nameValue(names.finalName)},
+                       {"oldThumbnail", nameValue(names.oldThumbnail)},
+                       {"temporaryThumbnail", nameValue(names.temporaryThumbnail)},
                        {"settings", names.settings},
                        {"locked", names.locked}};
     if (entry.place != JournalPlace::Unsettled)
@@ -94,11 +115,11 @@ std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
 {
     JournalEntry entry;
     SaveRename &names = entry.names;
-    names.oldName = object.value("old").toString();
-    names.temporaryName = object.value("temporary").toString();
-    names.finalName = object.value("final").toString();
-    names.oldThumbnail = object.value("oldThumbnail").toString();
-    names.temporaryThumbnail = object.value("temporaryThumbnail").toString();
+    names.oldName = nameFromValue(object.value("old"));
+    names.temporaryName = nameFromValue(object.value("temporary"));
+    names.finalName = nameFromValue(object.value("final"));
+    names.oldThumbnail = nameFromValue(object.value("oldThumbnail"));
+    names.temporaryThumbnail = nameFromValue(object.value("temporaryThumbnail"));
     names.settings = object.value("settings").toString();
     names.locked = object.value("locked").toBool();
     names.clip = object.value("clip").toBool();

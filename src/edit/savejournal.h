@@ -15,7 +15,8 @@
 //              still to be written.
 // Names are file names inside the folder, so a memory card mounted elsewhere is still
 // recovered. The file is JSON in UTF-8, hidden (its name starts with "."), and removed when
-// the save is complete.
+// the save is complete. A name that is not valid UTF-8 (platform/files.h) cannot be JSON text:
+// it is written as {"bytes": "<the name's bytes in base64>"}, every other name as a string.
 
 #include "edit/saveorder.h"
 

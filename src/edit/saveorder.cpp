@@ -4,10 +4,9 @@
 #include "meta/filekinds.h"
 #include "meta/settingstext.h"
 #include "overview/thumbgrid.h"
+#include "platform/files.h"
 #include "platform/trash.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -49,8 +48,7 @@ SaveError prefixError(int number, const QString &description, int metaLineCount,
 
 bool entryExists(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return linkStatus(path).exists;
 }
 
 // ---- the error box ----------------------------------------------------------------------
@@ -233,7 +231,7 @@ std::optional<SaveError> checkPrefix(const QString &prefix, const QStringList &f
     for (const QString &name : fileNames) {
         const QString longest =
             numberedFileName(numberedName(prefix, std::max(count, 1)), 0, saveExtension(name));
-        if (QFile::encodeName(longest).size() > NAME_MAX)
+        if (pathBytes(longest).size() > NAME_MAX)
             return prefixError(ENAMETOOLONG,
                                QStringLiteral("Der Prefix ist zu lang für einen Dateinamen."),
                                metaLineCount, count);
@@ -260,7 +258,7 @@ QStringList metaLinesFor(const QList<PictureEntry> &pictures)
     QStringList lines;
     for (const PictureEntry &picture : pictures) {
         if (hasSettings(picture.Settings))
-            lines.append(FileTitle(picture.FilePath) + QLatin1Char(' ') + picture.Settings);
+            lines.append(MetaKey(picture.FilePath) + QLatin1Char(' ') + picture.Settings);
     }
     return lines;
 }
@@ -288,9 +286,7 @@ FolderNames FolderNames::read(const QString &folder)
     const FolderListing listing = listFolder(folder, allKindsPattern());
     for (const QString &name : listing.entries)
         names.pictures.insert(name);
-    const QDir mini(thumbnailCacheFolder(folder));
-    for (const QString &name :
-         mini.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString &name : listFolder(thumbnailCacheFolder(folder), QString()).entries)
         names.thumbnails.insert(name);
     names.locked = hiddenNames(folder);
     names.clips = liveClips(folder, listing.files);

@@ -11,8 +11,6 @@
 #include "platform/atomicfile.h"
 #include "platform/events.h"
 
-#include <QDir>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -486,8 +484,7 @@ void removeWriteLeftovers(const QString &folder)
     if (thumbnailCacheWritable(folder))
         folders.append(thumbnailCacheFolder(folder));
     for (const QString &where : folders) {
-        for (const QString &name :
-             QDir(where).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        for (const QString &name : listFolder(where, QString()).entries) {
             if (isAtomicWriteLeftover(name))
                 (void)removeOwnFile(joinPath(where, name));
         }

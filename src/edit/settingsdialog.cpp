@@ -11,11 +11,11 @@
 #include "panel/controls.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWindow>
@@ -209,9 +209,9 @@ void Form3::Mopt_Click()
         box->setFontBold(false);
         const QString &path = Pictures[i].FilePath;
         const OverviewDisplay display = splitForDisplay(Pictures[i].Settings);
-        PrintShadowed(i, QString(10, u' ') + QFileInfo(path).lastModified().toString("dd.MM.yy"),
+        PrintShadowed(i, QString(10, u' ') + fileStatus(path).lastModified.toString("dd.MM.yy"),
                       DateColor);
-        PrintShadowed(i, FileTitle(path), NameColor);
+        PrintShadowed(i, displayName(FileTitle(path)), NameColor);
         PrintShadowed(i, display.subtitle, SubtitleColor);
         if (isVideoPath(path))
             continue;

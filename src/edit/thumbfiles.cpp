@@ -1,5 +1,6 @@
 // Thumbnail files: one thumbnail drawn anew from its file, the cache's bitmaps written and
 // deleted, and the edit menu's "Minibilder speichern" and "Minibilder löschen".
+#include "platform/files.h"
 
 #include "edit/thumbfiles.h"
 
@@ -15,8 +16,6 @@
 #include "platform/picturebox.h"
 #include "pictures/picturedecoder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -37,7 +36,7 @@ FileResult linkedCacheFailure()
 bool thumbnailCacheWritable(const QString &pictureFolder)
 {
     struct stat status = {};
-    const QByteArray folder = QFile::encodeName(thumbnailCacheFolder(pictureFolder));
+    const QByteArray folder = pathBytes(thumbnailCacheFolder(pictureFolder));
     if (::lstat(folder.constData(), &status) != 0)
         return errno == ENOENT;
     return S_ISDIR(status.st_mode);
@@ -48,13 +47,13 @@ FileResult saveThumbnailFile(const PictureBox &box, const QString &picturePath)
     if (!thumbnailCacheWritable(QFileInfo(picturePath).path()))
         return linkedCacheFailure();
     const QString file = thumbnailCacheFile(picturePath);
-    const QFileInfo entry(file);
-    if (entry.isSymLink()) {
-        if (!QFile::remove(file))
+    const FileStatus entry = linkStatus(file);
+    if (entry.isLink) {
+        if (!removeFile(file))
             return {false, EACCES,
                     QStringLiteral("Die Verknüpfung an seiner Stelle lässt sich "
                                    "nicht ersetzen.")};
-    } else if (entry.exists() && !entry.isFile()) {
+    } else if (entry.exists && !entry.isFile) {
         return {false, EISDIR, QStringLiteral("An seiner Stelle liegt ein Ordner.")};
     }
     QString error;
@@ -76,7 +75,7 @@ FileResult ensureThumbnailFolder(const QString &pictureFolder)
     if (!thumbnailCacheWritable(pictureFolder))
         return linkedCacheFailure();
     const QString folder = thumbnailCacheFolder(pictureFolder);
-    if (QFileInfo(folder).isDir())
+    if (fileStatus(folder).isDir)
         return {};
     return makeFolder(folder);
 }
@@ -84,19 +83,18 @@ FileResult ensureThumbnailFolder(const QString &pictureFolder)
 void removeThumbnailCache(const QString &pictureFolder)
 {
     const QString folder = thumbnailCacheFolder(pictureFolder);
-    const QFileInfo cache(folder);
-    if (cache.isSymLink()) {
-        (void)QFile::remove(folder);
+    const FileStatus cache = linkStatus(folder);
+    if (cache.isLink) {
+        (void)removeFile(folder);
         return;
     }
-    if (!cache.isDir())
+    if (!cache.isDir)
         return;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                             QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
+    for (const QString &name : listFolder(folder, QString()).entries) {
         // A link goes itself, whatever it points to; a real subfolder stays with its files.
-        if (entry.isSymLink() || !entry.isDir())
-            (void)QFile::remove(entry.filePath());
+        const QString entry = joinPath(folder, name);
+        if (!linkStatus(entry).isDir)
+            (void)removeFile(entry);
     }
     (void)removeFolder(folder);
 }

@@ -1,11 +1,10 @@
 #include "export/mediadecoder.h"
 
+#include "platform/files.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -34,8 +33,7 @@ AVFormatContext *openFormat(const QString &path)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext *format = nullptr;
-    const int opened =
-        avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, &options);
+    const int opened = avformat_open_input(&format, pathBytes(path).constData(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
         return nullptr;

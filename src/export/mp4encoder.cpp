@@ -4,8 +4,6 @@
 #include "platform/atomicfile.h"
 #include "platform/files.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -346,7 +344,7 @@ std::unique_ptr<Mp4Encoder> Mp4Encoder::open(int fd, const QString &path, const 
     state->output.fd = fd;
     // The path is read back when the index moves to the front; "file:" keeps a ":" in a name
     // from being taken for another protocol.
-    const QByteArray url = "file:" + QFile::encodeName(path);
+    const QByteArray url = "file:" + pathBytes(path);
     AVFormatContext *container = nullptr;
     if (const int allocated =
             avformat_alloc_output_context2(&container, nullptr, "mp4", url.constData());

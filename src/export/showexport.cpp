@@ -11,6 +11,7 @@
 #include "meta/metafile.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/mci.h"
 #include "platform/picturebox.h"
@@ -200,7 +201,7 @@ bool useExportScreen(const QTemporaryDir &dir, QSize size)
                                   .toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size() || !file.flush())
         return false;
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + pathBytes(path));
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
@@ -237,7 +238,7 @@ qint64 estimatedShowMs(const Form1 &form)
             effectMs = idealEffectMs(effectNo, frame);
             effectNo = (effectNo + 1) % 26;
         }
-        const ShowSettings settings = showSettingsFromLines(settingsLines, FileTitle(path));
+        const ShowSettings settings = showSettingsFromLines(settingsLines, MetaKey(path));
         total += std::max(effectMs, qint64(settings.pauseMilliseconds().value_or(defaultPauseMs)));
         effectChoice = settings.effectChoice().value_or(effectChoice);
     }

@@ -5,7 +5,6 @@
 #include "platform/files.h"
 #include "platform/pendingfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -67,7 +66,7 @@ public:
     bool finish(bool replaceTarget, QString *error) override;
     QString temporaryPath() const override
     {
-        return m_file.isNamed() ? QFile::decodeName(m_file.reopenPath()) : QString();
+        return m_file.isNamed() ? pathFromBytes(m_file.reopenPath()) : QString();
     }
 
 private:
@@ -275,7 +274,7 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &target, const VideoF
         return nullptr;
     }
     std::unique_ptr<Mp4Encoder> encoder =
-        Mp4Encoder::open(file.fd(), QFile::decodeName(file.reopenPath()), format, error);
+        Mp4Encoder::open(file.fd(), pathFromBytes(file.reopenPath()), format, error);
     if (!encoder)
         return nullptr;
     return std::make_unique<EncodingFile>(info.absoluteFilePath(), std::move(file),

@@ -18,7 +18,7 @@ QStringList readMetaFile(const QString &folder)
 
 ShowSettings readShowSettings(const QString &folder, const QString &filePath)
 {
-    return showSettingsFromLines(readMetaFile(folder), FileTitle(filePath));
+    return showSettingsFromLines(readMetaFile(folder), MetaKey(filePath));
 }
 
 void loadMetaLines(const QString &folder)
@@ -30,7 +30,7 @@ void loadMetaLines(const QString &folder)
 
 QString settingsFromMetaLines(const QString &filePath)
 {
-    return lastSettingsText(MetaLines, FileTitle(filePath)).value_or(QString()).trimmed();
+    return lastSettingsText(MetaLines, MetaKey(filePath)).value_or(QString()).trimmed();
 }
 
 FileResult writeMetaLines(const QString &folder, const QStringList &lines)

@@ -32,7 +32,7 @@ inline constexpr QLatin1String MetaFileName("Fotoreel.txt");
 [[nodiscard]] QStringList readMetaFile(const QString &folder);
 
 // The show's look-up for one picture: reads the folder's file afresh and takes the picture's
-// settings from it (showSettingsFromLines with the key FileTitle(filePath)). Empty settings
+// settings from it (showSettingsFromLines with the key MetaKey(filePath)). Empty settings
 // when the file or a matching line is missing.
 [[nodiscard]] ShowSettings readShowSettings(const QString &folder, const QString &filePath);
 
@@ -41,7 +41,7 @@ inline constexpr QLatin1String MetaFileName("Fotoreel.txt");
 void loadMetaLines(const QString &folder);
 
 // The overview's look-up in MetaLines: the settings text of the last line matching
-// FileTitle(filePath), without blanks at either end; "" when no line matches. It goes into
+// MetaKey(filePath), without blanks at either end; "" when no line matches. It goes into
 // the picture's Settings.
 [[nodiscard]] QString settingsFromMetaLines(const QString &filePath);
 

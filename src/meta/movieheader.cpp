@@ -1,5 +1,7 @@
 #include "meta/movieheader.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -77,8 +79,8 @@ std::optional<Box> findBox(QFile &file, qint64 from, qint64 limit, const char *t
 // empty when the file has none.
 QByteArray movieHeader(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    QFile file;
+    if (!openFile(file, path) || file.isSequential())
         return {};
     const std::optional<Box> moov = findBox(file, 0, file.size(), "moov");
     if (!moov)

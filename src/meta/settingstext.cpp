@@ -1,5 +1,8 @@
 #include "meta/settingstext.h"
 
+#include "platform/files.h"
+#include "platform/textfile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,6 +60,13 @@ QString FileTitle(const QString &path)
         ++leadingDots;
     const qsizetype dot = name.indexOf(u'.', leadingDots);
     return (dot < 0 ? name : name.first(dot)).toString();
+}
+
+QString MetaKey(const QString &path)
+{
+    return replaceNonUtf8Bytes(FileTitle(path), [](unsigned char byte) {
+        return fromWindows1252(QByteArray(1, char(byte))).at(0);
+    });
 }
 
 double decimalValue(QStringView text)

@@ -38,6 +38,13 @@
 // that start a file name (Linux's hidden files, ".Strand.jpg") belong to the base name, so
 // such files do not all share the empty key. Dots in folder names do not matter.
 [[nodiscard]] QString FileTitle(const QString &path);
+// The key of a file in its folder's metadata file: its base name, where every byte of a name
+// that is not valid UTF-8 stands as its Windows-1252 character. The metadata file is written
+// in Windows-1252 whenever it can be, so the key of a Latin-1 name is then its very bytes
+// ("caf\xe9"), and otherwise the same characters in UTF-8; either way it reads back as the
+// same key. Two names that differ only in such bytes and their UTF-8 reading ("caf\xe9" and
+// "café") share a key.
+[[nodiscard]] QString MetaKey(const QString &path);
 
 // The numeric value of a text: the decimal number its leading characters form (digits, then
 // at most one "." and the digits of the fraction: "2.5" is 2.5), blanks among them skipped;

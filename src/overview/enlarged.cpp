@@ -13,12 +13,12 @@
 #include "overview/tiptext.h"
 #include "pictures/picturedecoder.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
 
 #include <QCheckBox>
 #include <qdrawutil.h>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -266,8 +266,8 @@ void Form2::switchInformation()
                                  ? Pictures[CurrentPicture].Settings
                                  : QString();
     const InfoResult result =
-        nextInfo({InfoMode, settings, changeDateText(QFileInfo(ViewFile).lastModified()),
-                  FileTitle(ViewFile), field()});
+        nextInfo({InfoMode, settings, changeDateText(fileStatus(ViewFile).lastModified),
+                  displayName(FileTitle(ViewFile)), field()});
     InfoMode = result.mode;
     if (result.stopsPositionDisplay)
         Timer1->setEnabled(false);

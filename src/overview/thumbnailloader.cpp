@@ -7,6 +7,7 @@
 #include "pictures/picturesizes.h"
 #include "platform/files.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
@@ -112,9 +113,10 @@ namespace {
 QImage cachedBitmap(const QString &path, QSize cell, bool redrawSmaller)
 {
     const QString cached = thumbnailCacheFile(path);
-    if (!QFileInfo(cached).isFile())
+    QFile file;
+    if (!fileStatus(cached).isFile || !openFile(file, cached))
         return {};
-    QImageReader reader(cached, "BMP");
+    QImageReader reader(&file, "BMP");
     // A bitmap made for smaller cells would be blurred when stretched: the file draws it anew.
     if (redrawSmaller && !covers(reader.size(), cell))
         return {};
@@ -142,8 +144,7 @@ Thumbnail loadThumbnail(const QString &path, bool hidden, bool cacheable, QSize 
                         bool redrawSmaller, const ThumbnailDecoder &decode)
 {
     Thumbnail thumbnail;
-    const QFileInfo info(path);
-    thumbnail.modified = info.lastModified();
+    thumbnail.modified = fileStatus(path).lastModified;
     thumbnail.hidden = hidden;
     thumbnail.cacheable = cacheable;
     if (cacheable) {

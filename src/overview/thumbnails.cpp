@@ -12,12 +12,12 @@
 #include "overview/tiptext.h"
 #include "panel/form1.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
 #include "platform/textfile.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -188,7 +188,7 @@ void Form2::drawThumbnail(int place, const Thumbnail &thumbnail)
     m_places[place].tipDue = false;
     // The tip's markers are read from the text as the file's line holds it: the two characters
     // of a pause at its end keep the blank that follows them there.
-    const QString settingsText = m_settingsTexts.value(FileTitle(path));
+    const QString settingsText = m_settingsTexts.value(MetaKey(path));
     Tips->AddTool(box, QString());
     Tips->setToolText(box, thumbnailTipText(path, thumbnail.modified, settingsText));
 }
@@ -201,7 +201,7 @@ void Form2::readSettings()
     // all keys in one pass over the lines. Settings has no blanks at its ends.
     QSet<QString> keys;
     for (int i = 0; i < PictureCount; ++i)
-        keys.insert(FileTitle(Pictures[i].FilePath));
+        keys.insert(MetaKey(Pictures[i].FilePath));
     m_settingsTexts.clear();
     for (const QString &line : std::as_const(MetaLines)) {
         for (qsizetype blank = line.indexOf(' '); blank > 0; blank = line.indexOf(' ', blank + 1)) {
@@ -211,7 +211,7 @@ void Form2::readSettings()
         }
     }
     for (int i = 0; i < PictureCount; ++i)
-        Pictures[i].Settings = m_settingsTexts.value(FileTitle(Pictures[i].FilePath)).trimmed();
+        Pictures[i].Settings = m_settingsTexts.value(MetaKey(Pictures[i].FilePath)).trimmed();
 }
 
 void Form2::followDrop(const QList<int> &order)
@@ -266,7 +266,7 @@ void Form2::renewRichTips()
             continue;
         const QString &path = Pictures[i].FilePath;
         Tips->setToolText(
-            Pic[i], thumbnailTipText(path, QFileInfo(path).lastModified(), Pictures[i].Settings));
+            Pic[i], thumbnailTipText(path, fileStatus(path).lastModified, Pictures[i].Settings));
     }
 }
 
@@ -277,7 +277,7 @@ void Form2::renewPlainTips()
         if (Pic[i]->toolTip().isEmpty())
             continue;
         const PictureEntry &entry = Pictures[i];
-        Pic[i]->setToolTip(plainTipText(QFileInfo(entry.FilePath).lastModified(), entry.Settings));
+        Pic[i]->setToolTip(plainTipText(fileStatus(entry.FilePath).lastModified, entry.Settings));
     }
 }
 

@@ -15,7 +15,6 @@
 #include "platform/files.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -126,7 +125,7 @@ void Form2::setPlainTip(int index)
     if (Tips)
         Tips->RemoveTool(box);
     const PictureEntry &entry = Pictures[index];
-    box->setToolTip(plainTipText(QFileInfo(entry.FilePath).lastModified(), entry.Settings));
+    box->setToolTip(plainTipText(fileStatus(entry.FilePath).lastModified, entry.Settings));
 }
 
 void Form2::Pic_DragDrop(int target)

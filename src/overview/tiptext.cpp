@@ -3,6 +3,7 @@
 #include "meta/filekinds.h"
 #include "meta/settingstext.h"
 #include "platform/dateformats.h"
+#include "platform/files.h"
 
 #include <QStringList>
 
@@ -17,7 +18,7 @@ QString changeDateText(const QDateTime &modified)
 QString thumbnailTipText(const QString &path, const QDateTime &modified, const QString &settings)
 {
     QStringList lines;
-    lines << FileTitle(path);
+    lines << displayName(FileTitle(path));
     lines << changeDateText(modified);
     const OverviewDisplay display = splitForDisplay(settings);
     lines << (isVideoPath(path) ? QStringLiteral("[Video]") : display.subtitle);

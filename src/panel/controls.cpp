@@ -317,7 +317,7 @@ DirListBox::DirListBox(QWidget *parent) : QListWidget(parent)
 bool DirListBox::setPath(const QString &path)
 {
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isDir())
+    if (path.isEmpty() || !fileStatus(path).isDir)
         return false;
     const QString clean = cleanFolderPath(info.absoluteFilePath());
     if (clean == m_path)
@@ -338,13 +338,14 @@ void DirListBox::fill()
     clear();
     for (int level = 0; level < m_chain.size(); ++level) {
         const QString &folder = m_chain[level];
-        auto *entry = new QListWidgetItem(open, level == 0 ? folder : QFileInfo(folder).fileName());
+        auto *entry = new QListWidgetItem(
+            open, displayName(level == 0 ? folder : QFileInfo(folder).fileName()));
         entry->setData(Qt::UserRole, level);
         addItem(entry);
     }
     const int level = static_cast<int>(m_chain.size());
     for (const QString &name : std::as_const(m_subfolders)) {
-        auto *entry = new QListWidgetItem(closed, name);
+        auto *entry = new QListWidgetItem(closed, displayName(name));
         entry->setData(Qt::UserRole, level);
         addItem(entry);
     }
@@ -429,7 +430,8 @@ void FileListBox::Refresh()
     const QString selected = List(currentRow());
     m_names = names;
     clear();
-    addItems(m_names);
+    for (const QString &name : std::as_const(m_names))
+        addItem(displayName(name));
     if (selected.isEmpty())
         return;
     if (const qsizetype at = m_names.indexOf(selected); at >= 0)
@@ -440,7 +442,7 @@ QString FileListBox::List(int i) const
 {
     if (i < 0 || i >= count())
         return {};
-    return item(i)->text();
+    return m_names.value(i);
 }
 
 bool FileListBox::setListIndex(int i)

@@ -170,7 +170,7 @@ void Form1::Form_Load()
     for (int i = 1; i <= 4; ++i) {
         const QString folder =
             GetPrivateProfileString("Set" + QString::number(i), "Dir", "", 4096, SettingsFile());
-        Option1[i - 1]->setToolTip(FileTitle(folder));
+        Option1[i - 1]->setToolTip(displayName(FileTitle(folder)));
     }
     AddTrayIcon();
     CTRL->setEnabled(true);

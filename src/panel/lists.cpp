@@ -25,10 +25,10 @@ namespace {
 // characters of the date and time would cut the year or take part of the time in many locales.)
 QString fileDateTip(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const FileStatus status = fileStatus(path);
+    if (!status.exists)
         return {};
-    return formatDateTime(info.lastModified(), DateStyle::ShortDate);
+    return formatDateTime(status.lastModified, DateStyle::ShortDate);
 }
 
 } // namespace
@@ -119,9 +119,10 @@ void Form1::File1_Click()
 void Form1::followRenamedFiles(const QHash<QString, QString> &renamed)
 {
     UpdateFileCount();
-    const QFileInfo current(renamed.value(CurrentFile, CurrentFile));
-    for (int i = 0; current.exists() && i < File1->ListCount(); ++i) {
-        if (File1->List(i) != current.fileName())
+    const QString current = renamed.value(CurrentFile, CurrentFile);
+    const bool exists = fileStatus(current).exists;
+    for (int i = 0; exists && i < File1->ListCount(); ++i) {
+        if (File1->List(i) != QFileInfo(current).fileName())
             continue;
         File1->setCurrentRow(i);
         CurrentFile = joinPath(File1->Path(), File1->List(i));

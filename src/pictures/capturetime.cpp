@@ -2,6 +2,7 @@
 
 #include "pictures/exif.h"
 #include "pictures/heifpicture.h"
+#include "platform/files.h"
 
 #include <QFile>
 
@@ -14,8 +15,8 @@ constexpr qint64 kWholeFileUpTo = 256 * 1024 * 1024;
 
 std::optional<QDateTime> pictureCaptureTime(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    QFile file;
+    if (!openFile(file, path) || file.isSequential())
         return std::nullopt;
     if (heifSignature(file.peek(HeifSignatureBytes)) != HeifSignature::None) {
         HeifPicture heif;

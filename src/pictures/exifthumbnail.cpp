@@ -3,6 +3,7 @@
 #include "pictures/exif.h"
 #include "pictures/picturedecoder.h"
 #include "pictures/picturesizes.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QImage>
@@ -149,8 +150,8 @@ QImage exifThumbnailForBox(const ExifThumbnail &thumbnail, QSize boxDevicePixels
 
 QImage exifThumbnailForBox(const QString &path, QSize boxDevicePixels)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openFile(file, path))
         return {};
     const QByteArray head = file.read(ExifThumbnailReadBytes);
     ExifThumbnail thumbnail;

@@ -1,6 +1,7 @@
 #include "pictures/heifpicture.h"
 
 #include "pictures/picturesizes.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -75,8 +76,8 @@ bool HeifPicture::open(const QString &path)
     m_context.reset(heif_context_alloc());
     if (!m_context)
         return false;
-    if (heif_context_read_from_file(m_context.get(), QFile::encodeName(path).constData(), nullptr)
-            .code != heif_error_Ok)
+    if (heif_context_read_from_file(m_context.get(), pathBytes(path).constData(), nullptr).code !=
+        heif_error_Ok)
         return false;
     heif_image_handle *primary = nullptr;
     if (heif_context_get_primary_image_handle(m_context.get(), &primary).code != heif_error_Ok)

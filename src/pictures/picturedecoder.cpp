@@ -2,10 +2,10 @@
 
 #include "pictures/exif.h"
 #include "pictures/picturesizes.h"
+#include "platform/files.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegion>
@@ -127,8 +127,8 @@ int dctScaleDenominator(QSize stored, QSize needed)
 bool readPictureHeader(const QString &path, PictureHeader *header)
 {
     *header = PictureHeader();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openFile(file, path))
         return false;
     HeifPicture heif;
     if (const HeifOpening heifOpening = openIfHeif(heif, file, path, header);
@@ -151,20 +151,20 @@ int PictureDecoder::defaultDecodingThreads()
 bool PictureDecoder::open(const QString &path, QSize box, PictureHeader *header,
                           Placement *placement)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0 || box.isEmpty())
+    const FileStatus info = fileStatus(path);
+    if (!info.isFile || info.size == 0 || box.isEmpty())
         return false;
     m_heif.close();
     m_inMemory = false;
     *header = PictureHeader();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openFile(file, path))
         return false;
     const HeifOpening heifOpening = openIfHeif(m_heif, file, path, header);
     if (heifOpening == HeifOpening::Failed)
         return false;
     if (heifOpening == HeifOpening::NotHeif &&
-        (!readWhole(file, info.size()) || !readQtHeader(path, header)))
+        (!readWhole(file, info.size) || !readQtHeader(path, header)))
         return false;
     m_lastUprightSize = header->uprightSize();
     *placement = aspectPlacement(m_lastUprightSize, box);
@@ -200,9 +200,9 @@ bool PictureDecoder::readQtHeader(const QString &path, PictureHeader *header)
 bool PictureDecoder::withReader(const QString &path, const std::function<bool(QImageReader &)> &use)
 {
     QBuffer memory(&m_fileData);
-    QFile file(path);
+    QFile file;
     QIODevice *device = m_inMemory ? static_cast<QIODevice *>(&memory) : &file;
-    if (!device->open(QIODevice::ReadOnly))
+    if (!(m_inMemory ? memory.open(QIODevice::ReadOnly) : openFile(file, path)))
         return false;
     QImageReader reader(device);
     return use(reader);

@@ -1,7 +1,6 @@
 #include "platform/atomicfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -93,7 +92,7 @@ int createUniqueFile(const QString &folder, const std::function<QString()> &make
                      QByteArray &path, int &error)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = QFile::encodeName(joinPath(folder, makeName()));
+        path = pathBytes(joinPath(folder, makeName()));
         const int fd =
             ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
@@ -111,8 +110,7 @@ int createUniqueFile(const QString &folder, const std::function<QString()> &make
 // after the save must not find the old name pointing nowhere.
 void syncFolder(const QString &folder)
 {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     // Some file systems cannot sync a folder (EINVAL); the file itself is synced already.
@@ -127,7 +125,7 @@ FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
     if (path.isEmpty())
         return fileFailure(ENOENT);
     const QString folder = QFileInfo(QDir::cleanPath(path)).absolutePath();
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = pathBytes(path);
     std::optional<mode_t> mode;
     if (FileResult checked = checkTarget(target, mode); !checked)
         return checked;
@@ -150,7 +148,7 @@ FileResult writeFileAtomically(const QString &path, const QByteArray &bytes,
 
 FileResult removeOwnFile(const QString &path)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = pathBytes(path);
     std::optional<mode_t> mode;
     if (FileResult checked = checkTarget(target, mode); !checked)
         return checked;
@@ -164,7 +162,7 @@ FileResult removeOwnFile(const QString &path)
 
 FileResult writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = pathBytes(path);
     const int fd =
         ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)

@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include "platform/files.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QInputDialog>
@@ -205,8 +207,9 @@ QStringList promptLines(const QString &prompt)
     return prompt.split(separator);
 }
 
-int MsgBox(const QString &prompt, int buttons, const QString &title)
+int MsgBox(const QString &text, int buttons, const QString &title)
 {
+    const QString prompt = displayName(text);
     if (DialogScript *script = DialogScript::active()) {
         const std::vector<ButtonSpec> set = buttonSet(buttons);
         const int defaultResult = set[defaultIndex(buttons, set.size())].result;

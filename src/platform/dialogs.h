@@ -9,7 +9,8 @@
 // aligns what follows it in a column, so a table of keys and meanings reads as one. The title is
 // used as given, leading blanks included. Escape and the window's close button give Cancel
 // where the set has it, else No, else OK; Abort, Retry and Ignore must be answered with a
-// button. Button texts are German, as the rest of the program.
+// button. Button texts are German, as the rest of the program. A file name in the prompt whose
+// bytes are not UTF-8 shows them as the replacement character (displayName, platform/files.h).
 //
 // InputBox(prompt, title, defaultText) shows a modal QInputDialog with one line of text and
 // returns what was typed; Cancel, Escape or closing give "".

@@ -12,12 +12,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,16 +72,72 @@ FileResult success()
     return FileResult{};
 }
 
+// ---- names that are not UTF-8 -----------------------------------------------------------
+
+constexpr char16_t firstByteEscape = 0xDC80;
+constexpr char16_t lastByteEscape = 0xDCFF;
+
+bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
+{
+    return byte >= low && byte <= high;
+}
+
+// The length of the valid UTF-8 sequence that starts at bytes[0] (no overlong forms, no
+// surrogates, nothing above U+10FFFF), 0 when none starts there.
+int validSequenceLength(const unsigned char *bytes, qsizetype left)
+{
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (left < length || !isContinuation(bytes[1], low, high))
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (!isContinuation(bytes[i]))
+            return 0;
+    }
+    return length;
+}
+
+bool isByteEscapeAt(QStringView text, qsizetype i)
+{
+    const char16_t unit = text[i].unicode();
+    return unit >= firstByteEscape && unit <= lastByteEscape &&
+           (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
 // ---- sorting and names ------------------------------------------------------------------
 
 void sortNames(QStringList &names)
 {
+    // The collation sees what the user sees; two names that look alike keep a fixed order.
     QCollator collator(QLocale::system());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
-        const int order = collator.compare(a, b);
-        return order != 0 ? order < 0 : a < b;
+    QList<std::pair<QString, QString>> keyed;
+    keyed.reserve(names.size());
+    for (const QString &name : names)
+        keyed.append({displayName(name), name});
+    std::sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        const int order = collator.compare(a.first, b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
     });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].second);
 }
 
 // The folder and the name of a path; a trailing "/" names the folder itself.
@@ -123,7 +179,7 @@ QByteArray withoutCarriageReturn(QByteArray line)
 
 bool isListedHidden(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(nameOf(path));
+    const QByteArray name = pathBytes(nameOf(path));
     if (name.isEmpty())
         return false;
     const QList<QByteArray> lines = hiddenListLines(folderOf(path));
@@ -166,7 +222,7 @@ FileResult hiddenListFailure(const FileResult &cause, const QString &consequence
 FileResult setListedHidden(const QString &path, bool listed)
 {
     const QString folder = folderOf(path);
-    const QByteArray name = QFile::encodeName(nameOf(path));
+    const QByteArray name = pathBytes(nameOf(path));
     // A name with a line break would be read back as other names, here and by file managers,
     // so it is never a line of .hidden.
     if (name.isEmpty() || (listed && hasLineBreak(nameOf(path))))
@@ -229,14 +285,14 @@ FileResult moveNoReplace(const QByteArray &from, const QByteArray &to)
 // the file goes through a free temporary name first.
 FileResult renameCaseOnly(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = pathBytes(from);
+    const QByteArray target = pathBytes(to);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString temporary =
             joinPath(folderOf(from),
                      QStringLiteral(".rename-%1.tmp")
                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        const QByteArray middle = QFile::encodeName(temporary);
+        const QByteArray middle = pathBytes(temporary);
         FileResult first = moveNoReplace(source, middle);
         if (!first.ok && first.errorNumber == EEXIST)
             continue;
@@ -254,14 +310,14 @@ bool isCaseOnlyRenameOfOneFile(const QString &from, const QString &to)
 {
     return folderOf(from) == folderOf(to) && nameOf(from) != nameOf(to) &&
            nameOf(from).compare(nameOf(to), Qt::CaseInsensitive) == 0 &&
-           sameFile(QFile::encodeName(from), QFile::encodeName(to));
+           sameFile(pathBytes(from), pathBytes(to));
 }
 
 FileResult moveFile(const QString &from, const QString &to)
 {
     if (isCaseOnlyRenameOfOneFile(from, to))
         return renameCaseOnly(from, to);
-    return moveNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+    return moveNoReplace(pathBytes(from), pathBytes(to));
 }
 
 // After a rename: the new name is listed exactly when the old one was, the old one no longer.
@@ -269,8 +325,8 @@ FileResult moveHiddenEntry(const QString &from, const QString &to, bool wasListe
 {
     if (folderOf(from) == folderOf(to)) {
         const QString folder = folderOf(from);
-        const QByteArray oldName = QFile::encodeName(nameOf(from));
-        const QByteArray newName = QFile::encodeName(nameOf(to));
+        const QByteArray oldName = pathBytes(nameOf(from));
+        const QByteArray newName = pathBytes(nameOf(to));
         QList<QByteArray> lines = hiddenListLines(folder);
         const qsizetype before = lines.size();
         lines.removeIf([&](const QByteArray &line) {
@@ -316,38 +372,228 @@ FileResult fileFailure(int error)
     return FileResult{false, error, describeError(error)};
 }
 
-// ---- lists ------------------------------------------------------------------------------
+// ---- names that are not UTF-8 -----------------------------------------------------------
+
+QString pathFromBytes(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text;
+    text.reserve(size);
+    qsizetype valid = 0; // the start of the valid run not yet copied
+    qsizetype i = 0;
+    while (i < size) {
+        const int length = validSequenceLength(data + i, size - i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.constData() + valid, i - valid);
+        text += QChar(char16_t(firstByteEscape + (data[i] - 0x80)));
+        valid = ++i;
+    }
+    text += QString::fromUtf8(bytes.constData() + valid, size - valid);
+    return text;
+}
+
+QByteArray pathBytes(const QString &path)
+{
+    // The system reads a path only up to its first NUL: such a text names no file at all (a
+    // "file:" URI with "%00" in it, say), rather than the folder the NUL cuts it down to.
+    if (path.contains(QChar(0)))
+        return {};
+    if (!hasNonUtf8Bytes(path))
+        return path.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    qsizetype valid = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!isByteEscapeAt(path, i))
+            continue;
+        bytes += QStringView(path).sliced(valid, i - valid).toUtf8();
+        bytes += char(path[i].unicode() - firstByteEscape + 0x80);
+        valid = i + 1;
+    }
+    bytes += QStringView(path).sliced(valid).toUtf8();
+    return bytes;
+}
+
+bool hasNonUtf8Bytes(QStringView path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (isByteEscapeAt(path, i))
+            return true;
+    }
+    return false;
+}
+
+QString displayName(const QString &path)
+{
+    return replaceNonUtf8Bytes(path,
+                               [](unsigned char) { return QChar(QChar::ReplacementCharacter); });
+}
+
+QString replaceNonUtf8Bytes(const QString &path,
+                            const std::function<QChar(unsigned char)> &byteCharacter)
+{
+    if (!hasNonUtf8Bytes(path))
+        return path;
+    QString replaced = path;
+    for (qsizetype i = 0; i < replaced.size(); ++i) {
+        if (isByteEscapeAt(path, i))
+            replaced[i] = byteCharacter(
+                static_cast<unsigned char>(path[i].unicode() - firstByteEscape + 0x80));
+    }
+    return replaced;
+}
+
+bool openFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    const int flags = (mode & QIODevice::WriteOnly)
+                          ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY)
+                          : O_RDONLY;
+    const int fd = ::open(pathBytes(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 namespace {
 
-// The wildcards of a pattern list ("*.jpg;*.mpg").
-QStringList nameFilters(const QString &patterns)
+QDateTime timeOf(const timespec &time)
 {
-    QStringList filters = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString &filter : filters)
-        filter = filter.trimmed();
-    filters.removeAll(QString());
-    return filters;
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
 }
 
-// Whether a listing with QDir::Files (and without QDir::System) holds the entry: a regular
-// file, or a link to anything but a folder that exists.
-bool isListedAsFile(const QFileInfo &entry)
+FileStatus statusOf(const struct stat &status)
 {
-    return (entry.isFile() || entry.isSymLink()) && entry.exists() && !entry.isDir();
+    FileStatus result;
+    result.exists = true;
+    result.isLink = S_ISLNK(status.st_mode);
+    result.isFile = S_ISREG(status.st_mode);
+    result.isDir = S_ISDIR(status.st_mode);
+    result.ownerWritable = (status.st_mode & S_IWUSR) != 0;
+    result.size = status.st_size;
+    result.lastModified = timeOf(status.st_mtim);
+    result.statusChanged = timeOf(status.st_ctim);
+    return result;
 }
 
 } // namespace
 
-QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
+FileStatus fileStatus(const QString &path)
+{
+    struct stat status = {};
+    if (path.isEmpty() || ::stat(pathBytes(path).constData(), &status) != 0)
+        return {};
+    return statusOf(status);
+}
+
+FileStatus linkStatus(const QString &path)
+{
+    struct stat status = {};
+    if (path.isEmpty() || ::lstat(pathBytes(path).constData(), &status) != 0)
+        return {};
+    return statusOf(status);
+}
+
+// ---- lists ------------------------------------------------------------------------------
+
+namespace {
+
+// The wildcards of a pattern list ("*.jpg;*.mpg"), matched against the names as the user
+// sees them.
+class NameMatcher
+{
+public:
+    explicit NameMatcher(const QString &patterns)
+    {
+        for (QString filter : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            filter = filter.trimmed();
+            if (!filter.isEmpty())
+                m_wildcards.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
+        }
+    }
+
+    bool matches(const QString &name) const
+    {
+        const QString shown = displayName(name);
+        return m_wildcards.isEmpty() || std::any_of(m_wildcards.begin(), m_wildcards.end(),
+                                                    [&](const QRegularExpression &re) {
+                                                        return re.match(shown).hasMatch();
+                                                    });
+    }
+
+private:
+    QList<QRegularExpression> m_wildcards;
+};
+
+enum class EntryKind
+{
+    File,   // a regular file or a link to one
+    Folder, // a folder or a link to one
+    Other,  // a broken link, a device, a pipe, a socket
+};
+
+struct FolderEntry
+{
+    QString name;
+    EntryKind kind;
+};
+
+EntryKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    return S_ISDIR(mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+// Every entry of `folder` but "." and "..", in the order of the folder, read by its bytes so
+// that no name is left out; empty when the folder cannot be read. A link counts as what it
+// points to.
+QList<FolderEntry> readFolder(const QString &folder)
+{
+    QList<FolderEntry> entries;
+    DIR *dir = ::opendir(pathBytes(folder).constData());
+    if (!dir)
+        return entries;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        EntryKind kind = EntryKind::Other;
+        if (entry->d_type == DT_REG) {
+            kind = EntryKind::File;
+        } else if (entry->d_type == DT_DIR) {
+            kind = EntryKind::Folder;
+        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status = {};
+            if (::fstatat(fd, name, &status, 0) == 0)
+                kind = kindOf(status.st_mode);
+        }
+        entries.append(FolderEntry{pathFromBytes(QByteArray(name)), kind});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// The names of `folder`'s entries of one kind, hidden ones left out unless `includeHidden`.
+QStringList namesOfKind(const QString &folder, EntryKind kind, const NameMatcher &matcher,
+                        bool includeHidden)
 {
     if (folder.isEmpty())
         return {};
-    QDir dir(folder);
-    dir.setNameFilters(nameFilters(patterns));
-    dir.setFilter(includeHidden ? QDir::Files | QDir::Hidden : QDir::Files);
-    dir.setSorting(QDir::Unsorted);
-    QStringList names = dir.entryList();
+    QStringList names;
+    for (const FolderEntry &entry : readFolder(folder)) {
+        if (entry.kind == kind && (includeHidden || !startsWithDot(entry.name)) &&
+            matcher.matches(entry.name))
+            names.append(entry.name);
+    }
     if (!includeHidden && !names.isEmpty()) {
         const QSet<QString> hidden = hiddenNames(folder);
         if (!hidden.isEmpty())
@@ -357,28 +603,23 @@ QStringList listFiles(const QString &folder, const QString &patterns, bool inclu
     return names;
 }
 
+} // namespace
+
+QStringList listFiles(const QString &folder, const QString &patterns, bool includeHidden)
+{
+    return namesOfKind(folder, EntryKind::File, NameMatcher(patterns), includeHidden);
+}
+
 FolderListing listFolder(const QString &folder, const QString &patterns)
 {
     FolderListing listing;
     if (folder.isEmpty())
         return listing;
-    // The same wildcards as QDir's name filters, made once for the whole folder.
-    QList<QRegularExpression> wildcards;
-    for (const QString &filter : nameFilters(patterns))
-        wildcards.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
-    const auto matches = [&](const QString &name) {
-        return wildcards.isEmpty() ||
-               std::any_of(wildcards.begin(), wildcards.end(),
-                           [&](const QRegularExpression &re) { return re.match(name).hasMatch(); });
-    };
-    QDir dir(folder);
-    dir.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Unsorted);
-    for (const QFileInfo &entry : dir.entryInfoList()) {
-        const QString name = entry.fileName();
-        listing.entries.append(name);
-        if (matches(name) && isListedAsFile(entry))
-            listing.files.append(name);
+    const NameMatcher matcher(patterns);
+    for (const FolderEntry &entry : readFolder(folder)) {
+        listing.entries.append(entry.name);
+        if (entry.kind == EntryKind::File && matcher.matches(entry.name))
+            listing.files.append(entry.name);
     }
     sortNames(listing.files);
     return listing;
@@ -386,24 +627,14 @@ FolderListing listFolder(const QString &folder, const QString &patterns)
 
 QStringList listSubfolders(const QString &folder)
 {
-    if (folder.isEmpty())
-        return {};
-    QDir dir(folder);
-    dir.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Unsorted);
-    QStringList names = dir.entryList();
-    const QSet<QString> hidden = hiddenNames(folder);
-    names.removeIf([&](const QString &name) { return hidden.contains(name); });
-    sortNames(names);
-    return names;
+    return namesOfKind(folder, EntryKind::Folder, NameMatcher(QString()), false);
 }
 
 bool isUsableFolder(const QString &folder)
 {
     if (folder.isEmpty())
         return false;
-    const QFileInfo info(folder);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+    return fileStatus(folder).isDir && ::access(pathBytes(folder).constData(), R_OK | X_OK) == 0;
 }
 
 QString cleanFolderPath(const QString &folder)
@@ -479,7 +710,7 @@ QList<Volume> listVolumes()
 QString volumeOf(const QString &path)
 {
     QString existing = cleanFolderPath(path);
-    while (existing != QLatin1String("/") && !QFileInfo::exists(existing))
+    while (existing != QLatin1String("/") && !fileStatus(existing).exists)
         existing = parentFolder(existing);
     const QStorageInfo storage(existing);
     if (!storage.isValid() || storage.rootPath().isEmpty())
@@ -505,7 +736,7 @@ QSet<QString> hiddenNames(const QString &folder)
 {
     QSet<QString> names;
     for (const QByteArray &line : hiddenListLines(folder))
-        names.insert(QFile::decodeName(withoutCarriageReturn(line)));
+        names.insert(pathFromBytes(withoutCarriageReturn(line)));
     return names;
 }
 
@@ -521,17 +752,17 @@ bool isHidden(const QString &path)
 
 FileResult setHidden(const QString &path, bool hidden)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    if (!linkStatus(path).exists)
         return fileFailure(ENOENT);
-    if (startsWithDot(info.fileName())) {
+    const QString name = nameOf(path);
+    if (startsWithDot(name)) {
         if (hidden)
             return success();
         return FileResult{false, EPERM,
                           QStringLiteral("Ein Name, der mit einem Punkt beginnt, bleibt "
                                          "verborgen.")};
     }
-    if (hidden && hasLineBreak(info.fileName()))
+    if (hidden && hasLineBreak(name))
         return lineBreakFailure(QStringLiteral("Der Dateiname enthält einen Zeilenumbruch; "
                                                "die Datei lässt sich nicht sperren."));
     if (FileResult changed = setListedHidden(path, hidden); !changed)
@@ -546,22 +777,22 @@ bool unlistHidden(const QString &path)
 
 bool isReadOnly(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+    const FileStatus status = fileStatus(path);
+    return status.exists && !status.ownerWritable;
 }
 
 bool setReadOnly(const QString &path, bool readOnly)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const QByteArray bytes = pathBytes(path);
+    struct stat status = {};
+    if (::stat(bytes.constData(), &status) != 0)
         return false;
-    QFileDevice::Permissions permissions = info.permissions();
+    mode_t mode = status.st_mode & 07777;
     if (readOnly)
-        permissions &= ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                         QFileDevice::WriteGroup | QFileDevice::WriteOther);
+        mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
     else
-        permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    return QFile::setPermissions(path, permissions);
+        mode |= S_IWUSR;
+    return ::chmod(bytes.constData(), mode) == 0;
 }
 
 // ---- changes ----------------------------------------------------------------------------
@@ -571,8 +802,7 @@ FileResult renameFile(const QString &from, const QString &to)
     if (QDir::cleanPath(QFileInfo(from).absoluteFilePath()) ==
         QDir::cleanPath(QFileInfo(to).absoluteFilePath())) {
         struct stat status = {};
-        return ::lstat(QFile::encodeName(from).constData(), &status) == 0 ? success()
-                                                                          : fileFailure(errno);
+        return ::lstat(pathBytes(from).constData(), &status) == 0 ? success() : fileFailure(errno);
     }
     const bool wasListed = isListedHidden(from);
     const bool targetListed = isListedHidden(to);
@@ -594,7 +824,7 @@ FileResult renameFile(const QString &from, const QString &to)
 
 FileResult removeFile(const QString &path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
+    if (::unlink(pathBytes(path).constData()) != 0)
         return fileFailure(errno);
     // The entry must not hide a later file of the same name. Deleting needed write access to
     // the folder, which is all that rewriting .hidden needs.
@@ -604,14 +834,14 @@ FileResult removeFile(const QString &path)
 
 FileResult makeFolder(const QString &path)
 {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+    if (::mkdir(pathBytes(path).constData(), 0777) != 0)
         return fileFailure(errno);
     return success();
 }
 
 FileResult removeFolder(const QString &path)
 {
-    if (::rmdir(QFile::encodeName(path).constData()) != 0)
+    if (::rmdir(pathBytes(path).constData()) != 0)
         return fileFailure(errno);
     (void)setListedHidden(path, false);
     return success();
@@ -619,13 +849,16 @@ FileResult removeFolder(const QString &path)
 
 bool probeFolderWritable(const QString &folder)
 {
-    // QTemporaryFile creates its file exclusively under a name of random letters; the leading
-    // dot keeps it out of every file list while it exists.
-    QTemporaryFile probe(joinPath(folder, ".fotoreel-probe-XXXXXX"));
-    probe.setAutoRemove(false);
-    if (!probe.open())
+    // A name of random letters, created exclusively; the leading dot keeps it out of every
+    // file list while it exists.
+    const auto probeName = [] {
+        return QStringLiteral(".fotoreel-probe-%1")
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    };
+    QByteArray path;
+    int error = 0;
+    const int fd = createUniqueFile(folder, probeName, path, error);
+    if (fd < 0)
         return false;
-    const QString name = probe.fileName();
-    probe.close();
-    return QFile::remove(name);
+    return closeFile(fd, false) == 0 && ::unlink(path.constData()) == 0;
 }

@@ -14,17 +14,70 @@
 // list in step with the file, so a renamed file stays hidden, a file renamed onto a name that
 // was listed does not become hidden, and a deleted file leaves no entry behind.
 //
-// Names that are not valid UTF-8 cannot be given to Qt as paths (a QString cannot hold the
-// bytes). Qt's folder listing leaves such entries out, so listFiles() and listSubfolders()
-// never hand out a name that cannot be opened; those files are left alone.
+// Names that are not valid UTF-8. Linux file names are bytes; memory cards and old archives
+// carry names in Latin-1 and other code pages, and a QString holds no bytes. The program
+// keeps every path as a QString in one reversible form: the parts that are valid UTF-8 are
+// their characters, and every byte that is not part of a valid UTF-8 sequence is the lone
+// surrogate U+DC80 + (byte − 0x80), a code that valid text never holds ("caf\xe9.jpg" is
+// "caf" U+DCE9 ".jpg"). pathFromBytes() and pathBytes() turn one form into the other without
+// loss either way, so two different names are two different texts: "\xff.jpg" and the valid
+// "\xef\xbf\xbd.jpg" (the replacement character itself) stay two files. The listings read the
+// folder with readdir() and hand out such names; every call that reaches the system takes
+// pathBytes() of the path (Qt would encode the surrogates as "?", so a path with such a name is
+// never given to QFile, QFileInfo or QDir by name: openFile() opens it by its bytes).
+// displayName() shows each such byte as the replacement character U+FFFD.
 //
 // Renames never replace a file. Where POSIX rename() silently overwrites an existing target,
 // renameFile() fails with "already exists", as the Windows rename did.
 
+#include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QFile;
+
+// The program's text form of a file name or path read from the system (see above).
+[[nodiscard]] QString pathFromBytes(const QByteArray &bytes);
+// The bytes of `path` for the system: the inverse of pathFromBytes(). A lone surrogate that
+// stands for no byte (none is ever made here) becomes the replacement character. A path with
+// a NUL character names no file: its bytes are empty.
+[[nodiscard]] QByteArray pathBytes(const QString &path);
+// Whether `path` holds a byte that is not part of valid UTF-8.
+[[nodiscard]] bool hasNonUtf8Bytes(QStringView path);
+// `path` for the user's eyes: every byte that is not valid UTF-8 shown as U+FFFD.
+[[nodiscard]] QString displayName(const QString &path);
+// `path` with every byte that is not valid UTF-8 replaced by the character `byteCharacter`
+// gives for it.
+[[nodiscard]] QString replaceNonUtf8Bytes(const QString &path,
+                                          const std::function<QChar(unsigned char)> &byteCharacter);
+// Opens `file` on `path` by the path's bytes (read only, or for writing without creating the
+// file); false when the file cannot be opened. file.fileName() stays empty.
+[[nodiscard]] bool openFile(QFile &file, const QString &path,
+                            QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
+// What stat() says of a path (links followed; lstat() for linkStatus()). `exists` is false
+// when the path cannot be examined; the other fields are then empty.
+struct FileStatus
+{
+    bool exists = false;
+    bool isLink = false; // linkStatus() only
+    bool isFile = false; // a regular file
+    bool isDir = false;
+    bool ownerWritable = false;
+    qint64 size = 0;
+    QDateTime lastModified;
+    QDateTime statusChanged;
+};
+[[nodiscard]] FileStatus fileStatus(const QString &path);
+[[nodiscard]] FileStatus linkStatus(const QString &path);
+
+// Renames never replace a file. Where POSIX rename() silently overwrites an existing target,
+// renameFile() fails with "already exists", as the Windows rename did.
 
 // The outcome of a file operation: on failure the system's error number (errno) and a German
 // description for the user.

@@ -1,6 +1,6 @@
 #include "platform/filetimes.h"
 
-#include <QFile>
+#include "platform/files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,7 +44,7 @@ std::optional<FileTimes> readWithStat(const QByteArray &path)
 
 std::optional<FileTimes> readFileTimes(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = pathBytes(path);
     struct statx status = {};
     if (::statx(AT_FDCWD, name.constData(), AT_STATX_SYNC_AS_STAT,
                 STATX_MTIME | STATX_ATIME | STATX_BTIME, &status) != 0) {
@@ -66,5 +66,5 @@ bool setFileTimes(const QString &path, const QDateTime &lastWrite, const QDateTi
 {
     // utimensat takes the access time first.
     const timespec times[2] = {toTimespec(lastAccess), toTimespec(lastWrite)};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    return ::utimensat(AT_FDCWD, pathBytes(path).constData(), times, 0) == 0;
 }

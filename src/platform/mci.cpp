@@ -1,6 +1,7 @@
 #include "platform/mci.h"
 
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/mediacommand.h"
 #include "platform/picturebox.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QUrl>
 
 #include <cstdlib>
 
@@ -194,7 +194,8 @@ QString shortPath(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    return QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
+    return QString::fromLatin1(
+        pathBytes(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/"));
 }
 
 MciRecorder::MciRecorder()

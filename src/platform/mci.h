@@ -90,10 +90,11 @@ void mciClearLog();
 // works (see setMpvAudioOutput()).
 void mciSetAudioOutput(const QString &driver, const QString &pcmFile = {});
 
-// The short path of a file for a media command: the absolute path, percent-encoded (RFC 3986,
-// "/" kept), so it holds no blank, quote or other character that could turn a file name into
-// words of a command. The media layer turns it back into the real path. Like the system call
-// it stands for, it gives "" for an empty path.
+// The short path of a file for a media command: the bytes of the absolute path (a name that
+// is not UTF-8 keeps its own, platform/files.h), percent-encoded (RFC 3986, "/" kept), so it holds
+// no blank, quote or other character that could turn a file name into words of a command. The media
+// layer turns it back into the real path. Like the system call it stands for, it gives "" for an
+// empty path.
 [[nodiscard]] QString shortPath(const QString &path);
 
 // Test seam: while a recorder lives, every command text is appended to commands() in order,

@@ -1,8 +1,9 @@
 #include "platform/mediacommand.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 #include <QStringList>
-#include <QUrl>
 
 #include <climits>
 #include <cmath>
@@ -76,7 +77,7 @@ std::optional<MediaCommand> parseOpen(const QStringList &w)
     if (!alias)
         return std::nullopt;
     MediaCommand open = command(Verb::Open, *alias);
-    open.path = QUrl::fromPercentEncoding(w[1].toUtf8());
+    open.path = pathFromBytes(QByteArray::fromPercentEncoding(w[1].toUtf8()));
     if (open.path.isEmpty() || !QDir::isAbsolutePath(open.path))
         return std::nullopt;
     if (w.size() == 4)

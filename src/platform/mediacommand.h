@@ -6,7 +6,8 @@
 // as text, so no part of a command (a file name least of all) can turn into another command.
 // Words are separated by one or more blanks; keywords and aliases are matched without regard
 // to case. The path of "open" is a short path (percent-encoded, see shortPath()): it is
-// decoded here and must then be an absolute path.
+// decoded here into the program's form of a path (pathFromBytes, platform/files.h) and must
+// then be an absolute path.
 
 #include <QRect>
 #include <QString>

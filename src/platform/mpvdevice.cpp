@@ -1,5 +1,6 @@
 #include "platform/mpvdevice.h"
 
+#include "platform/files.h"
 #include "platform/mpvrenderer.h"
 #include "platform/picturebox.h"
 
@@ -662,7 +663,7 @@ bool MpvDevice::open(const QString &path, int parentHandle)
     double volume = 100;
     mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &volume);
     const quint64 offeredBefore = m_renderer ? m_renderer->offeredFrames() : 0;
-    const QByteArray file = path.toUtf8();
+    const QByteArray file = pathBytes(path);
     const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
     mpv_node result;
     if (mpv_command_ret(m_handle, args, &result) < 0)

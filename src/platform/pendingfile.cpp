@@ -104,7 +104,7 @@ PendingFile PendingFile::create(const QString &folder, const std::function<QStri
                                 int &error)
 {
     PendingFile file;
-    file.m_folder = QFile::encodeName(folder);
+    file.m_folder = pathBytes(folder);
     if (g_unnamedAllowed) {
         file.m_fd = openUnnamed(file.m_folder);
         if (file.m_fd >= 0)
@@ -128,13 +128,13 @@ FileResult PendingFile::publish(const QString &target, bool replace,
 {
     if (!isOpen())
         return fileFailure(EBADF);
-    const QByteArray targetPath = QFile::encodeName(target);
+    const QByteArray targetPath = pathBytes(target);
     int error = ::fsync(m_fd) == 0 ? 0 : errno;
     if (error == 0 && isNamed()) {
         // Renamed while the lock still holds it, so that no clean-up can take it meanwhile.
         if (replace) {
             error = ::rename(m_name.constData(), targetPath.constData()) == 0 ? 0 : errno;
-        } else if (const FileResult moved = renameFile(QFile::decodeName(m_name), target);
+        } else if (const FileResult moved = renameFile(pathFromBytes(m_name), target);
                    !moved) {
             discard();
             return moved;
@@ -147,7 +147,7 @@ FileResult PendingFile::publish(const QString &target, bool replace,
         // Linked under a name of its own first, then renamed over the old file in one step.
         QByteArray staging;
         for (int attempt = 0; attempt < kNamedAttempts; ++attempt) {
-            staging = QFile::encodeName(QString::fromUtf8(m_folder) + '/' + makeName());
+            staging = m_folder + '/' + pathBytes(makeName());
             error = linkUnnamed(m_fd, staging);
             if (error != EEXIST)
                 break;
@@ -162,7 +162,7 @@ FileResult PendingFile::publish(const QString &target, bool replace,
         return fileFailure(error);
     }
     error = closeFile(std::exchange(m_fd, -1), false);
-    syncFolder(QFile::decodeName(m_folder));
+    syncFolder(pathFromBytes(m_folder));
     return error == 0 ? FileResult{} : fileFailure(error);
 }
 
@@ -180,7 +180,7 @@ int removeUnlockedLeftovers(const QString &folder,
                             const std::function<bool(const QByteArray &name)> &isLeftover)
 {
     const int folderFd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(pathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         return 0;
     DIR *entries = ::fdopendir(folderFd);

@@ -12,7 +12,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -24,7 +23,6 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -52,9 +50,21 @@ QString sizeText(qint64 bytes)
     return rounded + QStringLiteral(" (") + locale.toString(bytes) + QStringLiteral(" Bytes)");
 }
 
+// The file type from the name and the first bytes, read through the path's bytes.
+QString typeText(const QString &path, const QString &shownName)
+{
+    QFile file;
+    if (!openFile(file, path))
+        return QMimeDatabase().mimeTypeForFile(shownName, QMimeDatabase::MatchExtension).comment();
+    return QMimeDatabase().mimeTypeForFileNameAndData(shownName, &file).comment();
+}
+
 QString pictureSizeText(const QString &path)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!openFile(file, path))
+        return QString();
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (!size.isValid())
@@ -98,8 +108,10 @@ void askFileManager(const QString &method, const QString &path, QObject *owner,
 {
     QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, FileManagerPath,
                                                        FileManagerService, method);
+    // The URI carries the path's bytes, so a name that is not UTF-8 names its own file.
     const QString uri =
-        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+        QStringLiteral("file://") +
+        QString::fromLatin1(pathBytes(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/"));
     call << QStringList{uri} << QString();
     auto *watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), owner);
@@ -124,7 +136,8 @@ bool fileManagerRuns()
 
 void openFolder(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDesktopServices::openUrl(QUrl::fromEncoded(
+        "file://" + pathBytes(QFileInfo(path).absolutePath()).toPercentEncoding("/")));
 }
 
 } // namespace
@@ -155,17 +168,18 @@ void showInFileManager(const QString &path)
 QDialog *createFilePropertiesDialog(const QString &path, QWidget *parent)
 {
     const QFileInfo info(path);
+    const QString name = displayName(info.fileName());
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Eigenschaften von ") + info.fileName());
+    dialog->setWindowTitle(QStringLiteral("Eigenschaften von ") + name);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Name:"), valueLabel("name", info.fileName(), dialog));
+    form->addRow(QStringLiteral("Name:"), valueLabel("name", name, dialog));
     form->addRow(QStringLiteral("Ordner:"),
-                 valueLabel("folder", QDir::toNativeSeparators(info.absolutePath()), dialog));
-    form->addRow(QStringLiteral("Typ:"),
-                 valueLabel("type", QMimeDatabase().mimeTypeForFile(info).comment(), dialog));
-    form->addRow(QStringLiteral("Größe:"), valueLabel("size", sizeText(info.size()), dialog));
+                 valueLabel("folder", displayName(info.absolutePath()), dialog));
+    form->addRow(QStringLiteral("Typ:"), valueLabel("type", typeText(path, name), dialog));
+    form->addRow(QStringLiteral("Größe:"),
+                 valueLabel("size", sizeText(fileStatus(path).size), dialog));
     // The same times the program's date commands read and set, taken before the picture size
     // is read, which would update the last access.
     const FileTimes times = readFileTimes(path).value_or(FileTimes{});

@@ -122,7 +122,7 @@ std::optional<QByteArray> readRegularFile(const QString &path)
 {
     // O_NONBLOCK makes the open of a pipe return at once; the type is then checked on the
     // open file itself, so nothing can swap the file between the check and the read.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = pathBytes(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;

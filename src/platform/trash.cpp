@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -22,11 +21,6 @@ struct TrashFolder
     // ".trashinfo" files name absolute paths.
     QString topFolder;
 };
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
 
 FileResult cannotMake(const QString &folder, const FileResult &cause)
 {
@@ -49,7 +43,7 @@ std::optional<dev_t> deviceOf(QString path)
 {
     for (;;) {
         struct stat status = {};
-        if (::stat(encoded(path).constData(), &status) == 0)
+        if (::stat(pathBytes(path).constData(), &status) == 0)
             return status.st_dev;
         const QString parent = parentFolder(path);
         if (parent == path)
@@ -63,7 +57,7 @@ std::optional<dev_t> deviceOf(QString path)
 FileResult makePrivatePath(const QString &path)
 {
     struct stat status = {};
-    if (::stat(encoded(path).constData(), &status) == 0)
+    if (::stat(pathBytes(path).constData(), &status) == 0)
         return S_ISDIR(status.st_mode) ? FileResult{} : fileFailure(ENOTDIR);
     if (errno != ENOENT)
         return fileFailure(errno);
@@ -72,7 +66,7 @@ FileResult makePrivatePath(const QString &path)
         if (FileResult made = makePrivatePath(parent); !made)
             return made;
     }
-    if (::mkdir(encoded(path).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(pathBytes(path).constData(), 0700) != 0 && errno != EEXIST)
         return fileFailure(errno);
     return FileResult{};
 }
@@ -82,8 +76,8 @@ FileResult makePrivatePath(const QString &path)
 FileResult makeOwnFolder(const QString &path)
 {
     struct stat status = {};
-    if (::lstat(encoded(path).constData(), &status) != 0) {
-        if (errno != ENOENT || ::mkdir(encoded(path).constData(), 0700) != 0)
+    if (::lstat(pathBytes(path).constData(), &status) != 0) {
+        if (errno != ENOENT || ::mkdir(pathBytes(path).constData(), 0700) != 0)
             return cannotMake(path, fileFailure(errno));
         return FileResult{};
     }
@@ -115,7 +109,7 @@ std::optional<TrashFolder> volumeTrash(const QString &topFolder, FileResult &why
     QStringList candidates;
     const QString shared = joinPath(topFolder, QStringLiteral(".Trash"));
     struct stat status = {};
-    if (::lstat(encoded(shared).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+    if (::lstat(pathBytes(shared).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
         (status.st_mode & S_ISVTX) != 0)
         candidates << joinPath(shared, uid);
     candidates << joinPath(topFolder, QStringLiteral(".Trash-") + uid);
@@ -146,7 +140,7 @@ QByteArray trashInfo(const TrashFolder &trash, const QString &file)
     const QString original = trash.topFolder.isEmpty()
                                  ? file
                                  : QDir(trash.topFolder).relativeFilePath(file);
-    return QByteArrayLiteral("[Trash Info]\nPath=") + encoded(original).toPercentEncoding("/") +
+    return QByteArrayLiteral("[Trash Info]\nPath=") + pathBytes(original).toPercentEncoding("/") +
            QByteArrayLiteral("\nDeletionDate=") +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
            '\n';
@@ -169,7 +163,7 @@ TrashResult moveInto(const TrashFolder &trash, const QString &file)
         const FileResult moved = renameFile(file, target);
         if (moved)
             return TrashResult{TrashResult::Trashed, target, FileResult{}};
-        ::unlink(encoded(infoPath).constData());
+        ::unlink(pathBytes(infoPath).constData());
         if (moved.errorNumber == EEXIST)
             continue;
         if (moved.errorNumber == EXDEV)
@@ -189,7 +183,7 @@ TrashResult moveToTrash(const QString &path)
 {
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     struct stat status = {};
-    if (::lstat(encoded(file).constData(), &status) != 0)
+    if (::lstat(pathBytes(file).constData(), &status) != 0)
         return TrashResult{TrashResult::Failed, QString(), fileFailure(errno)};
     if (S_ISDIR(status.st_mode))
         return TrashResult{TrashResult::Failed, QString(), fileFailure(EISDIR)};

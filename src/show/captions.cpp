@@ -8,6 +8,7 @@
 #include "panel/form1.h"
 #include "platform/dateformats.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/filetimes.h"
 #include "platform/screen.h"
 
@@ -105,7 +106,7 @@ void Form1::ApplyPictureEntry(int mode)
 
 void Form1::ShowInfoLine()
 {
-    const QString text = FileTitle(CurrentFile) + " (" + QChar(65 + EffectNo) + ")";
+    const QString text = displayName(FileTitle(CurrentFile)) + " (" + QChar(65 + EffectNo) + ")";
     const int width = qRound(QFontMetrics(font()).horizontalAdvance(text) * 1.4);
     Text1->setText(text);
     Text1->setGeometry(twipsToPixelsX(ShowWidth) - width, 0, width, Text1->height());

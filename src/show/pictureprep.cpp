@@ -1,6 +1,7 @@
 #include "show/pictureprep.h"
 
-#include <QFileInfo>
+#include "platform/files.h"
+
 #include <QThread>
 
 PicturePreparer::PicturePreparer(QObject *parent)
@@ -29,10 +30,10 @@ bool PicturePreparer::Job::sameFrame(const Job &other) const
 
 PicturePreparer::FileStamp PicturePreparer::stampOf(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const FileStatus status = fileStatus(path);
+    if (!status.exists)
         return {};
-    return {info.size(), info.lastModified(), info.metadataChangeTime()};
+    return {status.size, status.lastModified, status.statusChanged};
 }
 
 bool PicturePreparer::isReadyOrInFlight(const Job &job) const

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class CommandLineTest : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,7 @@ private slots:
     void tooltipsWithoutSet();
     void arguments_data();
     void arguments();
+    void folderWhoseNameIsNotUtf8();
     void fileArgumentSelects_data();
     void fileArgumentSelects();
     void unusableFolderIsNamed_data();
@@ -280,6 +284,18 @@ void CommandLineTest::arguments()
     QCOMPARE(items.run, run);
     QVERIFY(!items.set);
     QVERIFY(!readArguments({""}).given && !readArguments({}).given);
+}
+
+// The arguments are read by their bytes: a folder from a memory card in Latin-1 is a folder.
+void CommandLineTest::folderWhoseNameIsNotUtf8()
+{
+    const QByteArray bytes = pathBytes(f->pictures.path()) + "/Karte \xE9t\xE9";
+    QCOMPARE(::mkdir(bytes.constData(), 0755), 0);
+    const auto remove = qScopeGuard([&] { ::rmdir(bytes.constData()); });
+    const CommandLineItems items = readArguments({pathFromBytes(bytes), "P=3"});
+    QVERIFY(items.given);
+    QCOMPARE(pathBytes(items.folder), bytes);
+    QCOMPARE(items.pause.value_or(-1), 3);
 }
 
 // A file argument on the panel: its folder opens with the file selected, or with the first

@@ -5,6 +5,7 @@
 #include "app/settingsfile.h"
 #include "edit/filedates.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/filetimes.h"
 #include "platform/profile.h"
 #include "platform/properties.h"
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTimeZone>
+
+#include <cstdio>
 
 namespace {
 
@@ -93,6 +96,7 @@ private slots:
     void chooseEditor();
     void runEditorKeepsTheDate();
     void editorThatDoesNotStart();
+    void editorIsNotGivenNameThatIsNotUtf8();
     void endEditing_data();
     void endEditing();
 
@@ -685,6 +689,30 @@ void EditMenuTest::editorThatDoesNotStart()
         nearColour(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), Qt::red));
     QCOMPARE(dialogs.requests(DialogRequest::Message).size(), 1);
     QVERIFY(dialogs.requests()[0].prompt.contains(editor));
+}
+
+// The editor would get the name with the replacement character, another file's name.
+void EditMenuTest::editorIsNotGivenNameThatIsNotUtf8()
+{
+    const QString folder = fixture().makeFolder({{"a.jpg", Qt::red}, {"b.jpg", Qt::blue}});
+    const QString latin = joinPath(folder, pathFromBytes("caf\xE9.jpg"));
+    QCOMPARE(std::rename(pathBytes(folder + "/a.jpg").constData(), pathBytes(latin).constData()),
+             0);
+    QVERIFY(fixture().open(folder));
+    Form3 &edit = Form3::instance();
+    const QString editor = fixture().root.filePath("bearbeiten.sh");
+    QVERIFY(writeScript(editor, "exit 0\n"));
+    edit.setEditor(editor);
+    fixture().process->clear();
+    DialogScript dialogs;
+    QVERIFY(fixture().popUp(1));
+    edit.Mform->hide();
+    edit.Mauf->trigger();
+    QVERIFY(fixture().process->runs().isEmpty());
+    QCOMPARE(dialogs.requests(DialogRequest::Message).size(), 1);
+    QVERIFY2(dialogs.requests()[0].prompt.contains(u"caf\uFFFD.jpg"_qs),
+             qPrintable(dialogs.requests()[0].prompt));
+    QVERIFY(Form2::instance().isVisible());
 }
 
 void EditMenuTest::endEditing_data()

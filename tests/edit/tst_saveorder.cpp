@@ -5,6 +5,7 @@
 #include "meta/metafile.h"
 #include "meta/settingstext.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "support/fixtures.h"
 #include "support/savefolder.h"
 #include "support/smalldisk.h"
@@ -39,6 +40,7 @@ private slots:
     void savesTwelvePicturesAsRom();
     void samePrefixAgainMovesEveryFileTwice();
     void deletesMarkedPictures();
+    void savesNamesThatAreNotUtf8();
     void liveClipsFollowTheirPictures();
     void markedPictureTakesItsClip();
     void allMarkedDeletesMetaFile();
@@ -410,6 +412,67 @@ void SaveOrderTest::deletesMarkedPictures()
     QCOMPARE(readBytes(m_folder + "/a003.jpg"), pictureBytes("e.jpg"));
     QCOMPARE(readBytes(m_folder + "/Mini/a003.bmp"), thumbnailBytes("e.jpg"));
     QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("a001 Strand\r\na003 Ende\r\n"));
+}
+
+// A memory card's names in Latin-1 and other bytes that are not UTF-8, beside the valid name
+// of the replacement character: listed as the overview lists them, read with their settings
+// (the metadata file in Windows-1252 keys "caf\xE9" by its very bytes), one trashed under its
+// bytes, the others renamed; every file keeps its bytes, none is lost or doubled.
+void SaveOrderTest::savesNamesThatAreNotUtf8()
+{
+    const QList<FixturePicture> pictures = {
+        {pathFromBytes("caf\xE9.jpg"), ""},
+        {pathFromBytes("\xFF.jpg"), ""},
+        {pathFromBytes("\xEF\xBF\xBD.jpg"), "Hafen", true, true},
+        {pathFromBytes("\xFF\xFE.jpg"), QString(DeletionMark)},
+        {pathFromBytes("\xC3(.jpg"), "", false},
+    };
+    QVERIFY(!makePictureFolder(m_folder, pictures).isEmpty());
+    QVERIFY(writeBytes(m_folder + "/Fotoreel.txt", "caf\xE9 Am Meer *P=5\r\n"));
+    QList<PictureEntry> entries;
+    for (const QString &name : listFiles(m_folder, "*.jpg", true))
+        entries.append(PictureEntry{joinPath(m_folder, name), QString()});
+    QCOMPARE(entries.size(), pictures.size());
+    loadMetaLines(m_folder);
+    for (PictureEntry &entry : entries) {
+        const QString name = QFileInfo(entry.FilePath).fileName();
+        entry.Settings = settingsFromMetaLines(entry.FilePath);
+        if (entry.Settings.isEmpty())
+            entry.Settings = std::find_if(pictures.begin(), pictures.end(), [&](const auto &p) {
+                                 return p.name == name;
+                             })->settings;
+    }
+    QCOMPARE(entries[0].FilePath, joinPath(m_folder, pictures[0].name));
+    QCOMPARE(entries[0].Settings, u"Am Meer *P=5"_qs);
+
+    const DeletionOutcome deleted = deleteMarkedPictures(entries, int(entries.size()), 2);
+    QVERIFY(deleted.errors.isEmpty());
+    QCOMPARE(deleted.trashed, 1);
+    const QString trash = m_root.filePath("data/Trash");
+    QCOMPARE(readBytes(trash + "/files/" + pictures[3].name), pictureBytes(pictures[3].name));
+    QVERIFY(readBytes(trash + "/info/" + pictures[3].name + ".trashinfo")
+                .contains("/%FF%FE.jpg\nDeletionDate="));
+
+    const SaveOutcome outcome = save(m_folder, deleted.kept, "Karte");
+    QVERIFY(outcome.errors.isEmpty());
+    QMap<QString, QByteArray> contents = folderContents(m_folder);
+    QByteArray lines;
+    for (int i = 0; i < deleted.kept.size(); ++i) {
+        const QString old = QFileInfo(deleted.kept[i].FilePath).fileName();
+        const FixturePicture &picture =
+            *std::find_if(pictures.begin(), pictures.end(),
+                          [&](const FixturePicture &p) { return p.name == old; });
+        const QString base = QStringLiteral("Karte%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        QCOMPARE(contents.take(base + ".jpg"), pictureBytes(old));
+        if (picture.thumbnail)
+            QCOMPARE(contents.take("Mini/" + base + ".bmp"), thumbnailBytes(old));
+        QCOMPARE(isHidden(joinPath(m_folder, base + ".jpg")), picture.locked);
+        if (hasSettings(deleted.kept[i].Settings))
+            lines += (base + ' ' + deleted.kept[i].Settings).toUtf8() + "\r\n";
+    }
+    QCOMPARE(contents.take("Fotoreel.txt"), lines);
+    contents.remove(".hidden");
+    QCOMPARE(contents, (QMap<QString, QByteArray>{}));
 }
 
 // A phone's folder as the overview lists it: the clips are not entries, yet each gets its

@@ -52,6 +52,16 @@ const QList<FixturePicture> phone = {
 };
 const QList<FixturePicture> phoneClips = {{"IMG_1.MOV", ""}, {"IMG_3.mov", "", false, true}};
 
+// Names from a memory card in Latin-1 and other bytes that are not UTF-8, beside the valid
+// name of the replacement character: the journal must keep every name's bytes.
+const QList<FixturePicture> notUtf8 = {
+    {pathFromBytes("caf\xE9.jpg"), "Am Meer"},
+    {pathFromBytes("\xFF.jpg"), "Hafen"},
+    {pathFromBytes("\xEF\xBF\xBD.jpg"), "", true, true},
+    {pathFromBytes("\xFF\xFE.jpg"), "", false},
+    {pathFromBytes("\xC3(.JPG"), " *E=C"},
+};
+
 struct Scenario
 {
     QList<FixturePicture> pictures;
@@ -74,6 +84,8 @@ Scenario scenario(const QString &name)
                 {"Rom001.bmp", "Rom002.bmp"},
                 {},
                 false};
+    if (name == "not UTF-8")
+        return {notUtf8, {3, 0, 4, 1, 2}, "Rom", {{"TMP001.jpg", "the user's own"}}, {}};
     if (name == "live photos")
         return {phone, {4, 2, 0, 3, 1}, "Rom", {{"TMP003.HEIC", "the user's own"}}, {}, phoneClips};
     return {samePrefix, newOrder, "Rom", {{"TMP001.jpg", "the user's own"}}, {}};
@@ -217,7 +229,7 @@ void SaveRecoveryTest::killedAfterEachStep_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("step");
-    for (const char *name : {"same prefix", "blocked", "live photos"}) {
+    for (const char *name : {"same prefix", "blocked", "live photos", "not UTF-8"}) {
         // A save that is not cut short counts its steps.
         const Scenario s = scenario(name);
         const QString folder = m_root.filePath("count");

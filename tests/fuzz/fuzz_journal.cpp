@@ -1,10 +1,14 @@
 // The journal reader over any file content: it never crashes, every name it hands out is a
-// plain name of the folder, and a journal it accepts is written and read back unchanged.
+// plain name of the folder, and a journal it accepts is written and read back unchanged. The
+// same input, cut into file names of any bytes, is written as a journal and read back with
+// every name's bytes kept.
 
 #include "fuzzfolder.h"
 #include "support/fixtures.h"
 
 #include "edit/savejournal.h"
+#include "overview/thumbgrid.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -46,10 +50,43 @@ bool sameEntries(const SaveJournal &a, const SaveJournal &b)
     return true;
 }
 
+// Names of any bytes but "/" and NUL (which no file name holds), each after an "x" so that
+// none is one of the program's own names.
+void byteNamesRoundTrip(const QString &folder, const QByteArray &input)
+{
+    SaveJournal journal;
+    journal.prefix = QStringLiteral("Rom");
+    QList<QByteArray> names;
+    for (QByteArray part : input.split('/')) {
+        part.replace('\0', 'x');
+        names.append("x" + part);
+        JournalEntry entry;
+        entry.names.oldName = pathFromBytes(names.back());
+        entry.names.temporaryName = pathFromBytes(names.back() + ".tmp");
+        entry.names.finalName = QStringLiteral("Rom%1.jpg").arg(names.size());
+        entry.names.oldThumbnail = thumbnailFileName(entry.names.oldName);
+        entry.names.temporaryThumbnail = QStringLiteral("TMP%1.tmp").arg(names.size());
+        journal.entries.append(entry);
+    }
+    if (!writeSaveJournal(folder, journal))
+        ruleBroken("a journal of names of any bytes can be written", describe(journal));
+    const std::optional<QByteArray> text = readRegularFile(saveJournalPath(folder));
+    if (!text || QString::fromUtf8(*text).toUtf8() != *text)
+        ruleBroken("the journal is UTF-8 whatever bytes its names have", describe(journal));
+    const std::optional<SaveJournal> again = readSaveJournal(folder);
+    if (!again || !sameEntries(journal, *again))
+        ruleBroken("a journal of names of any bytes reads back the same", describe(journal));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (pathBytes(again->entries[i].names.oldName) != names[i])
+            ruleBroken("every name keeps its bytes", describe(*again));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    byteNamesRoundTrip(freshScratchFolder(), inputBytes(data, size));
     const QString folder = freshScratchFolder();
     if (!writeBytes(saveJournalPath(folder), inputBytes(data, size)))
         ruleBroken("the journal can be written for the reader", folder);

@@ -48,6 +48,8 @@ private slots:
     void cutUtf8ReadsAsWindows1252();
     void writeEncoding_data();
     void writeEncoding();
+    void keysOfNamesThatAreNotUtf8_data();
+    void keysOfNamesThatAreNotUtf8();
     void missingFileMeansNoSettings();
     void pipeIsNotRead();
     void overviewLoadsAndLooksUp();
@@ -124,6 +126,33 @@ void MetaFileTest::writeEncoding()
     QVERIFY(writeMetaLines(folder(), {line, "R002 b"}).ok);
     QCOMPARE(readBytes(file()), bytes + "R002 b\r\n");
     QCOMPARE(readMetaFile(folder()), (QStringList{line, "R002 b"}));
+}
+
+void MetaFileTest::keysOfNamesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Latin-1 as its own bytes")
+        << QByteArray("caf\xE9.jpg") << "R002 b" << QByteArray("caf\xE9 Am Meer\r\nR002 b\r\n");
+    QTest::newRow("Latin-1 in a UTF-8 file") << QByteArray("caf\xE9.jpg") << "R002 Ελλάδα"
+                                             << QByteArray("café Am Meer\r\nR002 Ελλάδα\r\n");
+    QTest::newRow("two bytes") << QByteArray("\xFF\xFE.jpg") << "R002 b"
+                               << QByteArray("\xFF\xFE Am Meer\r\nR002 b\r\n");
+}
+
+// The key of a name that is not UTF-8 is written in the file's encoding and found again.
+void MetaFileTest::keysOfNamesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, other);
+    QFETCH(QByteArray, bytes);
+    const QString path = joinPath(folder(), pathFromBytes(name));
+    QVERIFY(writeMetaLines(folder(), {MetaKey(path) + " Am Meer", other}).ok);
+    QCOMPARE(readBytes(file()), bytes);
+    QCOMPARE(readShowSettings(folder(), path).subtitle, u"Am Meer"_qs);
+    loadMetaLines(folder());
+    QCOMPARE(settingsFromMetaLines(path), u"Am Meer"_qs);
 }
 
 void MetaFileTest::missingFileMeansNoSettings()

@@ -3,6 +3,7 @@
 
 #include "platform/dateformats.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "support/form1fixture.h"
 #include "support/savefolder.h"
 
@@ -484,12 +485,20 @@ void ListsTest::unreadableAndOddNames()
     Form1 &form = open(folder);
     QCOMPARE(form.File1->ListCount(), 2);
     QVERIFY(form.Dir1->ListCount() >= 1);
-    for (int i = 0; i < form.Dir1->ListCount(); ++i)
-        QVERIFY(QFileInfo(form.Dir1->List(i)).isDir());
+    QStringList shown;
+    for (int i = 0; i < form.Dir1->ListCount(); ++i) {
+        QVERIFY(fileStatus(form.Dir1->List(i)).isDir);
+        shown << form.Dir1->item(form.Dir1->count() - form.Dir1->ListCount() + i)->text();
+    }
+    // The odd folder is listed by its bytes and shown with the replacement character.
+    QVERIFY2(shown.contains(u"bad\uFFFD\uFFFDname"_qs), qPrintable(shown.join(", ")));
+    QVERIFY(form.Dir1->setPath(pathFromBytes(raw)));
+    QCOMPARE(form.Dir1->Path(), pathFromBytes(raw));
+    QVERIFY(form.Dir1->setPath(folder));
     QVERIFY(form.Dir1->setPath(folder + "/geheim"));
     QVERIFY(form.File1->ListCount() <= 1); // root reads it anyway
     (void)::chmod(QFile::encodeName(folder + "/geheim").constData(), 0755);
-    // Qt cannot name the odd folder, so it would stay behind.
+    // QTemporaryDir cannot name the odd folder, so it would stay behind.
     QCOMPARE(::rmdir(raw.constData()), 0);
 }
 

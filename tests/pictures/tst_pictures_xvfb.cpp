@@ -2,12 +2,15 @@
 // upright on the screen, in the show and in the overview's cells: each is of one colour with a
 // red top-left corner, checked by colour at the four corners of the picture.
 //
-// The files carry the names of their kinds, as a phone's folder holds them.
+// The files carry the names of their kinds, as a phone's folder holds them; a memory card's
+// names that are not UTF-8 ("caf\xE9.jpg" in Latin-1, "\xFF\xFE.mpg") are shown as well.
 //
 // A PNG whose right half is transparent shows that half in the background of each place: black
 // in the show, the overview's grey in its cell.
 
+#include "platform/files.h"
 #include "support/fixtures.h"
+#include "support/media_fixtures.h"
 #include "support/phone_pictures.h"
 #include "support/xwindows.h"
 
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 class PicturesXvfbTest : public QObject
 {
     Q_OBJECT
@@ -27,6 +32,8 @@ private slots:
     void showPutsEveryKindUpright();
     void overviewDrawsEveryKindUpright();
     void transparentPartsShowEachBackground();
+    void namesThatAreNotUtf8AreShown();
+    void overviewDrawsNamesThatAreNotUtf8();
 };
 
 namespace {
@@ -50,6 +57,21 @@ bool showsUpright(const QImage &shot, const QColor &rest, QRect area = {})
     return showsCornerUpright(shot, area.isEmpty() ? shot.rect() : area, rest, kCorner);
 }
 
+// Starts the show of `folder` with a long pause and waits until its first picture, of kFirst,
+// fills the screen.
+bool startShowAtFirst(QProcess &program, const QString &folder, const QString &home,
+                      const char *shot)
+{
+    if (!startProgram(program, FOTOREEL_BINARY, home, {folder + " P=60 D=0 R=1"},
+                      {{"FOTOREEL_WAIT_SCALE", "1"}}) ||
+        waitForShowWindow().isEmpty())
+        return false;
+    const auto showsFirst = [](const QImage &screen) {
+        return !screen.isNull() && nearColour(screen.pixelColor(960, 540), kFirst);
+    };
+    return showsFirst(waitForScreen(shot, showsFirst, 10000, 200));
+}
+
 } // namespace
 
 void PicturesXvfbTest::initTestCase()
@@ -69,17 +91,9 @@ void PicturesXvfbTest::showPutsEveryKindUpright()
     QVERIFY(writeTurned(folder.filePath("3.png"), uprightPicture(kPngRest), "png"));
 
     QProcess program;
-    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=60 D=0 R=1"},
-                         {{"FOTOREEL_WAIT_SCALE", "1"}}));
     const auto stop = qScopeGuard([&] { stopProgram(program); });
-    QVERIFY2(!waitForShowWindow().isEmpty(), "the show's window did not come");
-    const QImage first = waitForScreen(
-        "pictures-first.png",
-        [](const QImage &shot) {
-            return !shot.isNull() && nearColour(shot.pixelColor(960, 540), kFirst);
-        },
-        10000, 200);
-    QVERIFY(nearColour(first.pixelColor(960, 540), kFirst));
+    QVERIFY2(startShowAtFirst(program, folder.path(), home.path(), "pictures-first.png"),
+             "the show does not show its first picture");
     const struct
     {
         const char *shot;
@@ -166,6 +180,68 @@ void PicturesXvfbTest::transparentPartsShowEachBackground()
     };
     shot = waitForScreen("pictures-transparent-overview.png", inCell, 10000, 200);
     QVERIFY2(inCell(shot), qPrintable(shot.pixelColor(1560, 270).name()));
+}
+
+void PicturesXvfbTest::namesThatAreNotUtf8AreShown()
+{
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    const QColor latinRest(240, 150, 30);
+    const QColor videoColour(200, 40, 200);
+    // Made under plain names by tools that take UTF-8 paths, then given their names' bytes.
+    const QString latin = joinPath(folder.path(), pathFromBytes("caf\xE9.jpg"));
+    const QString video = joinPath(folder.path(), pathFromBytes("\xFF\xFE.mpg"));
+    QVERIFY(writeTestJpeg(folder.filePath("1.jpg"), kPicture, kFirst));
+    QVERIFY(uprightPicture(latinRest).save(folder.filePath("made.jpg"), "JPEG", 95));
+    QVERIFY(makeColourMpeg2(folder.filePath("made.mpg"), videoColour, Mpeg2Form::Vob, 4.0));
+    QCOMPARE(std::rename(pathBytes(folder.filePath("made.jpg")).constData(),
+                         pathBytes(latin).constData()),
+             0);
+    QCOMPARE(std::rename(pathBytes(folder.filePath("made.mpg")).constData(),
+                         pathBytes(video).constData()),
+             0);
+
+    QProcess program;
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(startShowAtFirst(program, folder.path(), home.path(), "names-first.png"),
+             "the show does not show its first picture");
+    sendKey("Right");
+    const QImage shown = waitForScreen(
+        "names-latin1.png", [&](const QImage &screen) { return showsUpright(screen, latinRest); },
+        10000, 200);
+    QVERIFY2(showsUpright(shown, latinRest), "caf\\xE9.jpg is not shown");
+    sendKey("Right");
+    const QImage played = waitForScreen(
+        "names-video.png",
+        [&](const QImage &screen) {
+            return !screen.isNull() && nearColour(screen.pixelColor(960, 540), videoColour, 40);
+        },
+        10000, 200);
+    QVERIFY2(nearColour(played.pixelColor(960, 540), videoColour, 40),
+             "\\xFF\\xFE.mpg is not played");
+}
+
+// "\xFF.jpg" and the valid "\xEF\xBF\xBD.jpg" look alike and stay two pictures.
+void PicturesXvfbTest::overviewDrawsNamesThatAreNotUtf8()
+{
+    QTemporaryDir folder;
+    QTemporaryDir home;
+    const QList<QByteArray> names = {"1.jpg", "caf\xE9.jpg", "\xFF.jpg", "\xEF\xBF\xBD.jpg"};
+    const QColor colours[] = {{240, 240, 240}, {240, 150, 30}, {40, 60, 220}, {30, 200, 60}};
+    for (int k = 0; k < 4; ++k) {
+        QVERIFY(writeTestJpeg(folder.filePath("made.jpg"), QSize(400, 300), colours[k]));
+        QCOMPARE(
+            std::rename(pathBytes(folder.filePath("made.jpg")).constData(),
+                        pathBytes(joinPath(folder.path(), pathFromBytes(names[k]))).constData()),
+            0);
+    }
+
+    QProcess program;
+    QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder.path() + " P=5"}));
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QVERIFY2(!openOverviewFromPanel().isEmpty(), "no overview covering the screen");
+    const QImage shot = waitForCells("names-overview.png", colours, {0, 1, 2, 3});
+    QVERIFY2(showsInCells(shot, colours, {0, 1, 2, 3}), "a cell does not show its picture");
 }
 
 QTEST_GUILESS_MAIN(PicturesXvfbTest)

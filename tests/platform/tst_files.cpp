@@ -1,7 +1,9 @@
 // File and folder lists, volumes, the Hidden and Read-only attributes, renaming that never
 // replaces a file, and deleting.
 
+#include "platform/atomicfile.h"
 #include "platform/files.h"
+#include "platform/textfile.h"
 #include "support/fixtures.h"
 #include "support/smalldisk.h"
 
@@ -25,7 +27,9 @@ private slots:
     void listsFolderOnceForBoth();
     void sortsWithoutCase();
     void unreadableFolderGivesEmptyList();
-    void leavesOutNamesThatAreNotUtf8();
+    void byteNamesRoundTrip_data();
+    void byteNamesRoundTrip();
+    void listsNamesThatAreNotUtf8();
     void listsTenThousandFilesQuickly();
     void listsSubfolders();
     void folderPaths_data();
@@ -142,32 +146,94 @@ void FilesTest::unreadableFolderGivesEmptyList()
     QCOMPARE(listSubfolders(folder + "/plain.jpg"), QStringList());
 }
 
-// A name in another encoding (here Latin-1 "bär.jpg") cannot become a QString path; Qt's
-// listing leaves it out, so that every listed name opens.
-void FilesTest::leavesOutNamesThatAreNotUtf8()
+void FilesTest::byteNamesRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << QByteArray("Rom001.jpg") << u"Rom001.jpg"_qs;
+    QTest::newRow("UTF-8") << QByteArray("b\xC3\xA4r \xF0\x9F\x98\x80.jpg") << u"bär 😀.jpg"_qs;
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9.jpg") << u"caf\uFFFD.jpg"_qs;
+    QTest::newRow("two bad bytes") << QByteArray("\xFF\xFE.jpg") << u"\uFFFD\uFFFD.jpg"_qs;
+    QTest::newRow("cut sequence") << QByteArray("\xC3(.jpg") << u"\uFFFD(.jpg"_qs;
+    QTest::newRow("cut at the end") << QByteArray("a\xE2\x82") << u"a\uFFFD\uFFFD"_qs;
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF.jpg") << u"\uFFFD\uFFFD.jpg"_qs;
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xB3\xBF") << u"\uFFFD\uFFFD\uFFFD"_qs;
+    QTest::newRow("above U+10FFFF")
+        << QByteArray("\xF4\x90\x80\x80") << u"\uFFFD\uFFFD\uFFFD\uFFFD"_qs;
+    QTest::newRow("replacement character") << QByteArray("\xEF\xBF\xBD.jpg") << u"\uFFFD.jpg"_qs;
+}
+
+// Every byte string is one text and back; the text of a valid name is the name itself.
+void FilesTest::byteNamesRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString name = pathFromBytes(bytes);
+    QCOMPARE(pathBytes(name), bytes);
+    QCOMPARE(displayName(name), shown);
+    QCOMPARE(hasNonUtf8Bytes(name), name != shown);
+    QCOMPARE(pathFromBytes(pathBytes(name)), name);
+}
+
+// Names in other encodings are listed, sorted among the others, each once, and every one
+// opens, renames, locks and goes by its own bytes; so does a folder with such a name.
+void FilesTest::listsNamesThatAreNotUtf8()
 {
     const QString folder = freshFolder(m_dir, "latin1");
     const QByteArray rawFolder = QFile::encodeName(folder);
-    const int fd = ::open((rawFolder + "/b\xE4r.jpg").constData(), O_CREAT | O_WRONLY, 0644);
-    QVERIFY(fd >= 0);
-    ::close(fd);
-    QCOMPARE(::mkdir((rawFolder + "/Gr\xFC\xDF" "e").constData(), 0755), 0);
-    QVERIFY(writeBytes(folder + u"/bär.jpg"_qs, "utf-8"));
-
-    const QStringList names = listFiles(folder, "*.jpg", true);
-    QCOMPARE(names, QStringList{u"bär.jpg"_qs});
-    for (const QString &name : names) {
-        QFile file(joinPath(folder, name));
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+    const QList<QByteArray> raw = {"caf\xE9.jpg",      "\xFF\xFE.jpg",   "\xC3(.jpg", "\xFF.jpg",
+                                   "\xEF\xBF\xBD.jpg", "b\xC3\xA4r.jpg", "Zoo.jpg"};
+    for (const QByteArray &name : raw) {
+        const int fd = ::open((rawFolder + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+        ::close(fd);
     }
-    QCOMPARE(listSubfolders(folder), QStringList());
+    QCOMPARE(::mkdir((rawFolder + "/Gr\xFC\xDF"
+                                  "e")
+                         .constData(),
+                     0755),
+             0);
 
-    int entries = 0;
-    DIR *dir = ::opendir(rawFolder.constData());
-    while (const dirent *entry = ::readdir(dir))
-        entries += entry->d_name[0] != '.';
-    ::closedir(dir);
-    QCOMPARE(entries, 3);
+    const QStringList names = listFiles(folder, "*.JPG", true);
+    QCOMPARE(names.size(), raw.size());
+    QSet<QByteArray> listed;
+    for (const QString &name : names) {
+        listed.insert(pathBytes(name));
+        QFile file;
+        QVERIFY2(openFile(file, joinPath(folder, name)), qPrintable(displayName(name)));
+        QCOMPARE(file.readAll(), pathBytes(name));
+    }
+    QCOMPARE(listed, QSet<QByteArray>(raw.begin(), raw.end()));
+    QCOMPARE(listFiles(folder, "*.jpg", true), names);
+    QVERIFY(names.indexOf(u"bär.jpg"_qs) < names.indexOf(pathFromBytes("caf\xE9.jpg")));
+    QVERIFY(names.indexOf(pathFromBytes("caf\xE9.jpg")) < names.indexOf(u"Zoo.jpg"_qs));
+    QCOMPARE(listFolder(folder, "*.jpg").files, names);
+
+    const QString latin = joinPath(folder, pathFromBytes("caf\xE9.jpg"));
+    QVERIFY(fileStatus(latin).isFile);
+    QVERIFY(setHidden(latin, true));
+    QVERIFY(isHidden(latin));
+    QCOMPARE(readRegularFile(folder + "/.hidden").value_or(QByteArray()),
+             QByteArray("caf\xE9.jpg\n"));
+    QVERIFY(!listFiles(folder, "*.jpg", false).contains(QFileInfo(latin).fileName()));
+    const QString renamed = joinPath(folder, pathFromBytes("Caf\xC9.jpg"));
+    QVERIFY(renameFile(latin, renamed));
+    QCOMPARE(readRegularFile(folder + "/.hidden").value_or(QByteArray()),
+             QByteArray("Caf\xC9.jpg\n"));
+    QVERIFY(::access((rawFolder + "/Caf\xC9.jpg").constData(), F_OK) == 0);
+    QVERIFY(removeFile(renamed));
+    QVERIFY(!linkStatus(renamed).exists);
+
+    const QStringList subfolders = listSubfolders(folder);
+    QCOMPARE(subfolders.size(), 1);
+    QCOMPARE(pathBytes(subfolders[0]), QByteArray("Gr\xFC\xDF"
+                                                  "e"));
+    const QString inner = joinPath(folder, subfolders[0]);
+    QVERIFY(isUsableFolder(inner));
+    QVERIFY(writeFileAtomically(joinPath(inner, pathFromBytes("\xE9t\xE9.jpg")), "x"));
+    QCOMPARE(listFiles(inner, "*.jpg", true), QStringList{pathFromBytes("\xE9t\xE9.jpg")});
+    QVERIFY(probeFolderWritable(inner));
 }
 
 void FilesTest::listsTenThousandFilesQuickly()

@@ -46,12 +46,12 @@ QByteArray movieBytes(qint64 milliseconds, const QString &name, bool wide)
 
 QByteArray pictureBytes(const QString &name)
 {
-    return "picture " + name.toUtf8();
+    return "picture " + pathBytes(name);
 }
 
 QByteArray thumbnailBytes(const QString &name)
 {
-    return "thumbnail of " + name.toUtf8();
+    return "thumbnail of " + pathBytes(name);
 }
 
 QList<PictureEntry> makePictureFolder(const QString &folder, const QList<FixturePicture> &pictures)
@@ -78,8 +78,10 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
     const auto add = [&](const QString &dir, const QString &prefix) {
-        for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            contents.insert(prefix + name, readBytes(joinPath(dir, name)));
+        for (const QString &name : listFolder(dir, QString()).entries) {
+            if (!linkStatus(joinPath(dir, name)).isDir)
+                contents.insert(prefix + name, readBytes(joinPath(dir, name)));
+        }
     };
     add(folder, QString());
     add(joinPath(folder, QStringLiteral("Mini")), QStringLiteral("Mini/"));
