@@ -373,11 +373,15 @@ void SaveRun::writeMetadata()
     step(QStringLiteral("metadata"));
     if (!written) {
         // The file is written whole once the pass has gone through every picture, counting
-        // its lines; a deletion leaves MetaLineCount as it was.
+        // its lines; a deletion leaves MetaLineCount as it was. The box names the last
+        // picture's two names, unless the cause is the metadata file's own: a link in its
+        // place, which the cause's text calls "the file".
         const int count = int(m_at.size());
         const SaveRename &last = names(count - 1);
-        m_errors.append(SaveError{written.errorNumber, written.error, path(last.finalName),
-                                  path(last.temporaryName), count - 1,
+        const bool ownCause = written.errorNumber == ELOOP;
+        m_errors.append(SaveError{written.errorNumber, written.error,
+                                  ownCause ? metaFilePath(m_folder) : path(last.finalName),
+                                  ownCause ? QString() : path(last.temporaryName), count - 1,
                                   lines.isEmpty() ? m_metaLineCount : int(lines.size()), count});
         m_metaFailure = written.error;
         // The pictures' settings are kept in the journal until the file can be written.
