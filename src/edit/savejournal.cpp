@@ -6,11 +6,18 @@
 #include "platform/atomicfile.h"
 #include "platform/textfile.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +37,64 @@ std::optional<int> indexOfName(const std::array<const char *, N> &names, const Q
     return std::nullopt;
 }
 
+constexpr qint64 IdentityHeadBytes = 64 * 1024;
+
+// The first bytes of the regular file `path`, which lstat() found as `expected`; none when
+// the entry under the name has changed meanwhile.
+std::optional<QByteArray> headOfFile(const QByteArray &path, const struct stat &expected)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat opened {};
+    QByteArray head(qsizetype(std::min<qint64>(expected.st_size, IdentityHeadBytes)), '\0');
+    qsizetype filled = 0;
+    bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                opened.st_ino == expected.st_ino && opened.st_dev == expected.st_dev;
+    while (same && filled < head.size()) {
+        const ssize_t got = ::read(fd, head.data() + filled, std::size_t(head.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    if (!same)
+        return std::nullopt;
+    head.truncate(filled);
+    return head;
+}
+
+QJsonObject identityObject(const FileIdentity &identity)
+{
+    // 64-bit numbers as text: JSON numbers are read as doubles.
+    return {{"size", QString::number(identity.size)},
+            {"modifiedNs", QString::number(identity.modifiedNs)},
+            {"sha1", QString::fromLatin1(identity.digest.toHex())}};
+}
+
+// None for a missing field; false in `valid` for one that is not an identity.
+std::optional<FileIdentity> identityFromValue(const QJsonValue &value, bool *valid)
+{
+    *valid = true;
+    if (value.isUndefined())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    FileIdentity identity;
+    bool sizeOk = false;
+    bool timeOk = false;
+    identity.size = object.value("size").toString().toLongLong(&sizeOk);
+    identity.modifiedNs = object.value("modifiedNs").toString().toLongLong(&timeOk);
+    const QByteArray hex = object.value("sha1").toString().toLatin1();
+    identity.digest = QByteArray::fromHex(hex);
+    *valid = sizeOk && timeOk && identity.size >= 0 && hex.size() == 40 &&
+             identity.digest.toHex() == hex.toLower();
+    if (!*valid)
+        return std::nullopt;
+    return identity;
+}
+
 QJsonObject entryObject(const JournalEntry &entry)
 {
     const SaveRename &names = entry.names;
@@ -44,6 +109,8 @@ QJsonObject entryObject(const JournalEntry &entry)
         object.insert("place", QLatin1String(placeNames[std::size_t(entry.place)]));
     if (names.clip)
         object.insert("clip", true);
+    if (entry.identity)
+        object.insert("identity", identityObject(*entry.identity));
     return object;
 }
 
@@ -112,10 +179,38 @@ std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
     if (!place)
         return std::nullopt;
     entry.place = JournalPlace(*place);
+    bool identityValid = true;
+    entry.identity = identityFromValue(object.value("identity"), &identityValid);
+    if (!identityValid)
+        return std::nullopt;
     return entry;
 }
 
 } // namespace
+
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.size = entry.st_size;
+    identity.modifiedNs = qint64(entry.st_mtim.tv_sec) * 1'000'000'000 + entry.st_mtim.tv_nsec;
+    std::optional<QByteArray> head;
+    if (S_ISLNK(entry.st_mode)) {
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), target.size());
+        if (length >= 0)
+            head = target.left(length);
+    } else if (S_ISREG(entry.st_mode)) {
+        head = headOfFile(native, entry);
+    }
+    if (!head)
+        return std::nullopt;
+    identity.digest = QCryptographicHash::hash(*head, QCryptographicHash::Sha1);
+    return identity;
+}
 
 QString saveJournalPath(const QString &folder)
 {
