@@ -212,6 +212,16 @@ std::optional<FileIdentity> fileIdentity(const QString &path)
     return identity;
 }
 
+bool isSameFile(const FileIdentity &recorded, const std::optional<FileIdentity> &now)
+{
+    constexpr qint64 quarterHourNs = 15LL * 60 * 1'000'000'000;
+    constexpr qint64 dayNs = 24LL * 3600 * 1'000'000'000;
+    if (!now || now->size != recorded.size || now->digest != recorded.digest)
+        return false;
+    const qint64 shift = now->modifiedNs - recorded.modifiedNs;
+    return shift == 0 || (shift % quarterHourNs == 0 && shift >= -dayNs && shift <= dayNs);
+}
+
 QString saveJournalPath(const QString &folder)
 {
     return joinPath(folder, SaveJournalName);

@@ -61,6 +61,11 @@ struct FileIdentity
 // is never opened).
 [[nodiscard]] std::optional<FileIdentity> fileIdentity(const QString &path);
 
+// Whether `now` is the file whose identity was `recorded`: the same size and digest, and the
+// same modification time, or one a whole number of quarter hours away, up to a day (FAT file
+// systems keep local time, which another computer may read in another time zone).
+[[nodiscard]] bool isSameFile(const FileIdentity &recorded, const std::optional<FileIdentity> &now);
+
 struct JournalEntry
 {
     SaveRename names;

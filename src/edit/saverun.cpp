@@ -179,7 +179,7 @@ bool SaveRun::holds(int i, const QString &name) const
     const std::optional<FileIdentity> &identity = m_journal.entries[i].identity;
     if (!identity)
         return exists(name);
-    return fileIdentity(path(name)) == identity;
+    return isSameFile(*identity, fileIdentity(path(name)));
 }
 
 namespace {

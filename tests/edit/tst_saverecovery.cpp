@@ -368,7 +368,8 @@ void SaveRecoveryTest::journalMovesOnlyItsPictures_data()
 {
     // A journal of one picture, edited by hand or left from long ago, over the folder `files`:
     // its step, its old, temporary and final names, whose file it identifies ("" none, as in
-    // journals of earlier versions; "gone" a file no longer there), and the folder afterwards
+    // journals of earlier versions; "gone" a file no longer there; "name@s" the file with a
+    // modification time s seconds earlier than it has), and the folder afterwards
     // (as it was when empty; the picture's settings are written under the name it has) with a
     // text the report holds.
     QTest::addColumn<QString>("step");
@@ -396,6 +397,14 @@ void SaveRecoveryTest::journalMovesOnlyItsPictures_data()
         << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary
         << "TMP001.jpg" << Files{{"Rom001.jpg", "the picture"}, {"Fotoreel.txt", settingsRom}}
         << "1 von 1";
+    // A card read by a computer in another time zone shows FAT's local times shifted.
+    QTest::newRow("second pass, the card read an hour off")
+        << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary
+        << "TMP001.jpg@3600" << Files{{"Rom001.jpg", "the picture"}, {"Fotoreel.txt", settingsRom}}
+        << "1 von 1";
+    QTest::newRow("second pass, the picture changed a second later")
+        << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary
+        << "TMP001.jpg@1" << Files{} << other.arg("TMP001.jpg");
     QTest::newRow("first pass, the picture under its old name")
         << "temporary" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << ab << "a.jpg"
         << Files{{"Rom001.jpg", "the user's a"}, {"b.jpg", "the user's b"},
@@ -442,7 +451,10 @@ void SaveRecoveryTest::journalMovesOnlyItsPictures()
         entry.identity = fileIdentity(gone);
         QVERIFY(QFile::remove(gone));
     } else if (!identityOf.isEmpty()) {
-        entry.identity = fileIdentity(joinPath(folder, identityOf));
+        const QStringList nameAndShift = identityOf.split('@');
+        entry.identity = fileIdentity(joinPath(folder, nameAndShift[0]));
+        if (entry.identity && nameAndShift.size() == 2)
+            entry.identity->modifiedNs -= nameAndShift[1].toLongLong() * 1'000'000'000;
     }
     QCOMPARE(bool(entry.identity), !identityOf.isEmpty());
     SaveJournal journal;
