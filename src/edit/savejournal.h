@@ -43,7 +43,7 @@ enum class JournalPlace
 };
 
 // What tells a picture's file from any other whatever its name, as lstat() sees the entry:
-// its size, its modification time in nanoseconds (a rename keeps both) and the SHA-1 of its
+// its size, its modification time in nanoseconds (a rename keeps both) and the CRC-32 of its
 // first 64 KiB (of its target's text for a symbolic link). Device and inode numbers are left
 // out: they change when a memory card is mounted elsewhere, and FAT file systems make inode
 // numbers up at each mount.

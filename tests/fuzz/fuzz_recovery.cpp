@@ -124,7 +124,7 @@ std::optional<FileIdentity> fuzzedIdentity(FuzzedDataProvider &input, const QStr
         return fileIdentity(joinPath(folder, QString::fromLatin1(UserNames[pick])));
     if (pick == users)
         return std::nullopt;
-    return FileIdentity{12, 1'700'000'000'123'456'789, QByteArray(20, 'x')};
+    return FileIdentity{12, 1'700'000'000'123'456'789, QByteArray(4, 'x')};
 }
 
 SaveJournal fuzzedJournal(FuzzedDataProvider &input, const QString &folder)
