@@ -212,8 +212,9 @@ std::optional<FileIdentity> fileIdentity(const QString &path)
     // The checksum is the digest: with the size and the time beside it, a file that is not the
     // picture cannot match by chance, and it costs a seventh of a cryptographic hash (10 µs for
     // 64 KiB against 75 for SHA-1), which a save pays for every picture.
-    const uLong crc = ::crc32(::crc32(0, nullptr, 0),
-                              reinterpret_cast<const Bytef *>(head->constData()), uInt(head->size()));
+    const uLong crc =
+        ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(head->constData()),
+                uInt(head->size()));
     identity.digest = QByteArray(4, '\0');
     qToBigEndian(quint32(crc), identity.digest.data());
     return identity;

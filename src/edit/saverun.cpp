@@ -207,9 +207,8 @@ bool SaveRun::trusted(int i) const
     if (entry.identity)
         return true;
     const SaveRename &n = entry.names;
-    return isSavesTemporaryName(n) &&
-           !(m_journal.step == SaveJournal::Temporary && exists(n.oldName) &&
-             exists(n.temporaryName));
+    const bool bothTaken = exists(n.oldName) && exists(n.temporaryName);
+    return isSavesTemporaryName(n) && !(m_journal.step == SaveJournal::Temporary && bothTaken);
 }
 
 // Where each picture is. An entry that identifies its picture is found only under a name whose

@@ -124,8 +124,8 @@ void SaveXvfbTest::journalKeepsEveryFile()
         // The first picture keeps its name, and its settings are written under it.
         after["Fotoreel.txt"] = "0 Am Strand\r\n";
     } else {
-        QVERIFY(writeBytes(folder + "/.Fotoreel-Speichern.json",
-                           "{\"format\": \"fotoreel-save-1\""));
+        QVERIFY(
+            writeBytes(folder + "/.Fotoreel-Speichern.json", "{\"format\": \"fotoreel-save-1\""));
         after = folderContents(folder);
     }
 
@@ -146,8 +146,8 @@ void SaveXvfbTest::journalKeepsEveryFile()
     // Once the box is answered the overview opens on the folder as it is.
     sendKeyTo(box, "Return");
     QVERIFY2(!waitForWindow("Übersicht", isScreenSize).isEmpty(), "no overview after the box");
-    QVERIFY2(showsInCells(
-                 waitForCells(name + "-overview.png", colours, {0, 1, 2, 3}), colours, {0, 1, 2, 3}),
+    QVERIFY2(showsInCells(waitForCells(name + "-overview.png", colours, {0, 1, 2, 3}), colours,
+                          {0, 1, 2, 3}),
              "no thumbnails");
     QCOMPARE(folderContents(folder), after);
 }
