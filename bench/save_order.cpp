@@ -37,8 +37,11 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A folder of `count` pictures (4 KB each) with a thumbnail each (2 KB), every third with
-// settings; the entries in reversed order, so that every picture moves.
+// The size of each picture: 4 KB unless the command line says otherwise.
+int g_pictureBytes = 4096;
+
+// A folder of `count` pictures (g_pictureBytes each) with a thumbnail each (2 KB), every third
+// with settings; the entries in reversed order, so that every picture moves.
 QList<PictureEntry> makeFolder(const QString &folder, int count)
 {
     QDir(folder).removeRecursively();
@@ -46,7 +49,7 @@ QList<PictureEntry> makeFolder(const QString &folder, int count)
     QList<PictureEntry> entries;
     for (int i = 0; i < count; ++i) {
         const QString name = QString("IMG_%1.JPG").arg(i, 4, 10, QChar('0'));
-        if (!write(folder + "/" + name, QByteArray(4096, char('a' + i % 26))) ||
+        if (!write(folder + "/" + name, QByteArray(g_pictureBytes, char('a' + i % 26))) ||
             !write(folder + "/Mini/" + FileTitle(name) + ".bmp", QByteArray(2048, 'b')))
             return {};
         entries.prepend(PictureEntry{folder + "/" + name, i % 3 == 0 ? "Am Strand *P=5" : ""});
@@ -131,6 +134,8 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     QTemporaryDir temporary;
     const QString root = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    if (argc > 3)
+        g_pictureBytes = std::max(1, atoi(argv[3])) * 1024;
     const QString folder = root + "/save-order-bench";
 
     std::vector<double> ours, oursWithoutPause, shell;

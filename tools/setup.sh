@@ -7,6 +7,7 @@ FOTOREEL_PACKAGES=(
     ffmpeg xvfb xauth xdotool xclip x11-apps imagemagick dbus bindfs
     clang libfuzzer-14-dev
     libheif-dev
+    zlib1g-dev
     libheif-examples
     qt6-image-formats-plugins
     libimage-exiftool-perl

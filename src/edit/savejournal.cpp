@@ -6,11 +6,19 @@
 #include "platform/atomicfile.h"
 #include "platform/textfile.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtEndian>
 
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -51,6 +59,64 @@ QString nameFromValue(const QJsonValue &value)
     return bytes ? pathFromBytes(*bytes) : QString();
 }
 
+constexpr qint64 IdentityHeadBytes = 64 * 1024;
+
+// The first bytes of the regular file `path`, which lstat() found as `expected`; none when
+// the entry under the name has changed meanwhile.
+std::optional<QByteArray> headOfFile(const QByteArray &path, const struct stat &expected)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat opened {};
+    QByteArray head(qsizetype(std::min<qint64>(expected.st_size, IdentityHeadBytes)), '\0');
+    qsizetype filled = 0;
+    bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                opened.st_ino == expected.st_ino && opened.st_dev == expected.st_dev;
+    while (same && filled < head.size()) {
+        const ssize_t got = ::read(fd, head.data() + filled, std::size_t(head.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    if (!same)
+        return std::nullopt;
+    head.truncate(filled);
+    return head;
+}
+
+QJsonObject identityObject(const FileIdentity &identity)
+{
+    // 64-bit numbers as text: JSON numbers are read as doubles.
+    return {{"size", QString::number(identity.size)},
+            {"modifiedNs", QString::number(identity.modifiedNs)},
+            {"crc32", QString::fromLatin1(identity.digest.toHex())}};
+}
+
+// None for a missing field; false in `valid` for one that is not an identity.
+std::optional<FileIdentity> identityFromValue(const QJsonValue &value, bool *valid)
+{
+    *valid = true;
+    if (value.isUndefined())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    FileIdentity identity;
+    bool sizeOk = false;
+    bool timeOk = false;
+    identity.size = object.value("size").toString().toLongLong(&sizeOk);
+    identity.modifiedNs = object.value("modifiedNs").toString().toLongLong(&timeOk);
+    const QByteArray hex = object.value("crc32").toString().toLatin1();
+    identity.digest = QByteArray::fromHex(hex);
+    *valid = sizeOk && timeOk && identity.size >= 0 && hex.size() == 8 &&
+             identity.digest.toHex() == hex.toLower();
+    if (!*valid)
+        return std::nullopt;
+    return identity;
+}
+
 QJsonObject entryObject(const JournalEntry &entry)
 {
     const SaveRename &names = entry.names;
@@ -65,6 +131,8 @@ QJsonObject entryObject(const JournalEntry &entry)
         object.insert("place", QLatin1String(placeNames[std::size_t(entry.place)]));
     if (names.clip)
         object.insert("clip", true);
+    if (entry.identity)
+        object.insert("identity", identityObject(*entry.identity));
     return object;
 }
 
@@ -133,10 +201,55 @@ std::optional<JournalEntry> entryFromObject(const QJsonObject &object)
     if (!place)
         return std::nullopt;
     entry.place = JournalPlace(*place);
+    bool identityValid = true;
+    entry.identity = identityFromValue(object.value("identity"), &identityValid);
+    if (!identityValid)
+        return std::nullopt;
     return entry;
 }
 
 } // namespace
+
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+    const QByteArray native = pathBytes(path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.size = entry.st_size;
+    identity.modifiedNs = qint64(entry.st_mtim.tv_sec) * 1'000'000'000 + entry.st_mtim.tv_nsec;
+    std::optional<QByteArray> head;
+    if (S_ISLNK(entry.st_mode)) {
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), target.size());
+        if (length >= 0)
+            head = target.left(length);
+    } else if (S_ISREG(entry.st_mode)) {
+        head = headOfFile(native, entry);
+    }
+    if (!head)
+        return std::nullopt;
+    // The checksum is the digest: with the size and the time beside it, a file that is not the
+    // picture cannot match by chance, and it costs a seventh of a cryptographic hash (10 µs for
+    // 64 KiB against 75 for SHA-1), which a save pays for every picture.
+    const uLong crc =
+        ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(head->constData()),
+                uInt(head->size()));
+    identity.digest = QByteArray(4, '\0');
+    qToBigEndian(quint32(crc), identity.digest.data());
+    return identity;
+}
+
+bool isSameFile(const FileIdentity &recorded, const std::optional<FileIdentity> &now)
+{
+    constexpr qint64 quarterHourNs = 15LL * 60 * 1'000'000'000;
+    constexpr qint64 dayNs = 24LL * 3600 * 1'000'000'000;
+    if (!now || now->size != recorded.size || now->digest != recorded.digest)
+        return false;
+    const qint64 shift = now->modifiedNs - recorded.modifiedNs;
+    return shift == 0 || (shift % quarterHourNs == 0 && shift >= -dayNs && shift <= dayNs);
+}
 
 QString saveJournalPath(const QString &folder)
 {

@@ -17,6 +17,11 @@
 // recovered. The file is JSON in UTF-8, hidden (its name starts with "."), and removed when
 // the save is complete. A name that is not valid UTF-8 (platform/files.h) cannot be JSON text:
 // it is written as {"bytes": "<the name's bytes in base64>"}, every other name as a string.
+//
+// Each entry also records what identifies its picture's file (FileIdentity), so that a
+// recovery moves a name only when the file under it is that picture: a journal edited by hand,
+// or one left from long ago, must not rename the user's other files. Journals of earlier
+// versions carry no identity; see recoverInterruptedSave() for how they are trusted.
 
 #include "edit/saveorder.h"
 
@@ -38,10 +43,37 @@ enum class JournalPlace
     Missing, // not in the folder any more
 };
 
+// What tells a picture's file from any other whatever its name, as lstat() sees the entry:
+// its size, its modification time in nanoseconds (a rename keeps both) and the CRC-32 of its
+// first 64 KiB (of its target's text for a symbolic link). Device and inode numbers are left
+// out: they change when a memory card is mounted elsewhere, and FAT file systems make inode
+// numbers up at each mount.
+struct FileIdentity
+{
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    QByteArray digest;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The identity of the entry at `path`, reading at most 64 KiB of it once; none when there is
+// no such entry or it is neither a file nor a symbolic link (a folder, a device, a pipe, which
+// is never opened).
+[[nodiscard]] std::optional<FileIdentity> fileIdentity(const QString &path);
+
+// Whether `now` is the file whose identity was `recorded`: the same size and digest, and the
+// same modification time, or one a whole number of quarter hours away, up to a day (FAT file
+// systems keep local time, which another computer may read in another time zone).
+[[nodiscard]] bool isSameFile(const FileIdentity &recorded, const std::optional<FileIdentity> &now);
+
 struct JournalEntry
 {
     SaveRename names;
     JournalPlace place = JournalPlace::Unsettled;
+    // The picture's file as it was before the save moved it; none in journals of earlier
+    // versions.
+    std::optional<FileIdentity> identity = std::nullopt;
 };
 
 struct SaveJournal

@@ -254,10 +254,16 @@ struct SaveOutcome
 // have. A picture whose final name cannot be taken now is put back under its old name where
 // that is free, else it keeps its temporary name; what the save had already settled (a
 // picture that kept its old or temporary name) stays. Locks are put right, and the journal
-// goes. Returns a text for the user (lines separated by "\r") that says what was done, with
-// one line per picture that did not get its final name; "" when there is no journal. A
-// journal that cannot be read (edit/savejournal.h) is left in place, nothing at all is
-// changed, and the text says so. A recovery cut short is finished by the next.
+// goes. A name is taken for a picture only when the file under it is that picture
+// (FileIdentity, edit/savejournal.h), so that a journal edited by hand or left from long ago
+// never renames another file; a picture found under none of its names counts as gone. The
+// entries of earlier journals carry no identity: their names are trusted only where a save
+// can have left them (a temporary name of the save's own form, and not both the old and the
+// temporary name taken in the first pass), and any other such entry is left alone.
+// Returns a text for the user (lines separated by "\r") that says what was done, with one line
+// per picture that did not get its final name; "" when there is no journal. A journal that
+// cannot be read (edit/savejournal.h) is left in place, nothing at all is changed, and the
+// text says so. A recovery cut short is finished by the next.
 //
 // The temporary files of the program's own writes that were killed (isAtomicWriteLeftover(),
 // in the folder and in a "Mini" that may be written) are removed once the journal has been

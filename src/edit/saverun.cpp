@@ -11,6 +11,9 @@
 #include "platform/atomicfile.h"
 #include "platform/events.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -28,6 +31,7 @@ public:
         const qsizetype count = m_journal.entries.size();
         m_at.fill(JournalPlace::Old, count);
         m_reasons.fill(QString(), count);
+        m_untouched.fill(QString(), count);
         for (const JournalEntry &entry : m_journal.entries)
             m_names.append(entry.names.oldName);
     }
@@ -59,6 +63,12 @@ private:
     [[nodiscard]] QString thumbnail(const QString &name) const { return joinPath(m_mini, name); }
     [[nodiscard]] const SaveRename &names(int i) const { return m_journal.entries[i].names; }
     [[nodiscard]] bool exists(const QString &name) const { return entryExists(path(name)); }
+    // Whether the file under `name` is picture i, as far as its entry can tell.
+    [[nodiscard]] bool holds(int i, const QString &name) const;
+    // Whether the recovery may act on the names of entry i (see locate()).
+    [[nodiscard]] bool trusted(int i) const;
+    // For the report: which other file lies under a name of the missing picture i.
+    void noteStranger(int i);
     // The thumbnail named after the picture file `name`.
     [[nodiscard]] QString bitmapOf(const QString &name) const
     {
@@ -97,6 +107,7 @@ private:
     QList<JournalPlace> m_at; // where each picture is now
     QStringList m_names;      // the name each picture has now (or had last, when missing)
     QStringList m_reasons;    // why a picture did not get its final name
+    QStringList m_untouched;  // why the recovery left a picture's names alone
     QList<SaveError> m_errors;
     std::optional<QStringList> m_metaLines;
     QString m_stopped; // why the save could not go on, for the report
@@ -163,14 +174,65 @@ void SaveRun::report(const FileResult &result, const QString &first, const QStri
                               int(m_at.size())});
 }
 
+bool SaveRun::holds(int i, const QString &name) const
+{
+    const std::optional<FileIdentity> &identity = m_journal.entries[i].identity;
+    if (!identity)
+        return exists(name);
+    return isSameFile(*identity, fileIdentity(path(name)));
+}
+
+namespace {
+
+// Whether `n.temporaryName` is a name the save gives: "TMP" and a number of at least three
+// digits, perhaps "_" and another number, then the old name's extension as the save takes it.
+bool isSavesTemporaryName(const SaveRename &n)
+{
+    static const QRegularExpression form(QStringLiteral("^TMP[0-9]{3,}(_[0-9]+)?$"));
+    const QString extension = saveExtension(n.oldName);
+    QString stem = n.temporaryName;
+    if (!extension.isEmpty()) {
+        if (!stem.endsWith(QLatin1Char('.') + extension))
+            return false;
+        stem.chop(extension.size() + 1);
+    }
+    return form.match(stem).hasMatch();
+}
+
+} // namespace
+
+bool SaveRun::trusted(int i) const
+{
+    const JournalEntry &entry = m_journal.entries[i];
+    if (entry.identity)
+        return true;
+    const SaveRename &n = entry.names;
+    const bool bothTaken = exists(n.oldName) && exists(n.temporaryName);
+    return isSavesTemporaryName(n) && !(m_journal.step == SaveJournal::Temporary && bothTaken);
+}
+
+// Where each picture is. An entry that identifies its picture is found only under a name whose
+// file is that picture; when none of its names holds it, it counts as missing and no file
+// under its names is touched. An entry of an earlier journal, without identity, is taken by
+// its names as those versions took it, but only where a save can have left them: its
+// temporary name must be one the save gives ("TMP" and a number), and in the first pass its
+// old and its temporary name must not both be taken (a save never leaves both). Any other such
+// entry is left alone: none of its names moves, and the report says so.
 void SaveRun::locate()
 {
     const SaveJournal::Step current = m_journal.step;
     for (int i = 0; i < m_at.size(); ++i) {
         const JournalEntry &entry = m_journal.entries[i];
         const SaveRename &n = entry.names;
+        if (!trusted(i)) {
+            settle(i, JournalPlace::Missing, n.oldName);
+            m_untouched[i] = QStringLiteral("Das Protokoll einer früheren Version sagt nicht, "
+                                            "welche Datei das Bild ist; die Dateien bleiben, "
+                                            "wie sie sind");
+            continue;
+        }
         const auto here = [&](const QString &name, JournalPlace place) {
-            settle(i, exists(name) ? place : JournalPlace::Missing, name);
+            settle(i, holds(i, name) ? place : JournalPlace::Missing, name);
         };
         if (current == SaveJournal::Metadata) {
             const JournalPlace place =
@@ -185,13 +247,28 @@ void SaveRun::locate()
             here(n.oldName, JournalPlace::Old);
         } else if (entry.place == JournalPlace::Temporary) {
             here(n.temporaryName, JournalPlace::Temporary);
-        } else if (exists(n.temporaryName)) {
+        } else if (holds(i, n.temporaryName)) {
             settle(i, JournalPlace::Temporary, n.temporaryName);
         } else if (entry.place == JournalPlace::Back || current == SaveJournal::Temporary) {
             here(n.oldName,
                  entry.place == JournalPlace::Back ? JournalPlace::Back : JournalPlace::Old);
         } else {
             here(n.finalName, JournalPlace::Final);
+        }
+        if (m_at[i] == JournalPlace::Missing && entry.identity)
+            noteStranger(i);
+    }
+}
+
+void SaveRun::noteStranger(int i)
+{
+    const SaveRename &n = names(i);
+    for (const QString &name : {n.temporaryName, n.oldName, n.finalName}) {
+        if (exists(name)) {
+            m_untouched[i] =
+                QStringLiteral("Unter „%1“ liegt eine andere Datei, die bleibt, wie sie ist")
+                    .arg(name);
+            return;
         }
     }
 }
@@ -371,11 +448,15 @@ void SaveRun::writeMetadata()
     step(QStringLiteral("metadata"));
     if (!written) {
         // The file is written whole once the pass has gone through every picture, counting
-        // its lines; a deletion leaves MetaLineCount as it was.
+        // its lines; a deletion leaves MetaLineCount as it was. The box names the last
+        // picture's two names, unless the cause is the metadata file's own: a link in its
+        // place, which the cause's text calls "the file".
         const int count = int(m_at.size());
         const SaveRename &last = names(count - 1);
-        m_errors.append(SaveError{written.errorNumber, written.error, path(last.finalName),
-                                  path(last.temporaryName), count - 1,
+        const bool ownCause = written.errorNumber == ELOOP;
+        m_errors.append(SaveError{written.errorNumber, written.error,
+                                  ownCause ? metaFilePath(m_folder) : path(last.finalName),
+                                  ownCause ? QString() : path(last.temporaryName), count - 1,
                                   lines.isEmpty() ? m_metaLineCount : int(lines.size()), count});
         m_metaFailure = written.error;
         // The pictures' settings are kept in the journal until the file can be written.
@@ -463,7 +544,11 @@ QString SaveRun::report() const
                          .arg(n.oldName, n.finalName, reason);
             break;
         case JournalPlace::Missing:
-            lines << QStringLiteral("„%1“ ist nicht mehr im Ordner.").arg(n.oldName);
+            if (m_untouched[i].isEmpty())
+                lines << QStringLiteral("„%1“ ist nicht mehr im Ordner.").arg(n.oldName);
+            else
+                lines << QStringLiteral("„%1“ wurde nicht umbenannt: %2.")
+                             .arg(n.oldName, m_untouched[i]);
             break;
         }
     }
@@ -491,12 +576,14 @@ void removeWriteLeftovers(const QString &folder)
     }
 }
 
+// The journal of a save that is about to start, with each picture's identity read now.
 SaveJournal journalOf(const SavePlan &plan)
 {
     SaveJournal journal;
     journal.prefix = plan.prefix;
     for (const SaveRename &rename : plan.renames)
-        journal.entries.append(JournalEntry{rename, JournalPlace::Unsettled});
+        journal.entries.append(JournalEntry{rename, JournalPlace::Unsettled,
+                                            fileIdentity(joinPath(plan.folder, rename.oldName))});
     return journal;
 }
 

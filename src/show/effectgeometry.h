@@ -18,9 +18,9 @@
 //     for (int n = 0; n < plan.stepCount; ++n) {
 //         while (Timer2.Enabled()) DoEvents();
 //         effectStep(effectNo, n, frame, step);
-//         apply step.pic2, then step.pic3, then the zoom, then the ops in order
-//             (with eventsAfterEachOp: DoEvents() after every single op)
 //         Timer2.setInterval(step.timerIntervalMs);
+//         apply step.pic2, then step.pic3, then the zoom, then the ops in order
+//             (with eventsAfterEachOp: Timer2 enabled first, DoEvents() after every op)
 //         Timer2.setEnabled(true);
 //     }
 //     apply plan.finish (Pic2 geometry)

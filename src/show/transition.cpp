@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::size_t kCopiesPerEventRun = 16;
-
 // Sets the fields of `geometry` that the step names, in one placement of the box.
 void place(PictureBox *box, const BoxGeometry &geometry)
 {
@@ -140,15 +138,11 @@ bool drawEffectStep(const EffectStep &step, const EffectBoxes &boxes,
                                  boxes.Pic3->ScaleHeight());
     const std::span<const BlockTransfer> transfers(step.ops);
     if (step.eventsAfterEachOp) {
-        // Events run in between, and a handler among them may start drawing of its own: the
-        // step keeps nothing but its own transfers across them. A copy costs well under a
-        // microsecond, less than asking the event loop whether anything is pending, so the
-        // events run after every kCopiesPerEventRun copies: an event that arrives is still
-        // handled within some microseconds, right after the copies drawn before it came.
-        for (std::size_t first = 0; first < transfers.size(); first += kCopiesPerEventRun) {
-            boxes.Pic2->BlockTransfers(
-                *boxes.Pic3,
-                transfers.subspan(first, std::min(kCopiesPerEventRun, transfers.size() - first)));
+        // Events run after every single copy, and a handler among them may start drawing of
+        // its own: the step keeps nothing but its own transfers across them, and stops as soon
+        // as its window is gone.
+        for (std::size_t i = 0; i < transfers.size(); ++i) {
+            boxes.Pic2->BlockTransfers(*boxes.Pic3, transfers.subspan(i, 1));
             DoEvents();
             if (!stillCurrent())
                 return false;
@@ -180,9 +174,16 @@ bool runEffect(int effectNo, const EffectFrame &frame, const EffectBoxes &boxes,
         if (!stillCurrent())
             return false;
         effectStep(effectNo, n, frame, step);
+        timer2.setInterval(step.timerIntervalMs);
+        // A ring of "Y" or "Z" lets the pending events run after each of its 361 copies, and
+        // every run asks the event loop (about a microsecond): counted after the ring, that
+        // time would lengthen every step by a twentieth. Its countdown starts with the ring
+        // instead, so the step still waits for one interval; a ring that takes longer than
+        // that (a loaded machine) is followed at once.
+        if (step.eventsAfterEachOp)
+            timer2.setEnabled(true);
         if (!drawEffectStep(step, boxes, stillCurrent))
             return false;
-        timer2.setInterval(step.timerIntervalMs);
         timer2.setEnabled(true);
         // The pixels reach the screen while the timer runs.
         frames.stepDrawn(step.timerIntervalMs);

@@ -11,9 +11,11 @@
 //
 // Pacing. runEffect() waits while Timer2 is enabled before each step (the wait sleeps in the
 // event loop and lets every pending event run), draws the step, then arms Timer2 with the
-// step's interval; Timer2's tick turns it off again. After each wait, and after each event
-// run inside "Y" and "Z", it asks `stillCurrent`; once that is false the boxes may be about to
-// go away, and it returns false at once without touching them again.
+// step's interval; Timer2's tick turns it off again. The rings of "Y" and "Z", which let the
+// pending events run after every single copy, arm Timer2 before their copies instead, so that
+// those event runs do not lengthen the effect. After each wait, and after each event run
+// inside "Y" and "Z", it asks `stillCurrent`; once that is false the boxes may be about to go
+// away, and it returns false at once without touching them again.
 //
 // Cost. All block transfers of a step go to Pic2 in one pass (PictureBox::BlockTransfers);
 // the screen shows the result with the next display frame, so a step costs little more than

@@ -1,9 +1,11 @@
 // The real program on an X server: four pictures put into a new order by dragging their
 // thumbnails with the mouse, the order saved through the edit menu with a click and the prefix
 // typed into the prompt; the folder then holds Rom001 to Rom004 in that order, with their
-// subtitles under the new names. And a folder whose save journal cannot be read: opening its
-// overview says so and changes no file, not even the user's files named like write leftovers.
+// subtitles under the new names. And a folder whose save journal cannot be read, or was
+// edited by hand to rename the user's pictures: opening its overview says so and renames no
+// file, not even the user's files named like write leftovers.
 
+#include "edit/savejournal.h"
 #include "edit/saveorder.h"
 #include "meta/metafile.h"
 #include "platform/fonts.h"
@@ -26,7 +28,8 @@ class SaveXvfbTest : public QObject
     Q_OBJECT
 private slots:
     void reorderAndSaveAsRom();
-    void unreadableJournalKeepsEveryFile();
+    void journalKeepsEveryFile_data();
+    void journalKeepsEveryFile();
 };
 
 void SaveXvfbTest::reorderAndSaveAsRom()
@@ -89,8 +92,17 @@ void SaveXvfbTest::reorderAndSaveAsRom()
     QVERIFY2(waitToShow({1, 0, 2, 3}, "fotoreel-save-saved.png"), "the overview changed");
 }
 
-void SaveXvfbTest::unreadableJournalKeepsEveryFile()
+void SaveXvfbTest::journalKeepsEveryFile_data()
 {
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("unreadable") << false;
+    // It names the user's second picture as the first one's temporary name.
+    QTest::newRow("edited by hand") << true;
+}
+
+void SaveXvfbTest::journalKeepsEveryFile()
+{
+    QFETCH(bool, readable);
     QTemporaryDir home;
     const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220),
                               QColor(220, 30, 220)};
@@ -99,8 +111,23 @@ void SaveXvfbTest::unreadableJournalKeepsEveryFile()
     QVERIFY(writeMetaLines(folder, {"0 Rot", "1 Grün"}).ok);
     QVERIFY(writeBytes(folder + "/Fotoreel.txt.backup", "0 Rot, the user's own copy\r\n"));
     QVERIFY(writeBytes(folder + "/.hidden.orig01", "1.jpg\n"));
-    QVERIFY(writeBytes(folder + "/.Fotoreel-Speichern.json", "{\"format\": \"fotoreel-save-1\""));
-    const QMap<QString, QByteArray> before = folderContents(folder);
+    QMap<QString, QByteArray> after;
+    if (readable) {
+        JournalEntry entry{{"0.jpg", "1.jpg", "Rom001.jpg", "", "", "Am Strand"}};
+        entry.identity = fileIdentity(folder + "/0.jpg");
+        SaveJournal journal;
+        journal.prefix = "Rom";
+        journal.entries = {entry};
+        QVERIFY(writeSaveJournal(folder, journal));
+        after = folderContents(folder);
+        after.remove(".Fotoreel-Speichern.json");
+        // The first picture keeps its name, and its settings are written under it.
+        after["Fotoreel.txt"] = "0 Am Strand\r\n";
+    } else {
+        QVERIFY(
+            writeBytes(folder + "/.Fotoreel-Speichern.json", "{\"format\": \"fotoreel-save-1\""));
+        after = folderContents(folder);
+    }
 
     QProcess program;
     QVERIFY(startProgram(program, FOTOREEL_BINARY, home.path(), {folder + " P=5"},
@@ -112,17 +139,17 @@ void SaveXvfbTest::unreadableJournalKeepsEveryFile()
     const QString box = waitForWindow("Änderungen speichern$");
     QVERIFY2(!box.isEmpty(), "no box about the journal");
     QThread::msleep(300);
-    (void)screenshot("fotoreel-unreadable-journal.png");
-    QCOMPARE(folderContents(folder), before);
+    const QString name = readable ? "fotoreel-edited-journal" : "fotoreel-unreadable-journal";
+    (void)screenshot(name + ".png");
+    QCOMPARE(folderContents(folder), after);
 
     // Once the box is answered the overview opens on the folder as it is.
     sendKeyTo(box, "Return");
     QVERIFY2(!waitForWindow("Übersicht", isScreenSize).isEmpty(), "no overview after the box");
-    QVERIFY2(showsInCells(
-                 waitForCells("fotoreel-unreadable-journal-overview.png", colours, {0, 1, 2, 3}),
-                 colours, {0, 1, 2, 3}),
+    QVERIFY2(showsInCells(waitForCells(name + "-overview.png", colours, {0, 1, 2, 3}), colours,
+                          {0, 1, 2, 3}),
              "no thumbnails");
-    QCOMPARE(folderContents(folder), before);
+    QCOMPARE(folderContents(folder), after);
 }
 
 QTEST_MAIN(SaveXvfbTest)

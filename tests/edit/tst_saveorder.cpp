@@ -50,6 +50,7 @@ private slots:
     void failingRenameKeepsTheRealName();
     void vanishedFileIsReported();
     void readOnlyFolderMovesNothing();
+    void metaFileThatCannotBeWrittenIsKept_data();
     void metaFileThatCannotBeWrittenIsKept();
     void fullDiskKeepsMetaFile_data();
     void fullDiskKeepsMetaFile();
@@ -731,24 +732,52 @@ void SaveOrderTest::readOnlyFolderMovesNothing()
     QCOMPARE(folderContents(m_folder), before);
 }
 
+void SaveOrderTest::metaFileThatCannotBeWrittenIsKept_data()
+{
+    // What takes the metadata file's name, the cause, and the two names the box shows.
+    QTest::addColumn<QString>("inTheWay");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("secondName");
+    QTest::newRow("a folder") << "folder" << EISDIR << "Rom002.jpg" << "TMP002.jpg";
+    // Not written through; the cause names the file, which is the metadata file.
+    QTest::newRow("a link") << "link" << ELOOP << "Fotoreel.txt" << "";
+}
+
 void SaveOrderTest::metaFileThatCannotBeWrittenIsKept()
 {
+    QFETCH(QString, inTheWay);
+    QFETCH(int, number);
+    QFETCH(QString, firstName);
+    QFETCH(QString, secondName);
     const QList<PictureEntry> entries =
         makePictureFolder(m_folder, {{"b.jpg", "zwei"}, {"a.jpg", ""}});
-    QVERIFY(QDir(m_folder).mkdir(MetaFileName));
+    const QString outside = freshFolder("meta-outside") + "/meta.txt";
+    QVERIFY(writeBytes(outside, "outside"));
+    if (inTheWay == "folder")
+        QVERIFY(QDir(m_folder).mkdir(MetaFileName));
+    else
+        QVERIFY(QFile::link(outside, metaFilePath(m_folder)));
     const SaveOutcome outcome = save(m_folder, entries, "Rom");
     QCOMPARE(outcome.errors.size(), 1);
     const SaveError &error = outcome.errors[0];
-    QCOMPARE(error.number, EISDIR);
-    QCOMPARE(error.firstName, m_folder + "/Rom002.jpg");
+    QCOMPARE(error.number, number);
+    QCOMPARE(error.firstName, joinPath(m_folder, firstName));
+    QCOMPARE(error.secondName, secondName.isEmpty() ? QString() : joinPath(m_folder, secondName));
+    if (number == ELOOP)
+        QVERIFY2(error.prompt().startsWith("Die Datei ist eine symbolische Verknüpfung; durch sie "
+                                           "wird nicht geschrieben.\r" +
+                                           metaFilePath(m_folder) + "\r\r"),
+                 qPrintable(error.prompt()));
     // The pass went through both pictures and wrote the one line.
     QCOMPARE(QList<int>({error.index, error.metaLineCount, error.pictureCount}),
              QList<int>({1, 1, 2}));
     QVERIFY(!outcome.metaLines);
     QCOMPARE(readBytes(m_folder + "/Rom001.jpg"), pictureBytes("b.jpg"));
+    QCOMPARE(readBytes(outside), QByteArray("outside"));
     // The settings wait in the journal; the next opening of the folder writes them.
     QVERIFY(hasSaveJournal(m_folder));
-    QVERIFY(QDir(m_folder).rmdir(MetaFileName));
+    QVERIFY(QDir(m_folder).rmdir(MetaFileName) || QFile::remove(metaFilePath(m_folder)));
     const QString report = recoverInterruptedSave(m_folder);
     QVERIFY2(report.contains("2 von 2"), qPrintable(report));
     QCOMPARE(readBytes(m_folder + "/Fotoreel.txt"), QByteArray("Rom001 zwei\r\n"));

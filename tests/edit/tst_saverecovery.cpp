@@ -169,6 +169,8 @@ private slots:
     void recoveryKilledAfterEachStep();
     void killedAtRandomMoments_data();
     void killedAtRandomMoments();
+    void journalMovesOnlyItsPictures_data();
+    void journalMovesOnlyItsPictures();
 
 private:
     // Every picture once, with its bytes, under one of the names the journal gave it; the
@@ -370,6 +372,113 @@ void SaveRecoveryTest::killedAtRandomMoments()
     }
     qInfo("save of 60 pictures: %lld us; killed %d of 40 runs", duration, killedRuns);
     QVERIFY(killedRuns >= 10);
+}
+
+using Files = QMap<QString, QByteArray>;
+
+void SaveRecoveryTest::journalMovesOnlyItsPictures_data()
+{
+    // A journal of one picture, edited by hand or left from long ago, over the folder `files`:
+    // its step, its old, temporary and final names, whose file it identifies ("" none, as in
+    // journals of earlier versions; "gone" a file no longer there; "name@s" the file with a
+    // modification time s seconds earlier than it has), and the folder afterwards
+    // (as it was when empty; the picture's settings are written under the name it has) with a
+    // text the report holds.
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QString>("identityOf");
+    QTest::addColumn<Files>("after");
+    QTest::addColumn<QString>("said");
+    const Files ab{{"a.jpg", "the user's a"}, {"b.jpg", "the user's b"}};
+    const Files inTemporary{{"TMP001.jpg", "the picture"}};
+    const QByteArray settingsA = "a Am Strand\r\n", settingsRom = "Rom001 Am Strand\r\n";
+    const QString other = "Unter „%1“ liegt eine andere Datei";
+    const QString earlier = "Das Protokoll einer früheren Version sagt nicht";
+    QTest::newRow("first pass, temporary name the user's file")
+        << "temporary" << QStringList{"a.jpg", "b.jpg", "X001.jpg"} << ab << "a.jpg"
+        << Files{{"a.jpg", "the user's a"}, {"b.jpg", "the user's b"}, {"Fotoreel.txt", settingsA}}
+        << "„a.jpg“ behält seinen alten Namen";
+    QTest::newRow("second pass, temporary name the user's file")
+        << "final" << QStringList{"z.jpg", "a.jpg", "b.jpg"} << ab << "gone" << Files{}
+        << other.arg("a.jpg");
+    QTest::newRow("second pass, the picture replaced under its name")
+        << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary << "gone"
+        << Files{} << other.arg("TMP001.jpg");
+    QTest::newRow("second pass, the picture under its temporary name")
+        << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary
+        << "TMP001.jpg" << Files{{"Rom001.jpg", "the picture"}, {"Fotoreel.txt", settingsRom}}
+        << "1 von 1";
+    // A card read by a computer in another time zone shows FAT's local times shifted.
+    QTest::newRow("second pass, the card read an hour off")
+        << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary
+        << "TMP001.jpg@3600" << Files{{"Rom001.jpg", "the picture"}, {"Fotoreel.txt", settingsRom}}
+        << "1 von 1";
+    QTest::newRow("second pass, the picture changed a second later")
+        << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary
+        << "TMP001.jpg@1" << Files{} << other.arg("TMP001.jpg");
+    QTest::newRow("first pass, the picture under its old name")
+        << "temporary" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << ab << "a.jpg"
+        << Files{{"Rom001.jpg", "the user's a"}, {"b.jpg", "the user's b"},
+                 {"Fotoreel.txt", settingsRom}}
+        << "1 von 1";
+    // Without identity a name is trusted only where a save can have left it.
+    QTest::newRow("earlier version, first pass, both names taken")
+        << "temporary" << QStringList{"a.jpg", "b.jpg", "X001.jpg"} << ab << "" << Files{}
+        << earlier;
+    QTest::newRow("earlier version, second pass, not a temporary name of ours")
+        << "final" << QStringList{"z.jpg", "a.jpg", "b.jpg"} << ab << "" << Files{} << earlier;
+    QTest::newRow("earlier version, second pass, the picture under its temporary name")
+        << "final" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << inTemporary << ""
+        << Files{{"Rom001.jpg", "the picture"}, {"Fotoreel.txt", settingsRom}} << "1 von 1";
+    QTest::newRow("earlier version, first pass, the picture under its old name")
+        << "temporary" << QStringList{"a.jpg", "TMP001.jpg", "Rom001.jpg"} << ab << ""
+        << Files{{"Rom001.jpg", "the user's a"}, {"b.jpg", "the user's b"},
+                 {"Fotoreel.txt", settingsRom}}
+        << "1 von 1";
+}
+
+// The recovery moves a name only when the file under it is the journal's picture.
+void SaveRecoveryTest::journalMovesOnlyItsPictures()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, names);
+    QFETCH(Files, files);
+    QFETCH(QString, identityOf);
+    QFETCH(Files, after);
+    QFETCH(QString, said);
+    const QString folder = m_root.filePath("edited");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    for (auto it = files.begin(); it != files.end(); ++it)
+        QVERIFY(writeBytes(joinPath(folder, it.key()), it.value()));
+    JournalEntry entry;
+    entry.names.oldName = names[0];
+    entry.names.temporaryName = names[1];
+    entry.names.finalName = names[2];
+    entry.names.settings = "Am Strand";
+    if (identityOf == "gone") {
+        const QString gone = joinPath(folder, "gone.jpg");
+        QVERIFY(writeBytes(gone, "a picture no longer here"));
+        entry.identity = fileIdentity(gone);
+        QVERIFY(QFile::remove(gone));
+    } else if (!identityOf.isEmpty()) {
+        const QStringList nameAndShift = identityOf.split('@');
+        entry.identity = fileIdentity(joinPath(folder, nameAndShift[0]));
+        if (entry.identity && nameAndShift.size() == 2)
+            entry.identity->modifiedNs -= nameAndShift[1].toLongLong() * 1'000'000'000;
+    }
+    QCOMPARE(bool(entry.identity), !identityOf.isEmpty());
+    SaveJournal journal;
+    journal.step = step == "final" ? SaveJournal::Final : SaveJournal::Temporary;
+    journal.prefix = "Rom";
+    journal.entries = {entry};
+    QVERIFY(writeSaveJournal(folder, journal));
+
+    const QString report = recoverInterruptedSave(folder);
+    QVERIFY2(report.contains(said), qPrintable(report));
+    QVERIFY(!hasSaveJournal(folder));
+    QCOMPARE(folderContents(folder), after.isEmpty() ? files : after);
 }
 
 QTEST_GUILESS_MAIN(SaveRecoveryTest)

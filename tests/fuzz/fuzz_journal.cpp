@@ -24,12 +24,18 @@ QString describe(const SaveJournal &journal)
         QStringLiteral("step %1 prefix \"%2\"").arg(journal.step).arg(journal.prefix)};
     for (const JournalEntry &entry : journal.entries) {
         const SaveRename &n = entry.names;
+        const std::optional<FileIdentity> &id = entry.identity;
         lines << QStringLiteral("%1 | %2 | %3 | %4 | %5 | \"%6\" locked %7 place %8 clip %9")
-                     .arg(n.oldName, n.temporaryName, n.finalName, n.oldThumbnail,
-                          n.temporaryThumbnail, n.settings)
-                     .arg(n.locked)
-                     .arg(int(entry.place))
-                     .arg(n.clip);
+                         .arg(n.oldName, n.temporaryName, n.finalName, n.oldThumbnail,
+                              n.temporaryThumbnail, n.settings)
+                         .arg(n.locked)
+                         .arg(int(entry.place))
+                         .arg(n.clip) +
+                     (id ? QStringLiteral(" identity %1 %2 %3")
+                               .arg(id->size)
+                               .arg(id->modifiedNs)
+                               .arg(QString::fromLatin1(id->digest.toHex()))
+                         : QString());
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -44,7 +50,8 @@ bool sameEntries(const SaveJournal &a, const SaveJournal &b)
         if (a.entries[i].place != b.entries[i].place || x.oldName != y.oldName ||
             x.temporaryName != y.temporaryName || x.finalName != y.finalName ||
             x.oldThumbnail != y.oldThumbnail || x.temporaryThumbnail != y.temporaryThumbnail ||
-            x.settings != y.settings || x.locked != y.locked || x.clip != y.clip)
+            x.settings != y.settings || x.locked != y.locked || x.clip != y.clip ||
+            a.entries[i].identity != b.entries[i].identity)
             return false;
     }
     return true;

@@ -1,6 +1,9 @@
 // The recovery of an interrupted save over random folders and journals. After every run:
 // - every user file's bytes are in the folder exactly once (renamed, perhaps, never lost,
 //   never copied over another file);
+// - where every entry of the journal identifies its picture, a user file that no entry
+//   identifies keeps its name, and one that an entry identifies ends under one of the names
+//   of such an entry: the recovery moves only the files the save moved;
 // - nothing outside the folder changed;
 // - a second recovery changes nothing.
 //
@@ -8,7 +11,9 @@
 // thumbnails, the journal), and user files whose names look like the program's leftovers;
 // "Mini" and the program's files may be links out of the folder. The journal is written by
 // the save's own writer from fuzzed names drawn from the same names, or is the input's raw
-// bytes. The folder lies beside an "outside" folder whose files must stay as they are.
+// bytes. An entry identifies one of the user files, a file no longer there, or (as journals
+// of earlier versions) nothing. The folder lies beside an "outside" folder whose files must
+// stay as they are.
 
 #include "fuzzfolder.h"
 #include "support/fixtures.h"
@@ -25,6 +30,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 
 namespace {
 
@@ -108,7 +114,20 @@ QString fuzzedName(FuzzedDataProvider &input)
     return QString::fromStdString(input.ConsumeRandomLengthString(12));
 }
 
-SaveJournal fuzzedJournal(FuzzedDataProvider &input)
+// What an entry identifies: nothing, one of the folder's user files (nothing when that one was
+// not made), or a file that is gone.
+std::optional<FileIdentity> fuzzedIdentity(FuzzedDataProvider &input, const QString &folder)
+{
+    const std::size_t users = std::size(UserNames);
+    const std::size_t pick = input.ConsumeIntegralInRange<std::size_t>(0, users + 1);
+    if (pick < users)
+        return fileIdentity(joinPath(folder, QString::fromLatin1(UserNames[pick])));
+    if (pick == users)
+        return std::nullopt;
+    return FileIdentity{12, 1'700'000'000'123'456'789, QByteArray(4, 'x')};
+}
+
+SaveJournal fuzzedJournal(FuzzedDataProvider &input, const QString &folder)
 {
     static const char *const settings[] = {"", "Am Strand *P=5", " *E=C *D", "Rom *M=Walzer"};
     SaveJournal journal;
@@ -125,6 +144,7 @@ SaveJournal fuzzedJournal(FuzzedDataProvider &input)
         names.settings = QString::fromLatin1(input.PickValueInArray(settings));
         names.locked = input.ConsumeBool();
         entry.place = JournalPlace(input.ConsumeIntegralInRange(0, 5));
+        entry.identity = fuzzedIdentity(input, folder);
         journal.entries.append(entry);
     }
     return journal;
@@ -142,15 +162,15 @@ void makeFile(const QString &path, const QByteArray &bytes)
         ruleBroken("the folder's files can be made", path);
 }
 
-// The picture folder from the input; returns the bytes of each user file made.
-QList<QByteArray> makeFolder(FuzzedDataProvider &input, const QString &folder)
+// The picture folder from the input; returns the user files made, by name, with their bytes.
+QMap<QString, QByteArray> makeFolder(FuzzedDataProvider &input, const QString &folder)
 {
-    QList<QByteArray> userFiles;
+    QMap<QString, QByteArray> userFiles;
     for (const char *name : UserNames) {
         if (input.ConsumeBool()) {
             const QString fileName = QString::fromLatin1(name);
             makeFile(joinPath(folder, fileName), pictureBytes(fileName));
-            userFiles.append(pictureBytes(fileName));
+            userFiles.insert(fileName, pictureBytes(fileName));
         }
     }
     const QString mini = joinPath(folder, QStringLiteral("Mini"));
@@ -206,6 +226,29 @@ QList<QByteArray> makeFolder(FuzzedDataProvider &input, const QString &folder)
     return userFiles;
 }
 
+// For each user file, the names it may have after a recovery led by `journal`: its own, and
+// those of the entries that identify it. None when an entry of the journal identifies nothing.
+std::optional<QMap<QString, QSet<QString>>> allowedNames(const QString &folder,
+                                                         const QMap<QString, QByteArray> &userFiles,
+                                                         const std::optional<SaveJournal> &journal)
+{
+    if (!journal)
+        return std::nullopt;
+    QMap<QString, QSet<QString>> allowed;
+    for (auto it = userFiles.begin(); it != userFiles.end(); ++it)
+        allowed[it.key()].insert(it.key());
+    for (const JournalEntry &entry : journal->entries) {
+        if (!entry.identity)
+            return std::nullopt;
+        for (auto it = userFiles.begin(); it != userFiles.end(); ++it) {
+            if (isSameFile(*entry.identity, fileIdentity(joinPath(folder, it.key()))))
+                allowed[it.key()] +=
+                    {entry.names.oldName, entry.names.temporaryName, entry.names.finalName};
+        }
+    }
+    return allowed;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -220,13 +263,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         makeFile(joinPath(outside, QString::fromLatin1(name)), outsideBytes(name));
 
     const bool rawJournal = input.ConsumeBool();
-    const QList<QByteArray> userFiles = makeFolder(input, folder);
+    const QMap<QString, QByteArray> userFiles = makeFolder(input, folder);
     if (rawJournal) {
         const std::string bytes = input.ConsumeRemainingBytesAsString();
         makeFile(saveJournalPath(folder), QByteArray(bytes.data(), qsizetype(bytes.size())));
-    } else if (!writeSaveJournal(folder, fuzzedJournal(input))) {
+    } else if (!writeSaveJournal(folder, fuzzedJournal(input, folder))) {
         return 0;
     }
+    const std::optional<QMap<QString, QSet<QString>>> allowed =
+        allowedNames(folder, userFiles, readSaveJournal(folder));
 
     const QMap<QString, QByteArray> outsideBefore = snapshot(outside);
     const QMap<QString, QByteArray> before = snapshot(parent);
@@ -243,6 +288,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (copies != 1)
             fail("every user file's bytes are in the folder exactly once",
                  QStringLiteral("%1 times: %2").arg(copies).arg(QString::fromUtf8(bytes)));
+    }
+    if (allowed) {
+        for (auto it = userFiles.begin(); it != userFiles.end(); ++it) {
+            const QString now = inFolder.key("file " + it.value());
+            if (!allowed->value(it.key()).contains(now))
+                fail("a user file moves only under the names of an entry that identifies it",
+                     it.key() + QStringLiteral(" is now ") + now);
+        }
     }
     if (const QMap<QString, QByteArray> outsideAfter = snapshot(outside);
         outsideAfter != outsideBefore)

@@ -79,6 +79,24 @@ struct EffectStage
     int sh = 0;
 };
 
+// Counts the event runs: each run delivers the one event waiting, which posts the next.
+class EventRuns : public QObject
+{
+public:
+    EventRuns() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    int runs = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++runs;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+};
+
 QString infoLetter(const Form1 &form)
 {
     const QString text = form.Text1->text();
@@ -95,6 +113,8 @@ private slots:
     void effectStoppedHalfWay();
     void pacedEffectEndsExactlyOnScreen_data();
     void pacedEffectEndsExactlyOnScreen();
+    void ringsLetEventsRunAfterEveryCopy_data();
+    void ringsLetEventsRunAfterEveryCopy();
     void effectChoice_data();
     void effectChoice();
     void pictureChangeEndsWithWholeNewPicture_data();
@@ -210,6 +230,51 @@ void TransitionTest::pacedEffectEndsExactlyOnScreen()
     const QImage expected = stepByStep.onScreen();
     QCOMPARE(expected.size(), size);
     QVERIFY(paced.onScreen() == expected);
+}
+
+void TransitionTest::ringsLetEventsRunAfterEveryCopy_data()
+{
+    QTest::addColumn<int>("effectNo");
+    QTest::addColumn<int>("stopAfter"); // the copy after which the window goes; 0: never
+    QTest::newRow("Y, a whole ring") << 24 << 0;
+    QTest::newRow("Z, a whole ring") << 25 << 0;
+    QTest::newRow("Y, window gone after the fifth copy") << 24 << 5;
+}
+
+void TransitionTest::ringsLetEventsRunAfterEveryCopy()
+{
+    // One event run after every single copy of a ring (361 of them), each followed by the
+    // question whether the window is still there; the ring's countdown runs meanwhile.
+    QFETCH(int, effectNo);
+    QFETCH(int, stopAfter);
+    EffectStage stage(QSize(320, 240), effectNo);
+    const EffectStep ring = effectStep(effectNo, 3, stage.frame);
+    QCOMPARE(ring.ops.size(), 361);
+    QCoreApplication::processEvents();
+    EventRuns events;
+    int asked = 0;
+    int runsMissed = 0;
+    const bool finished = drawEffectStep(ring, stage.boxes, [&] {
+        runsMissed += events.runs != ++asked;
+        return asked != stopAfter;
+    });
+    QCOMPARE(runsMissed, 0);
+    QCOMPARE(finished, stopAfter == 0);
+    QCOMPARE(asked, stopAfter == 0 ? 361 : stopAfter);
+
+    // The effect asks once before its first ring, then after each copy: by the first copy the
+    // countdown of that ring is running.
+    Timer timer2(nullptr, 10);
+    timer2.onTick([&timer2] { timer2.setEnabled(false); });
+    int calls = 0;
+    bool countingDuringCopies = false;
+    QVERIFY(!runEffect(effectNo, stage.frame, stage.boxes, timer2, [&] {
+        if (++calls < 2)
+            return true;
+        countingDuringCopies = timer2.Enabled();
+        return false;
+    }));
+    QVERIFY(countingDuringCopies);
 }
 
 void TransitionTest::effectChoice_data()
