@@ -140,7 +140,12 @@ void Timer::armVirtual()
     m_timer.stop();
     m_keptBackDue = false;
     if (m_enabled && m_interval > 0) {
-        m_virtualDueNs = VirtualTime::nowNs() + virtualIntervalNs();
+        // The shortest countdown asks for a tick at once. On a machine the handler that arms
+        // it works for a millisecond or more before it next lets events run, so the tick comes
+        // inside that handler; on the virtual clock work takes no time, and the countdown is
+        // due at that event processing itself. The ticks after it keep the interval.
+        const bool atOnce = scaledMilliseconds(m_interval) <= 1;
+        m_virtualDueNs = VirtualTime::nowNs() + (atOnce ? 0 : virtualIntervalNs());
         VirtualTime::setDeadline(this, m_virtualDueNs);
     } else {
         m_virtualDueNs = -1;
