@@ -22,6 +22,7 @@ struct TimelineEvent
         Picture, // `what` is the file's name: its effect starts, or the video opens
         Title,   // `what` is the music file's name: it starts to play
         Volume,  // `what` is the alias ("AUDIO", "VIDEO"), `value` the volume set
+        End,     // the show has passed its last file
     };
     qint64 ms = 0;
     Kind kind = Kind::Start;

@@ -180,6 +180,7 @@ void Form1::Timer1_Timer()
         return;
     }
     if (ShowPos == count) {
+        recordTimeline(TimelineEvent::Kind::End);
         if (m_renderedShowEnd) {
             m_renderedShowEnd();
             return;
