@@ -15,6 +15,8 @@ constexpr ProgramOption Table[] = {
     {"--size", "BxH", "Bildgröße des Videos in Pixeln, Vorgabe 1920x1080", checkExportSize},
     {"--fps", "N", "Bilder je Sekunde des Videos: 25, 30, 50 oder 60 (Vorgabe 30)", checkExportFps},
     {"--overwrite", nullptr, "eine vorhandene DATEI des Videos ersetzen"},
+    {"--keep-levels", nullptr,
+     "den Ton in den Lautstärken der Schau lassen (sonst: Lautheit −16 LUFS wie bei Videos)"},
     {ClipboardHolderOption, nullptr, nullptr},
 };
 

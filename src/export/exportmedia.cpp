@@ -49,6 +49,11 @@ void ExportMedia::finish(qint64 endMs, qint64 fadeMs, std::vector<float> &stereo
     m_state->context.mix.mixUntil(endMs, stereo, &fade);
 }
 
+void ExportMedia::startOver(float gain)
+{
+    m_state->context.mix.startOver(gain);
+}
+
 QStringList ExportMedia::problems() const
 {
     ExportMediaContext &context = m_state->context;

@@ -54,7 +54,7 @@ QString checkExportCombination(const ProgramOptions &options)
 {
     if (options.has("--export"))
         return {};
-    for (const char *name : {"--size", "--fps", "--overwrite"})
+    for (const char *name : {"--size", "--fps", "--overwrite", "--keep-levels"})
         if (options.has(name))
             return QStringLiteral("fotoreel: die Option %1 gilt nur zusammen mit „--export“")
                 .arg(quoted(QLatin1String(name)));
@@ -72,5 +72,6 @@ std::optional<ExportOptions> exportOptions(const ProgramOptions &options)
     if (options.has("--fps"))
         chosen.fps = options.given.value(QStringLiteral("--fps")).toInt();
     chosen.overwrite = options.has("--overwrite");
+    chosen.keepLevels = options.has("--keep-levels");
     return chosen;
 }

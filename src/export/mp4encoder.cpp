@@ -33,6 +33,7 @@ constexpr int kVideoThreads = 6;
 // was no faster.
 constexpr int kLookaheadFrames = 5;
 constexpr int kQuality = 20; // x264's constant rate factor
+constexpr int kKeyFrameSeconds = 2;
 // The colour conversion's slices run on threads of their own (swscale's).
 constexpr int kConversionThreads = 4;
 constexpr int kSoundBitRate = 192000;
@@ -203,6 +204,9 @@ bool Mp4Encoder::State::openVideo(QString *error)
     c->time_base = AVRational{1, format.fps};
     c->framerate = AVRational{format.fps, 1};
     c->thread_count = kVideoThreads;
+    // A key frame at least every kKeyFrameSeconds, so that players seek to within that much
+    // (x264's own default of 250 frames is one every 8.3 s at 30 frames per second).
+    c->gop_size = kKeyFrameSeconds * format.fps;
     c->color_range = AVCOL_RANGE_MPEG;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
