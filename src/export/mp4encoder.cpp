@@ -23,15 +23,30 @@ extern "C" {
 
 namespace {
 
-// x264's threads, each encoding whole frames (x264's default). Threads that each encode a
-// slice of every frame hold fewer frames in flight, but wait for one another at every frame:
-// a whole export at 1920 x 1080 on 9 cores took 15.0 s with them and 10.2 s with these, at
-// 320 MB against 447 MB of peak memory.
-constexpr int kVideoThreads = 6;
-// Frames x264 looks ahead for its rate control. Each costs a frame of x264's (about 13 MB at
-// 1920 x 1080, 50 MB at 3840 x 2160); 10 instead of 5 cost 34 MB more at 1920 x 1080 and
-// was no faster.
-constexpr int kLookaheadFrames = 5;
+// How much x264 keeps in flight. Threads each encode whole frames (x264's default). Threads
+// that each encode a slice of every frame hold fewer frames, but wait for one another at
+// every frame: a whole export at 1920 x 1080 on 9 cores took 15.0 s with them and 10.2 s with
+// these, at 320 MB against 447 MB of peak memory. The look-ahead's frames serve the rate
+// control; 10 instead of 5 cost 34 MB more at 1920 x 1080 and was no faster.
+struct EncoderLoad
+{
+    int threads = 6;
+    int lookaheadFrames = 5;
+    int bFrames = -1; // -1: the preset's
+    // x264-params beyond the options above.
+    const char *parameters = nullptr;
+};
+
+// Each frame x264 holds costs about 13 MB at 1920 x 1080 and 50 MB at 3840 x 2160. Above
+// 2560 x 1440 it holds fewer: three threads, no B-frames (each held one more frame), a
+// look-ahead of 2 that no thread waits ahead of. A whole export at 3840 x 2160 then peaked at
+// 761 MB instead of 1.29 GB.
+EncoderLoad encoderLoad(QSize size)
+{
+    if (qint64(size.width()) * size.height() <= 2560 * 1440)
+        return {};
+    return {3, 2, 0, "sync-lookahead=0"};
+}
 constexpr int kQuality = 20; // x264's constant rate factor
 constexpr int kKeyFrameSeconds = 2;
 // The colour conversion's slices run on threads of their own (swscale's).
@@ -203,7 +218,10 @@ bool Mp4Encoder::State::openVideo(QString *error)
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = AVRational{1, format.fps};
     c->framerate = AVRational{format.fps, 1};
-    c->thread_count = kVideoThreads;
+    const EncoderLoad load = encoderLoad(format.size);
+    c->thread_count = load.threads;
+    if (load.bFrames >= 0)
+        c->max_b_frames = load.bFrames;
     // A key frame at least every kKeyFrameSeconds, so that players seek to within that much
     // (x264's own default of 250 frames is one every 8.3 s at 30 frames per second).
     c->gop_size = kKeyFrameSeconds * format.fps;
@@ -214,7 +232,9 @@ bool Mp4Encoder::State::openVideo(QString *error)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set_int(&options, "crf", kQuality, 0);
-    av_dict_set_int(&options, "rc-lookahead", kLookaheadFrames, 0);
+    av_dict_set_int(&options, "rc-lookahead", load.lookaheadFrames, 0);
+    if (load.parameters)
+        av_dict_set(&options, "x264-params", load.parameters, 0);
     return openStream(c, &options, videoStream, error);
 }
 
