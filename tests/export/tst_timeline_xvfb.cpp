@@ -17,6 +17,7 @@
 #include "platform/virtualtime.h"
 #include "support/fixtures.h"
 #include "support/media_fixtures.h"
+#include "support/mediashow_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -139,24 +140,9 @@ bool makeTone(const QString &path, int hz)
                      path);
 }
 
-// The main window's show state as a fresh program has it: the members survive the reloads.
-void resetShowState()
-{
-    Form1 &form = Form1::instance();
-    form.ShowPos = 0;
-    form.Paused = 0;
-    form.EffectChoice = 0;
-    form.EffectNo = 0;
-    form.EndPhase = 0;
-    form.ShowEnded = 0;
-    form.StopRequest = 0;
-    form.IsVideo = 0;
-    form.MusicEndTime = 0;
-}
-
 Timeline renderedTimeline(const QStringList &arguments)
 {
-    resetShowState();
+    MediaShowFixture::resetShowState(Form1::instance());
     TimelineRecorder recorder;
     ExportMedia media([] { return VirtualTime::nowMs(); });
     setMediaDeviceFactory([&media](MediaDevice::Kind kind, QObject *parent) {
@@ -173,7 +159,7 @@ Timeline renderedTimeline(const QStringList &arguments)
 // The same show on the screen, the way startShow() starts a later run, to its last file.
 Timeline liveTimeline(const QStringList &arguments)
 {
-    resetShowState();
+    MediaShowFixture::resetShowState(Form1::instance());
     Form1 &form = Form1::instance();
     setCommandLineArguments(arguments);
     if (form.ShowState != 0)
