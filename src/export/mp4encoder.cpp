@@ -5,10 +5,13 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -124,6 +127,33 @@ bool samePixels(const QImage &a, const QImage &b)
     return std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
 }
 
+// A file without a name in `folder` for the picture's packets that wait for their sound; -1
+// when none can be made. It is gone when closed, also when the process is killed.
+int openSpool(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // File systems without O_TMPFILE: a name for the moment between creating and unlinking.
+    QByteArray pattern = path + "/.fotoreel-spool-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(pattern.constData());
+    return named;
+}
+
+// A packet of the picture in the spool: its place there and its times.
+struct SpooledPacket
+{
+    int64_t offset = 0;
+    int size = 0;
+    int64_t pts = 0;
+    int64_t dts = 0;
+    int64_t duration = 0;
+    int flags = 0;
+};
+
 } // namespace
 
 struct Mp4Encoder::State
@@ -148,6 +178,20 @@ struct Mp4Encoder::State
     std::vector<float> pendingSound;
     int64_t framesSent = 0;
     int64_t soundFramesSent = 0; // in samples per channel
+    // The picture's packets wait in the spool until the sound has reached them, so that the
+    // file holds both in turn, however far behind the picture the sound is made (it may come
+    // only after the whole show, see export/loudness.h); memory holds only their times.
+    int spool = -1;
+    int64_t spoolEnd = 0;
+    std::deque<SpooledPacket> spooled;
+    // The time the sound's packets have reached, in the sound stream's time base.
+    int64_t soundReached = 0;
+
+    ~State()
+    {
+        if (spool >= 0)
+            ::close(spool);
+    }
 
     bool fail(int code, QString *error) const;
     bool newEncoder(AvCodecContextPtr &context, const char *name, const QString &description,
@@ -161,6 +205,10 @@ struct Mp4Encoder::State
     bool sendSound(const float *stereo, int sampleFrames, QString *error);
     bool addSound(const float *stereo, qsizetype sampleFrames, QString *error);
     bool padSoundTo(int64_t sampleFrames, QString *error);
+    bool write(AVPacket *packet, QString *error);
+    bool spoolPicture(const AVPacket &packet, QString *error);
+    // Writes the spooled picture packets up to the sound's time (all of them when `all`).
+    bool writeSpooled(bool all, QString *error);
 };
 
 // The reason for `code`: the file's own error (a full disk) when a write failed.
@@ -305,10 +353,65 @@ bool Mp4Encoder::State::encode(AVCodecContext *codec, AVStream *stream, const AV
             return fail(received, error);
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        if (const int written = av_interleaved_write_frame(container.get(), packet.get());
-            written < 0)
-            return fail(written, error);
+        const bool ok = stream == videoStream && spool >= 0 ? spoolPicture(*packet, error)
+                                                            : write(packet.get(), error);
+        av_packet_unref(packet.get());
+        if (!ok)
+            return false;
+        if (stream == soundStream && !writeSpooled(false, error))
+            return false;
     }
+}
+
+bool Mp4Encoder::State::write(AVPacket *written, QString *error)
+{
+    if (written->stream_index == soundStream->index)
+        soundReached = std::max(soundReached, written->dts + written->duration);
+    const int result = av_interleaved_write_frame(container.get(), written);
+    return result >= 0 || fail(result, error);
+}
+
+bool Mp4Encoder::State::spoolPicture(const AVPacket &coded, QString *error)
+{
+    if (const int failed =
+            writeAll(spool, reinterpret_cast<const char *>(coded.data), coded.size)) {
+        output.error = failed;
+        return fail(AVERROR(failed), error);
+    }
+    spooled.push_back({spoolEnd, coded.size, coded.pts, coded.dts, coded.duration, coded.flags});
+    spoolEnd += coded.size;
+    return true;
+}
+
+bool Mp4Encoder::State::writeSpooled(bool all, QString *error)
+{
+    AvPacketPtr waiting(av_packet_alloc());
+    const int64_t readFrom = spooled.empty() ? spoolEnd : spooled.front().offset;
+    while (!spooled.empty()) {
+        const SpooledPacket next = spooled.front();
+        if (!all && av_compare_ts(next.dts, videoStream->time_base, soundReached,
+                                  soundStream->time_base) > 0)
+            break;
+        if (const int made = av_new_packet(waiting.get(), next.size); made < 0)
+            return fail(made, error);
+        if (::pread(spool, waiting->data, size_t(next.size), off_t(next.offset)) != next.size)
+            return fail(AVERROR(errno ? errno : EIO), error);
+        waiting->pts = next.pts;
+        waiting->dts = next.dts;
+        waiting->duration = next.duration;
+        waiting->flags = next.flags;
+        waiting->stream_index = videoStream->index;
+        spooled.pop_front();
+        if (!write(waiting.get(), error))
+            return false;
+    }
+    // What was read back takes no room on the disk any more (where the file system can free
+    // a part of a file).
+    const int64_t readTo = spooled.empty() ? spoolEnd : spooled.front().offset;
+    if (readTo > readFrom)
+        (void)::fallocate(spool, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(readFrom),
+                          off_t(readTo - readFrom));
+    return true;
 }
 
 // One AAC frame from `sampleFrames` (at most a frame's worth) stereo samples, silence after.
@@ -386,6 +489,7 @@ std::unique_ptr<Mp4Encoder> Mp4Encoder::open(int fd, const QString &path, const 
     container->pb = state->writer.get();
     container->flags |= AVFMT_FLAG_CUSTOM_IO;
     state->packet.reset(av_packet_alloc());
+    state->spool = openSpool(QFileInfo(path).absolutePath());
     if (!state->openVideo(error) || !state->openSound(error) || !state->openScaler(error))
         return nullptr;
     AVDictionary *options = nullptr;
@@ -450,7 +554,7 @@ bool Mp4Encoder::finish(QString *error)
         return false;
     s.pendingSound.clear();
     if (!s.encode(s.sound.get(), s.soundStream, nullptr, error) ||
-        !s.encode(s.video.get(), s.videoStream, nullptr, error))
+        !s.encode(s.video.get(), s.videoStream, nullptr, error) || !s.writeSpooled(true, error))
         return false;
     if (const int written = av_write_trailer(s.container.get()); written < 0)
         return s.fail(written, error);

@@ -321,6 +321,7 @@ private slots:
     void sound();
     void volumesOfTheTones();
     void keyFramesAtMostTwoSecondsApart();
+    void pictureAndSoundInTurn();
     void loudness_data();
     void loudness();
     void interrupted_data();
@@ -722,6 +723,34 @@ void ExportCliTest::keyFramesAtMostTwoSecondsApart()
     keys.append(endMs() / 1000.0);
     for (qsizetype i = 1; i < keys.size(); ++i)
         QVERIFY2(keys[i] - keys[i - 1] <= 2.0 + 1e-3, times.constData());
+}
+
+void ExportCliTest::pictureAndSoundInTurn()
+{
+    // The sound is made after the show (its second mix), yet the file holds picture and
+    // sound in turn, as players that read it from start to end need: no stream's packets run
+    // on for more than a second of it in the file's order.
+    const QByteArray packets =
+        toolOutput("ffprobe", {"-v", "error", "-show_entries", "packet=stream_index,pos,duration_time",
+                               "-of", "csv=p=0", m_target});
+    std::vector<std::tuple<qint64, int, double>> byPlace;
+    for (const QByteArray &line : packets.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 3)
+            byPlace.emplace_back(fields[2].toLongLong(), fields[0].toInt(), fields[1].toDouble());
+    }
+    QVERIFY(byPlace.size() > 100);
+    std::sort(byPlace.begin(), byPlace.end());
+    double run = 0;
+    int stream = -1;
+    for (const auto &[place, index, seconds] : byPlace) {
+        run = index == stream ? run + seconds : seconds;
+        stream = index;
+        QVERIFY2(run <= 1.0, qPrintable(QStringLiteral("stream %1 runs on for %2 s at byte %3")
+                                            .arg(index)
+                                            .arg(run)
+                                            .arg(place)));
+    }
 }
 
 // Columns: the folder's music (empty: none); whether the folder has the video with sound;
