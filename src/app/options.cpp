@@ -19,6 +19,8 @@ constexpr ProgramOption Table[] = {
     {"--quality", nullptr, "Q", "Qualität des Videos: klein, mittel, hoch (Vorgabe mittel)",
      checkExportQuality},
     {"--overwrite", nullptr, nullptr, "eine vorhandene DATEI des Videos ersetzen"},
+    {"--keep-levels", nullptr, nullptr,
+     "den Ton in den Lautstärken der Schau lassen (sonst: Lautheit −16 LUFS wie bei Videos)"},
     {ClipboardHolderOption, nullptr, nullptr, nullptr},
 };
 

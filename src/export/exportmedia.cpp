@@ -55,6 +55,11 @@ void ExportMedia::addUnreadablePicture(const QString &path)
                                 QStringLiteral("das Bild lässt sich nicht lesen"));
 }
 
+void ExportMedia::startOver(float gain)
+{
+    m_state->context.mix.startOver(gain);
+}
+
 QStringList ExportMedia::problems() const
 {
     ExportMediaContext &context = m_state->context;

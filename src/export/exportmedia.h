@@ -37,6 +37,9 @@ public:
     void mixUntil(qint64 untilMs, std::vector<float> &stereo);
     // Appends the rest up to `endMs`, with the music faded out over its last `fadeMs`.
     void finish(qint64 endMs, qint64 fadeMs, std::vector<float> &stereo);
+    // The mix once more from the start, the same sound times `gain`: mixUntil() and finish()
+    // then give it again.
+    void startOver(float gain);
 
     // A picture of the show that could not be decoded.
     void addUnreadablePicture(const QString &path);

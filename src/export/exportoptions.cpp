@@ -120,7 +120,7 @@ QString checkExportCombination(const ProgramOptions &options)
 {
     if (options.has("--export"))
         return {};
-    for (const char *name : {"--size", "--fps", "--quality", "--overwrite"})
+    for (const char *name : {"--size", "--fps", "--quality", "--overwrite", "--keep-levels"})
         if (options.has(name))
             return QStringLiteral("fotoreel: die Option %1 gilt nur zusammen mit „--export“")
                 .arg(quoted(QLatin1String(name)));
@@ -140,5 +140,6 @@ std::optional<ExportOptions> exportOptions(const ProgramOptions &options)
     if (options.has("--quality"))
         chosen.quality = *qualityNamed(options.given.value(QStringLiteral("--quality")));
     chosen.overwrite = options.has("--overwrite");
+    chosen.keepLevels = options.has("--keep-levels");
     return chosen;
 }

@@ -2,11 +2,12 @@
 
 // The options of an export (app/options.h): `--export FILE` renders the show into a video file
 // instead of showing it, `--size WIDTHxHEIGHT` and `--fps N` give the file's picture,
-// `--quality klein|mittel|hoch` its quality, and `--overwrite` lets it replace an existing FILE.
+// `--quality klein|mittel|hoch` its quality, `--overwrite` lets it replace an existing FILE, and
+// `--keep-levels` keeps the sound at the show's own levels.
 //
 // The quality is one of three steps of x264's constant rate factor: "klein" 26 (a file about
-// half the size, fine details softened), "mittel" 20 (the default), "hoch" 16 (about twice the
-// size, next to nothing lost).
+// half the size, fine details softened), "mittel" 20 (the default), "hoch" 16 (about 1.6 times
+// the size, next to nothing lost).
 
 #include <QSize>
 #include <QString>
@@ -35,6 +36,8 @@ struct ExportOptions
     int fps = 30;
     ExportQuality quality = ExportQuality::Medium;
     bool overwrite = false;
+    // The show's own levels, instead of the loudness of a video (export/loudness.h).
+    bool keepLevels = false;
 };
 
 // About how many bytes a video of the show takes: `lengthMs` of a slide show at `size` and
@@ -49,8 +52,8 @@ struct ExportOptions
 [[nodiscard]] QString checkExportFps(const QString &value);
 [[nodiscard]] QString checkExportQuality(const QString &value);
 
-// The message when --size, --fps, --quality or --overwrite is given without --export; ""
-// otherwise.
+// The message when --size, --fps, --quality, --overwrite or --keep-levels is given without
+// --export; "" otherwise.
 [[nodiscard]] QString checkExportCombination(const ProgramOptions &options);
 
 // The export the options ask for, read from options that passed the checks above; nothing

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,15 +23,31 @@ extern "C" {
 
 namespace {
 
-// x264's threads, each encoding whole frames (x264's default). Threads that each encode a
-// slice of every frame hold fewer frames in flight, but wait for one another at every frame:
-// a whole export at 1920 x 1080 on 9 cores took 15.0 s with them and 10.2 s with these, at
-// 320 MB against 447 MB of peak memory.
-constexpr int kVideoThreads = 6;
-// Frames x264 looks ahead for its rate control. Each costs a frame of x264's (about 13 MB at
-// 1920 x 1080, 50 MB at 3840 x 2160); 10 instead of 5 cost 34 MB more at 1920 x 1080 and
-// was no faster.
-constexpr int kLookaheadFrames = 5;
+// How much x264 keeps in flight. Threads each encode whole frames (x264's default). Threads
+// that each encode a slice of every frame hold fewer frames, but wait for one another at
+// every frame: a whole export at 1920 x 1080 on 9 cores took 15.0 s with them and 10.2 s with
+// these, at 320 MB against 447 MB of peak memory. The look-ahead's frames serve the rate
+// control; 10 instead of 5 cost 34 MB more at 1920 x 1080 and was no faster.
+struct EncoderLoad
+{
+    int threads = 6;
+    int lookaheadFrames = 5;
+    int bFrames = -1; // -1: the preset's
+    // x264-params beyond the options above.
+    const char *parameters = nullptr;
+};
+
+// Each frame x264 holds costs about 13 MB at 1920 x 1080 and 50 MB at 3840 x 2160. Above
+// 2560 x 1440 it holds fewer: three threads, no B-frames (each held one more frame), a
+// look-ahead of 2 that no thread waits ahead of. A whole export at 3840 x 2160 then peaked at
+// 761 MB instead of 1.29 GB.
+EncoderLoad encoderLoad(QSize size)
+{
+    if (qint64(size.width()) * size.height() <= 2560 * 1440)
+        return {};
+    return {3, 2, 0, "sync-lookahead=0"};
+}
+constexpr int kKeyFrameSeconds = 2;
 // The colour conversion's slices run on threads of their own (swscale's).
 constexpr int kConversionThreads = 4;
 constexpr int kSoundBitRate = 192000;
@@ -105,6 +123,33 @@ bool samePixels(const QImage &a, const QImage &b)
     return std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
 }
 
+// A file without a name in `folder` for the picture's packets that wait for their sound; -1
+// when none can be made. It is gone when closed, also when the process is killed.
+int openSpool(const QString &folder)
+{
+    const QByteArray path = pathBytes(folder);
+    const int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // File systems without O_TMPFILE: a name for the moment between creating and unlinking.
+    QByteArray pattern = path + "/.fotoreel-spool-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(pattern.constData());
+    return named;
+}
+
+// A packet of the picture in the spool: its place there and its times.
+struct SpooledPacket
+{
+    int64_t offset = 0;
+    int size = 0;
+    int64_t pts = 0;
+    int64_t dts = 0;
+    int64_t duration = 0;
+    int flags = 0;
+};
+
 } // namespace
 
 struct Mp4Encoder::State
@@ -129,6 +174,20 @@ struct Mp4Encoder::State
     std::vector<float> pendingSound;
     int64_t framesSent = 0;
     int64_t soundFramesSent = 0; // in samples per channel
+    // The picture's packets wait in the spool until the sound has reached them, so that the
+    // file holds both in turn, however far behind the picture the sound is made (it may come
+    // only after the whole show, see export/loudness.h); memory holds only their times.
+    int spool = -1;
+    int64_t spoolEnd = 0;
+    std::deque<SpooledPacket> spooled;
+    // The time the sound's packets have reached, in the sound stream's time base.
+    int64_t soundReached = 0;
+
+    ~State()
+    {
+        if (spool >= 0)
+            ::close(spool);
+    }
 
     bool fail(int code, QString *error) const;
     bool newEncoder(AvCodecContextPtr &context, const char *name, const QString &description,
@@ -142,6 +201,10 @@ struct Mp4Encoder::State
     bool sendSound(const float *stereo, int sampleFrames, QString *error);
     bool addSound(const float *stereo, qsizetype sampleFrames, QString *error);
     bool padSoundTo(int64_t sampleFrames, QString *error);
+    bool write(AVPacket *packet, QString *error);
+    bool spoolPicture(const AVPacket &packet, QString *error);
+    // Writes the spooled picture packets up to the sound's time (all of them when `all`).
+    bool writeSpooled(bool all, QString *error);
 };
 
 // The reason for `code`: the file's own error (a full disk) when a write failed.
@@ -199,7 +262,13 @@ bool Mp4Encoder::State::openVideo(QString *error)
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = AVRational{1, format.fps};
     c->framerate = AVRational{format.fps, 1};
-    c->thread_count = kVideoThreads;
+    const EncoderLoad load = encoderLoad(format.size);
+    c->thread_count = load.threads;
+    if (load.bFrames >= 0)
+        c->max_b_frames = load.bFrames;
+    // A key frame at least every kKeyFrameSeconds, so that players seek to within that much
+    // (x264's own default of 250 frames is one every 8.3 s at 30 frames per second).
+    c->gop_size = kKeyFrameSeconds * format.fps;
     c->color_range = AVCOL_RANGE_MPEG;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
@@ -207,7 +276,9 @@ bool Mp4Encoder::State::openVideo(QString *error)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set_int(&options, "crf", format.rateFactor, 0);
-    av_dict_set_int(&options, "rc-lookahead", kLookaheadFrames, 0);
+    av_dict_set_int(&options, "rc-lookahead", load.lookaheadFrames, 0);
+    if (load.parameters)
+        av_dict_set(&options, "x264-params", load.parameters, 0);
     return openStream(c, &options, videoStream, error);
 }
 
@@ -278,10 +349,65 @@ bool Mp4Encoder::State::encode(AVCodecContext *codec, AVStream *stream, const AV
             return fail(received, error);
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        if (const int written = av_interleaved_write_frame(container.get(), packet.get());
-            written < 0)
-            return fail(written, error);
+        const bool ok = stream == videoStream && spool >= 0 ? spoolPicture(*packet, error)
+                                                            : write(packet.get(), error);
+        av_packet_unref(packet.get());
+        if (!ok)
+            return false;
+        if (stream == soundStream && !writeSpooled(false, error))
+            return false;
     }
+}
+
+bool Mp4Encoder::State::write(AVPacket *written, QString *error)
+{
+    if (written->stream_index == soundStream->index)
+        soundReached = std::max(soundReached, written->dts + written->duration);
+    const int result = av_interleaved_write_frame(container.get(), written);
+    return result >= 0 || fail(result, error);
+}
+
+bool Mp4Encoder::State::spoolPicture(const AVPacket &coded, QString *error)
+{
+    if (const int failed =
+            writeAll(spool, reinterpret_cast<const char *>(coded.data), coded.size)) {
+        output.error = failed;
+        return fail(AVERROR(failed), error);
+    }
+    spooled.push_back({spoolEnd, coded.size, coded.pts, coded.dts, coded.duration, coded.flags});
+    spoolEnd += coded.size;
+    return true;
+}
+
+bool Mp4Encoder::State::writeSpooled(bool all, QString *error)
+{
+    AvPacketPtr waiting(av_packet_alloc());
+    const int64_t readFrom = spooled.empty() ? spoolEnd : spooled.front().offset;
+    while (!spooled.empty()) {
+        const SpooledPacket next = spooled.front();
+        if (!all && av_compare_ts(next.dts, videoStream->time_base, soundReached,
+                                  soundStream->time_base) > 0)
+            break;
+        if (const int made = av_new_packet(waiting.get(), next.size); made < 0)
+            return fail(made, error);
+        if (::pread(spool, waiting->data, size_t(next.size), off_t(next.offset)) != next.size)
+            return fail(AVERROR(errno ? errno : EIO), error);
+        waiting->pts = next.pts;
+        waiting->dts = next.dts;
+        waiting->duration = next.duration;
+        waiting->flags = next.flags;
+        waiting->stream_index = videoStream->index;
+        spooled.pop_front();
+        if (!write(waiting.get(), error))
+            return false;
+    }
+    // What was read back takes no room on the disk any more (where the file system can free
+    // a part of a file).
+    const int64_t readTo = spooled.empty() ? spoolEnd : spooled.front().offset;
+    if (readTo > readFrom)
+        (void)::fallocate(spool, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(readFrom),
+                          off_t(readTo - readFrom));
+    return true;
 }
 
 // One AAC frame from `sampleFrames` (at most a frame's worth) stereo samples, silence after.
@@ -333,7 +459,8 @@ Mp4Encoder::Mp4Encoder(std::unique_ptr<State> state) : m_state(std::move(state))
 
 Mp4Encoder::~Mp4Encoder() = default;
 
-std::unique_ptr<Mp4Encoder> Mp4Encoder::open(int fd, const QString &path, const VideoFormat &format,
+std::unique_ptr<Mp4Encoder> Mp4Encoder::open(int fd, const QString &path,
+                                             const QString &spoolFolder, const VideoFormat &format,
                                              QString *error)
 {
     // Every failure comes back as a German sentence; the libraries' own lines would only add
@@ -359,6 +486,7 @@ std::unique_ptr<Mp4Encoder> Mp4Encoder::open(int fd, const QString &path, const 
     container->pb = state->writer.get();
     container->flags |= AVFMT_FLAG_CUSTOM_IO;
     state->packet.reset(av_packet_alloc());
+    state->spool = openSpool(spoolFolder);
     if (!state->openVideo(error) || !state->openSound(error) || !state->openScaler(error))
         return nullptr;
     AVDictionary *options = nullptr;
@@ -423,7 +551,7 @@ bool Mp4Encoder::finish(QString *error)
         return false;
     s.pendingSound.clear();
     if (!s.encode(s.sound.get(), s.soundStream, nullptr, error) ||
-        !s.encode(s.video.get(), s.videoStream, nullptr, error))
+        !s.encode(s.video.get(), s.videoStream, nullptr, error) || !s.writeSpooled(true, error))
         return false;
     if (const int written = av_write_trailer(s.container.get()); written < 0)
         return s.fail(written, error);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The encoders and the muxer behind VideoFile (export/videofile.h), in FFmpeg's libraries:
-// H.264 by libx264 (preset veryfast, a short look-ahead, at most six threads), yuv420p in the
+// H.264 by libx264 (preset veryfast, a short look-ahead, at most six threads, a key frame at
+// least every 2 s), yuv420p in the
 // BT.709 colours of HD video, and the native AAC encoder, stereo at 192 kbit/s, into MP4 with
 // the index moved to the front at the end.
 //
@@ -9,6 +10,11 @@
 // number, so a full disk is reported as such. Moving the index to the front reads the file back
 // by its path and shifts the media data up by the index's size inside the file, so it needs no
 // second copy on the disk, only the index's size more.
+//
+// The sound may come far behind the picture (after the whole show): the picture's packets wait
+// in a file without a name beside the video (gone when it closes, also after a kill), and go
+// into the video together with the sound of their time, so the file holds both in turn. That
+// file takes at most the picture's size on the disk while it waits.
 //
 // One thread at a time: the encoder is not shared.
 
@@ -19,9 +25,13 @@
 class Mp4Encoder
 {
 public:
-    // Opens the encoders and writes the file's header through `fd`, the open file at `path`.
-    [[nodiscard]] static std::unique_ptr<Mp4Encoder>
-    open(int fd, const QString &path, const VideoFormat &format, QString *error);
+    // Opens the encoders and writes the file's header through `fd`, the open file that `path`
+    // opens again for reading; the picture's packets wait for their sound in a file of no name
+    // in `spoolFolder` (the video's own folder).
+    [[nodiscard]] static std::unique_ptr<Mp4Encoder> open(int fd, const QString &path,
+                                                          const QString &spoolFolder,
+                                                          const VideoFormat &format,
+                                                          QString *error);
     ~Mp4Encoder();
     Mp4Encoder(const Mp4Encoder &) = delete;
     Mp4Encoder &operator=(const Mp4Encoder &) = delete;

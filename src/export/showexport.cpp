@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "export/exportmedia.h"
 #include "export/exportoptions.h"
+#include "export/loudness.h"
 #include "export/mediadecoder.h"
 #include "export/videofile.h"
 #include "meta/filekinds.h"
@@ -35,6 +36,8 @@ namespace {
 // The music fades out over the file's last seconds instead of stopping; the sound is mixed
 // this far behind the picture so that the fade can still be laid over it.
 constexpr qint64 FinalFadeMs = 2000;
+// The second mix goes into the file in pieces of this length.
+constexpr qint64 SecondMixPieceMs = 10'000;
 // Progress lines at most this often.
 constexpr qint64 ProgressEveryMs = 250;
 
@@ -326,9 +329,16 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
     Progress progress;
     std::vector<float> sound;
     qint64 mixedMs = 0;
+    // The sound is mixed twice: the first time measured while the show is rendered, the
+    // second time with the gain that gives it a video's loudness, into the file. With the
+    // show's own levels it goes into the file the first time.
+    LoudnessMeter meter(format.sampleRate);
+    bool measuring = !chosen.keepLevels;
     const auto addSound = [&](QString *why) {
-        const bool ok =
-            sound.empty() || video->addSound(sound.data(), qsizetype(sound.size() / 2), why);
+        if (measuring)
+            meter.add(sound.data(), qsizetype(sound.size() / 2));
+        const bool ok = measuring || sound.empty() ||
+                        video->addSound(sound.data(), qsizetype(sound.size() / 2), why);
         sound.clear();
         return ok;
     };
@@ -359,7 +369,21 @@ int runExport(int argc, char *argv[], const ProgramOptions &options)
                         ? QStringLiteral("Abgebrochen: das Video wurde nicht gespeichert.")
                         : show.error);
     media.finish(show.endMs, FinalFadeMs, sound);
-    if (!addSound(&error) || !video->finish(chosen.overwrite, &error))
+    if (!addSound(&error))
+        return fail(error);
+    if (measuring) {
+        measuring = false;
+        media.startOver(videoLoudnessGain(meter.integratedLufs(), meter.truePeakDb()));
+        for (qint64 ms = SecondMixPieceMs; ms < show.endMs - FinalFadeMs; ms += SecondMixPieceMs) {
+            media.mixUntil(ms, sound);
+            if (!addSound(&error))
+                return fail(error);
+        }
+        media.finish(show.endMs, FinalFadeMs, sound);
+        if (!addSound(&error))
+            return fail(error);
+    }
+    if (!video->finish(chosen.overwrite, &error))
         return fail(error);
     progress.done(show.endMs);
     // What the video lacks is said, but the file is there: the exit code stays 0.

@@ -12,6 +12,8 @@ constexpr qint64 kPieceFrames = 4096;
 int SoundMix::addVoice(std::unique_ptr<SoundDecoder> decoder, const QString &path, bool music,
                        qint64 atMs)
 {
+    if (m_replayed < 0)
+        m_calls.push_back({-1, atMs, {}, path, music});
     Voice voice;
     voice.id = m_nextId++;
     voice.decoder = std::move(decoder);
@@ -34,6 +36,8 @@ void SoundMix::end(int voice, qint64 atMs)
 
 void SoundMix::record(int voice, qint64 atMs, const Change &change)
 {
+    if (m_replayed < 0)
+        m_calls.push_back({voice, atMs, change, {}, false});
     const auto found = std::find_if(m_voices.begin(), m_voices.end(),
                                     [voice](const Voice &v) { return v.id == voice; });
     if (found == m_voices.end() || found->changes.back().ended)
@@ -52,14 +56,44 @@ void SoundMix::mixUntil(qint64 untilMs, std::vector<float> &stereo, const Fade *
     const qint64 until = sampleAt(untilMs);
     while (m_mixed < until) {
         const qint64 to = std::min(until, m_mixed + kPieceFrames);
+        replayBefore(to);
         const size_t base = stereo.size();
         stereo.resize(base + 2 * size_t(to - m_mixed), 0.0f);
         for (Voice &voice : m_voices)
             mixVoice(voice, m_mixed, to, fade, stereo.data() + base);
         for (auto sample = stereo.begin() + qint64(base); sample != stereo.end(); ++sample)
-            *sample = std::clamp(*sample, -1.0f, 1.0f);
+            *sample = std::clamp(*sample * m_gain, -1.0f, 1.0f);
         m_mixed = to;
         forgetEndedVoices();
+    }
+}
+
+void SoundMix::startOver(float gain)
+{
+    m_gain = gain;
+    m_mixed = 0;
+    m_nextId = 0;
+    m_voices.clear();
+    m_replayed = 0;
+}
+
+void SoundMix::replayBefore(qint64 to)
+{
+    if (m_replayed < 0)
+        return;
+    // The voices get the numbers they had, since they are added in the same order.
+    for (; m_replayed < qsizetype(m_calls.size()); ++m_replayed) {
+        const Call &call = m_calls[std::size_t(m_replayed)];
+        if (sampleAt(call.atMs) >= to)
+            return;
+        if (call.voice >= 0) {
+            record(call.voice, call.atMs, call.change);
+            continue;
+        }
+        auto decoder = std::make_unique<SoundDecoder>(m_rate);
+        if (decoder->open(call.path) != MediaDecoder::Result::Opened)
+            decoder.reset();
+        (void)addVoice(std::move(decoder), call.path, call.music, call.atMs);
     }
 }
 

@@ -51,6 +51,12 @@ public:
     };
     void mixUntil(qint64 untilMs, std::vector<float> &stereo, const Fade *fade = nullptr);
 
+    // Mixes again from the start: every voice is opened anew and every change comes again
+    // where it fell, so the mix comes out the same, with the whole of it times `gain` (before
+    // the clip). The voices and changes are kept for that (a few bytes per change); changes
+    // made after this call count for nothing.
+    void startOver(float gain);
+
     // The files whose sound turned out damaged while mixed, one path each.
     [[nodiscard]] const std::vector<QString> &damagedFiles() const { return m_damaged; }
 
@@ -80,7 +86,23 @@ private:
     // The fade's factor at a sample.
     [[nodiscard]] float fadeGain(qint64 sample, const Fade &fade) const;
 
+    // One call of addVoice, change or end, as it came.
+    struct Call
+    {
+        int voice = -1; // -1: addVoice
+        qint64 atMs = 0;
+        Change change;
+        QString path;
+        bool music = false;
+    };
+    // Makes the calls again whose time lies before sample `to`.
+    void replayBefore(qint64 to);
+
     int m_rate;
+    float m_gain = 1.0f;
+    std::vector<Call> m_calls;
+    // Where the replay stands in m_calls; -1 before startOver().
+    qsizetype m_replayed = -1;
     int m_nextId = 0;
     qint64 m_mixed = 0; // samples mixed so far
     std::vector<Voice> m_voices;

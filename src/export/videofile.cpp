@@ -274,7 +274,8 @@ std::unique_ptr<VideoFile> VideoFile::create(const QString &target, const VideoF
         return nullptr;
     }
     std::unique_ptr<Mp4Encoder> encoder =
-        Mp4Encoder::open(file.fd(), pathFromBytes(file.reopenPath()), format, error);
+        Mp4Encoder::open(file.fd(), pathFromBytes(file.reopenPath()), info.absolutePath(), format,
+                         error);
     if (!encoder)
         return nullptr;
     return std::make_unique<EncodingFile>(info.absoluteFilePath(), std::move(file),

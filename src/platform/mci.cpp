@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/mediacommand.h"
 #include "platform/picturebox.h"
+#include "platform/timeline.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ struct Devices
 {
     QPointer<MediaDevice> video;
     QPointer<MediaDevice> audio;
+    // The music file under "AUDIO", for the timeline.
+    QString audioPath;
     bool hooksInstalled = false;
     MediaDeviceFactory factory;
 };
@@ -130,6 +133,20 @@ int run(MediaDevice &device, const MediaCommand &command, QString *reply)
     return MciErrorUnknownCommand;
 }
 
+// What the audience notices of a command that did what it says, for the timeline.
+void recordDone(const MediaCommand &command)
+{
+    const bool audio = command.alias == MediaAlias::Audio;
+    if (command.verb == Verb::Open && audio)
+        devices().audioPath = command.path;
+    else if (command.verb == Verb::Play && audio)
+        recordTimeline(TimelineEvent::Kind::Title, QFileInfo(devices().audioPath).fileName());
+    else if (command.verb == Verb::SetVolume)
+        recordTimeline(TimelineEvent::Kind::Volume, audio ? QStringLiteral("AUDIO")
+                                                          : QStringLiteral("VIDEO"),
+                       command.volume);
+}
+
 } // namespace
 
 int mciSendString(const QString &command, QString *reply)
@@ -149,7 +166,10 @@ int mciSendString(const QString &command, QString *reply)
         return MciErrorEngine;
     if (!opening && (!device || !device->isOpen()))
         return MciErrorNotOpen;
-    return run(*device, *parsed, reply);
+    const int result = run(*device, *parsed, reply);
+    if (result == MciOk)
+        recordDone(*parsed);
+    return result;
 }
 
 void mciShutdown()

@@ -83,8 +83,12 @@ void Timer::tick(bool fromCountdown)
     m_keptBack.stop();
     // While this handler runs, Qt holds back every activation of the countdown that called
     // it (and moves the countdown on), so a tick that falls due then is seen only by its time.
-    if (fromCountdown && !VirtualTime::isRunning())
+    if (fromCountdown && !VirtualTime::isRunning()) {
+        // The tick asked for at once has come: the countdown goes on with its interval.
+        if (m_timer.interval() == 0)
+            m_timer.start(scaledMilliseconds(m_interval));
         m_nextDue = QDeadlineTimer(m_timer.remainingTime(), Qt::PreciseTimer);
+    }
     // The handler may replace itself or delete this timer while it runs: run a copy, and
     // touch the timer afterwards only if it still exists.
     const QPointer<Timer> self(this);
@@ -140,7 +144,7 @@ void Timer::armVirtual()
     m_timer.stop();
     m_keptBackDue = false;
     if (m_enabled && m_interval > 0) {
-        m_virtualDueNs = VirtualTime::nowNs() + virtualIntervalNs();
+        m_virtualDueNs = VirtualTime::nowNs() + (asksAtOnce() ? 0 : virtualIntervalNs());
         VirtualTime::setDeadline(this, m_virtualDueNs);
     } else {
         m_virtualDueNs = -1;
@@ -158,7 +162,7 @@ void Timer::arm()
     }
     if (m_enabled && m_interval > 0) {
         const int milliseconds = scaledMilliseconds(m_interval);
-        m_timer.start(milliseconds);
+        m_timer.start(asksAtOnce() ? 0 : milliseconds);
         armWake(milliseconds);
         m_nextDue = QDeadlineTimer(milliseconds, Qt::PreciseTimer);
     } else {

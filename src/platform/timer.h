@@ -12,6 +12,8 @@
 //   runs once as soon as the handler has returned and the event loop runs again, however
 //   many intervals have passed. Turning the timer off or setting its Interval inside the
 //   handler drops that kept-back tick: the countdown begins anew.
+// - An Interval of 1 asks for a tick at once: the first tick comes at the next event
+//   processing, the ones after it every millisecond.
 // - Interval() reports the value set; the countdown itself is scaled by waitScale()
 //   (platform/events.h), so tests run the program's long pauses quickly.
 // - fire() is a due tick: it runs the tick handler now, or keeps it back as above; tests
@@ -52,6 +54,10 @@ private:
     void countdownDue(qint64 dueNs);
     // The countdown on the virtual clock.
     [[nodiscard]] qint64 virtualIntervalNs() const;
+    // An interval of 1 ms asks for a tick at once: its first tick comes at the next event
+    // processing, also inside the handler that armed it, whatever work that handler did
+    // before (none on the virtual clock, maybe less than a millisecond on a fast machine).
+    [[nodiscard]] bool asksAtOnce() const { return m_interval == 1; }
     void armVirtual();
 
     void arm();

@@ -7,7 +7,10 @@
 // While the clock runs (start() to stop()):
 //   - Timer (platform/timer.h) keeps its semantics, but its countdowns are deadlines on this
 //     clock: a periodic timer falls due at every multiple of its interval after it was armed,
-//     a tick that falls due while the previous one runs is kept back, as in real time.
+//     a tick that falls due while the previous one runs is kept back, as in real time. Work
+//     between two event processings takes no time on this clock, so a tick asked for at once
+//     (an interval of 1 ms, see timer.h) falls due at the next event processing, even inside
+//     the handler that armed it, as it does in real time.
 //   - DoEvents() runs the pending events and the timers due by now; time does not move.
 //   - waitWhile(condition) does the same, and while the condition holds moves the clock to the
 //     earliest deadline of an enabled timer and lets it fall due. A condition that holds with

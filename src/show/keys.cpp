@@ -5,6 +5,7 @@
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/mci.h"
+#include "platform/timeline.h"
 #include "show/music.h"
 
 #include <QApplication>
@@ -178,6 +179,7 @@ void Form1::Form_KeyPress(int keyAscii)
         if (Musik->Value() == 1 && File2->ListCount() != 0)
             Timer5->setEnabled(true);
         ShowState = 2;
+        recordTimeline(TimelineEvent::Kind::Start);
     }
     if (ShowState != 2)
         return;

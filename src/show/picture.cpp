@@ -6,9 +6,12 @@
 #include "panel/form1.h"
 #include "platform/events.h"
 #include "platform/screen.h"
+#include "platform/timeline.h"
 #include "show/pictureprep.h"
 #include "show/pointers.h"
 #include "show/transition.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -74,6 +77,7 @@ bool Form1::RunTransition(quint64 generation)
     if (Check1->Value() != 1)
         EffectNo = 0;
     ShowInfoLine();
+    recordTimeline(TimelineEvent::Kind::Picture, QFileInfo(CurrentFile).fileName());
     const bool copyEffect = isCopyEffect(EffectNo);
     if (copyEffect) {
         // The copies go straight to the screen; the hidden buffer stays their source.

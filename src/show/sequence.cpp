@@ -7,12 +7,14 @@
 #include "platform/events.h"
 #include "platform/mci.h"
 #include "platform/screen.h"
+#include "platform/timeline.h"
 #include "platform/virtualtime.h"
 #include "show/music.h"
 #include "show/pointers.h"
 #include "show/screensaver.h"
 
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -178,6 +180,7 @@ void Form1::Timer1_Timer()
         return;
     }
     if (ShowPos == count) {
+        recordTimeline(TimelineEvent::Kind::End);
         if (m_renderedShowEnd) {
             m_renderedShowEnd();
             return;
@@ -195,6 +198,7 @@ void Form1::Timer1_Timer()
         OpenVideo();
         if (!isCurrent(generation))
             return;
+        recordTimeline(TimelineEvent::Kind::Picture, QFileInfo(CurrentFile).fileName());
         StartVideoTiming();
         requestNextPicture();
         IsVideo = 1;

@@ -320,6 +320,10 @@ private slots:
     void sound_data();
     void sound();
     void volumesOfTheTones();
+    void keyFramesAtMostTwoSecondsApart();
+    void pictureAndSoundInTurn();
+    void loudness_data();
+    void loudness();
     void interrupted_data();
     void interrupted();
     void fullDisk();
@@ -686,13 +690,132 @@ void ExportCliTest::sound()
 
 void ExportCliTest::volumesOfTheTones()
 {
-    // The steady levels are what the volumes of the show make of the sources: 200 of 1000 for
-    // the music, 500 for the video's sound, on a linear scale of the amplitude. The mono
-    // sources may reach each channel whole or 3 dB down.
+    // The file has the loudness of a video, by one gain for the whole mix: the music keeps
+    // its ratio to the video's sound, 200 to 500 of 1000 on a linear scale of the amplitude.
+    const double ratio = (m_musicLevel / m_videoLevel) / (m_musicExpected / m_videoExpected);
+    QVERIFY2(ratio > 0.9 && ratio < 1.1, qPrintable(QString::number(ratio)));
+    // With the show's own levels the steady levels are what those volumes make of the
+    // sources. The mono sources may reach each channel whole or 3 dB down.
+    const QString kept = m_root.filePath("Filme/Eigene.mp4");
+    const Run run = runExport({m_folder, "P=1", "D=0", "V=1", "M=1", "--keep-levels", "--size",
+                               "320x240", "--export", kept});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const std::vector<float> sound = monoSound(kept, 2);
+    QVERIFY(QFile::remove(kept));
+    const double music = toneLevel(window(sound, 3000, 5000), kMusicHz);
+    const double video = toneLevel(window(sound, 8200, 4000 + m_videoMs - 100), kVideoHz);
     for (const auto &[level, expected] :
-         {std::pair{m_musicLevel, m_musicExpected}, std::pair{m_videoLevel, m_videoExpected}})
+         {std::pair{music, m_musicExpected}, std::pair{video, m_videoExpected}})
         QVERIFY2(level > 0.65 * expected && level < 1.1 * expected,
                  qPrintable(QStringLiteral("%1 for %2 at full level").arg(level).arg(expected)));
+}
+
+void ExportCliTest::keyFramesAtMostTwoSecondsApart()
+{
+    const QByteArray times =
+        toolOutput("ffprobe", {"-v", "error", "-select_streams", "v", "-skip_frame", "nokey",
+                               "-show_entries", "frame=pts_time", "-of", "csv=p=0", m_target});
+    QList<double> keys;
+    for (const QByteArray &line : times.split('\n'))
+        if (!line.trimmed().isEmpty())
+            keys.append(line.trimmed().toDouble());
+    QVERIFY2(keys.size() >= 2 && keys.first() == 0, times.constData());
+    keys.append(endMs() / 1000.0);
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        QVERIFY2(keys[i] - keys[i - 1] <= 2.0 + 1e-3, times.constData());
+}
+
+void ExportCliTest::pictureAndSoundInTurn()
+{
+    // The sound is made after the show (its second mix), yet the file holds picture and
+    // sound in turn, as players that read it from start to end need: no stream's packets run
+    // on for more than a second of it in the file's order.
+    const QByteArray packets =
+        toolOutput("ffprobe", {"-v", "error", "-show_entries", "packet=stream_index,pos,duration_time",
+                               "-of", "csv=p=0", m_target});
+    std::vector<std::tuple<qint64, int, double>> byPlace;
+    for (const QByteArray &line : packets.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 3)
+            byPlace.emplace_back(fields[2].toLongLong(), fields[0].toInt(), fields[1].toDouble());
+    }
+    QVERIFY(byPlace.size() > 100);
+    std::sort(byPlace.begin(), byPlace.end());
+    double run = 0;
+    int stream = -1;
+    for (const auto &[place, index, seconds] : byPlace) {
+        run = index == stream ? run + seconds : seconds;
+        stream = index;
+        QVERIFY2(run <= 1.0, qPrintable(QStringLiteral("stream %1 runs on for %2 s at byte %3")
+                                            .arg(index)
+                                            .arg(run)
+                                            .arg(place)));
+    }
+}
+
+// Columns: the folder's music (empty: none); whether the folder has the video with sound;
+// the integrated loudness expected (nothing: silence) and whether the true peak sets the gain.
+void ExportCliTest::loudness_data()
+{
+    QTest::addColumn<QString>("music");
+    QTest::addColumn<bool>("withVideo");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("peakLimited");
+    QTest::newRow("music and a video's sound") << "" << true << false << false;
+    // Short loud clicks: brought to -16 LUFS they would peak far above full scale.
+    QTest::newRow("clicks: the peak wins") << "aevalsrc=if(lt(mod(t\\,1)\\,0.005)\\,0.9\\,0):s=44100:d=20"
+                                           << false << false << true;
+    QTest::newRow("pictures alone stay silent") << "none" << false << true << false;
+}
+
+void ExportCliTest::loudness()
+{
+    QFETCH(QString, music);
+    QFETCH(bool, withVideo);
+    QFETCH(bool, silent);
+    QFETCH(bool, peakLimited);
+    QString file = m_target;
+    if (!music.isEmpty()) {
+        // A folder of its own: the pictures, the video where asked, the music given.
+        const QTemporaryDir folder;
+        for (const char *name : {"1.jpg", "2.jpg", "3.jpg"})
+            QVERIFY(QFile::copy(QDir(m_folder).filePath(name), folder.filePath(name)));
+        if (withVideo)
+            QVERIFY(QFile::copy(QDir(m_folder).filePath("4.mpg"), folder.filePath("4.mpg")));
+        if (music != "none")
+            QVERIFY(runFfmpeg({"-f", "lavfi", "-i", music, "-c:a", "libmp3lame", "-b:a", "192k"},
+                              folder.filePath("Klick.mp3")));
+        file = m_root.filePath("Filme/Laut.mp4");
+        const Run run = runExport({folder.path(), "P=3", "D=0", "V=1", "M=1", "--size",
+                                   "320x240", "--overwrite", "--export", file});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+    // The meter's summary goes to standard error.
+    QProcess meter;
+    meter.setProcessChannelMode(QProcess::MergedChannels);
+    meter.start("ffmpeg", {"-nostats", "-i", file, "-af", "ebur128=peak=true", "-f", "null", "-"});
+    QVERIFY(meter.waitForFinished(120000) && meter.exitCode() == 0);
+    const QString report = QString::fromUtf8(meter.readAll());
+    if (file != m_target)
+        QVERIFY(QFile::remove(file));
+    const QString summary = report.mid(report.lastIndexOf("Summary:"));
+    static const QRegularExpression integrated(QStringLiteral("I:\\s+(-?[0-9.inf]+) LUFS"));
+    static const QRegularExpression peak(QStringLiteral("Peak:\\s+(-?[0-9.inf]+) dBFS"));
+    const QString lufs = integrated.match(summary).captured(1);
+    const QString peakDb = peak.match(summary).captured(1);
+    QVERIFY2(!lufs.isEmpty() && !peakDb.isEmpty(), qPrintable(summary));
+    qInfo("integrated %s LUFS, true peak %s dBTP", qPrintable(lufs), qPrintable(peakDb));
+    if (silent) {
+        QCOMPARE(peakDb, QString("-inf"));
+        return;
+    }
+    QVERIFY2(peakDb.toDouble() <= -1.0 + 0.5, qPrintable(summary));
+    if (peakLimited) {
+        QVERIFY2(std::abs(peakDb.toDouble() + 1.0) <= 0.5, qPrintable(summary));
+        QVERIFY2(lufs.toDouble() < -17, qPrintable(summary));
+    } else {
+        QVERIFY2(std::abs(lufs.toDouble() + 16.0) <= 1.0, qPrintable(summary));
+    }
 }
 
 void ExportCliTest::interrupted_data()

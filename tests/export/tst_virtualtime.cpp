@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -36,6 +37,8 @@ private slots:
     void ticks_data();
     void ticks();
     void intervalRules();
+    void atOnceTickInsideTheHandler_data();
+    void atOnceTickInsideTheHandler();
     void waitsJump();
     void waitWithoutDeadlineHalts();
     void framesAtTheirTimes();
@@ -118,6 +121,40 @@ void VirtualTimeTest::intervalRules()
     step.setEnabled(false);
     waitWhile([&] { return seen.size() < 3; });
     QCOMPARE(seen.last(), 250); // off and on at 210
+}
+
+void VirtualTimeTest::atOnceTickInsideTheHandler_data()
+{
+    QTest::addColumn<bool>("onVirtualClock");
+    QTest::newRow("real clock") << false;
+    QTest::newRow("virtual clock") << true;
+}
+
+void VirtualTimeTest::atOnceTickInsideTheHandler()
+{
+    // A handler asks another timer for a tick at once (interval 1) and lets events run right
+    // away, with no work in between: the tick comes inside that event processing on either
+    // clock, and the ticks after it every millisecond.
+    QFETCH(bool, onVirtualClock);
+    std::optional<VirtualClock> clock;
+    if (onVirtualClock)
+        clock.emplace();
+    Timer atOnce;
+    int ticks = 0;
+    atOnce.onTick([&ticks] { ++ticks; });
+    Timer outer(nullptr, 10);
+    int ticksInside = -1;
+    outer.onTick([&] {
+        outer.setEnabled(false);
+        atOnce.setInterval(1);
+        atOnce.setEnabled(true);
+        DoEvents();
+        ticksInside = ticks;
+    });
+    outer.setEnabled(true);
+    waitWhile([&] { return ticks < 3; });
+    QCOMPARE(ticksInside, 1);
+    QCOMPARE(ticks, 3);
 }
 
 void VirtualTimeTest::waitsJump()

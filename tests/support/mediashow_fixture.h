@@ -45,6 +45,16 @@ struct MediaShowFixture
         setCommandLine(folder.path() + options);
         Form1 &form = Form1::instance();
         form.ShowState = 0;
+        resetShowState(form);
+        form.Reload();
+        form.Run_Click();
+        form.Timer1->setEnabled(false);
+        return form;
+    }
+
+    // The show's members as a fresh program has them: they survive the window's reloads.
+    static void resetShowState(Form1 &form)
+    {
         form.ShowPos = 0;
         form.Paused = 0;
         form.EffectChoice = 0;
@@ -54,10 +64,6 @@ struct MediaShowFixture
         form.StopRequest = 0;
         form.IsVideo = 0;
         form.MusicEndTime = 0;
-        form.Reload();
-        form.Run_Click();
-        form.Timer1->setEnabled(false);
-        return form;
     }
 
     static void stopMedia()
