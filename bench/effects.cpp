@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 26 transition effects at 1920 x 1080 and 3840 x 2160 on an X server: steps, the ideal
 // duration (the sum of the Timer2 intervals the steps wait for), the measured duration and
 // their ratio; then the CPU the process used while each effect ran.

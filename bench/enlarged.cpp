@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's enlarged view at 1920 x 1080 (see README.md beside this file).
 //
 //   enlarged JPEG [--runs N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show saved as a video file, against ffmpeg encoding as many frames of a still picture.
 //
 //   export [--pictures DIR] [--sizes 1920x1080,3840x2160] [--fps N] [--encoder-seconds S]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Media for the benchmarks, made by ffmpeg from its own test sources. Each benchmark passes its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // libheif's own decode, the limit the HEIF benchmarks print beside their figures: the file read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a video and showing its first frame in a picture box, the way the show and the
 // preview do it: stop, close, open with the box as parent, mute, put, then the box paints.
 // Prints the median, minimum and maximum over the runs for a 720 x 576 MPEG-2 file.

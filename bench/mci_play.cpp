@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 720 x 576, 25 fps MPEG-2 video painted full screen at 1920 x 1080 for 10 s: frames that
 // reached the screen per second, frames dropped, and CPU used, beside the mpv player playing
 // the same file to the same size (its software X11 output) in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The mpv player as the reference of the video benchmarks: the same file played to the same

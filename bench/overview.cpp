@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's build on a folder of camera pictures at 1920 x 1080 (see README.md beside this
 // file).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Panel benchmark, on an X server (tools/with-xvfb build/bench/panel [24-MP JPEG]):
 //   1. starting build/fotoreel on a folder of 1000 pictures until the screen shows the panel
 //      with its file list and the preview (polled on the screen every 2 ms), 10 runs;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Phone videos in a running show at 1920 x 1080: a 1080p H.264 MP4 and a 4K HEVC MOV at 30 fps,
 // each as filmed across (no rotation) and held upright (a display rotation of 90 degrees, which
 // the media layer turns with a video filter). For each, the frames handed to the show surface

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of picture preparation for the show (see README.md beside this file).
 //
 //   prepare FILE.jpg [--runs N]    speed for a 1920 x 1080 and a 3840 x 2160 screen, one core,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the order of a folder of pictures with thumbnails: both renaming passes, the
 // thumbnails, the journal and the metadata file, beside `mv` doing the same renames in one
 // shell loop, in the same run and on the same file system. Then a phone's folder with Live

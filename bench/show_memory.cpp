@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory of the real program in a long show at 1920 x 1080: 24-megapixel pictures with a video
 // and background music, and beside it, at the same time on a second screen, the same pictures
 // alone. Both programs run endlessly with scaled waits; their resident set size is sampled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A video in a running show at 1920 x 1080: the time from the show's tick to the video's first
 // frame painted on the show surface, and the frames painted per second while the tick's
 // blocking FadeToVideoSound runs, while the video plays on, and during the fade back

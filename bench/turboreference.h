@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // libjpeg-turbo's own decode, the limit the picture benchmarks print beside their figures, and

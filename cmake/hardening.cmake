@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program is built as Debian builds its packages: with the compiler and linker flags of
 # `DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags` (fortified functions, stack
 # protector, format checks, read-only relocations bound at start, "-z now"), as a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's icons in the hicolor theme: the scalable drawing, PNG pictures of it at the sizes
 # desktops ask for without an SVG loader (made at build time with rsvg-convert, Debian
 # librsvg2-bin), and the monochrome drawing that panels and GNOME's symbolic style use.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cmake --build build --target package` writes
 # build/fotoreel_<version>_<architecture>.deb with the files the install rules name, plus the
 # compressed manual page, copyright and changelog Debian wants in every package.

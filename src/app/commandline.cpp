@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter string: written by BuildParams, read back by the load sequence.
 
 #include "app/commandline.h"

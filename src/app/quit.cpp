@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaving the program: quitting, restarting, and the notification-area icon.
 
 #include "app/module1.h"

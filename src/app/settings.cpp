@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four settings sets: loading one into the panel, the set buttons, and saving the panel.
 
 #include "app/module1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The folder's files dated by the time they were taken ("Aufnahmedatum übernehmen"), as plain

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The settings dialog's pictures, painted at run time so that they are sharp at any scale:

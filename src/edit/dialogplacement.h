@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the settings dialog opens beside its thumbnail, as plain values in twips.

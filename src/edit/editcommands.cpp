@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit menu's commands on one picture: enlarge, lock and free, file information, the
 // date, the deletion mark, the music panel, saving and ending the editing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The external image editor: choosing it (Mprog) and handing it the current picture (Mauf).
 
 #include "app/module1.h"

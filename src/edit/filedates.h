@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // File dates of the current picture, Pictures[CurrentPicture].FilePath: what the overview's

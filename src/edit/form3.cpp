@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "edit/form3.h"
 
 #include "edit/dialogicons.h"

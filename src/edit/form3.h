@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Form3: the edit window. It carries the pop-up edit menu Mform, through which every change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which entries of the edit menu are shown and usable before it pops up, as plain values.

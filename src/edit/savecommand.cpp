@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the order from the edit window: the marked pictures deleted and their thumbnails
 // moved up, the prefix asked for, the folder renamed by the save's core (edit/saveorder.h) and
 // every error shown; and an interrupted save finished when the overview opens its folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Saving the order: the core of the edit window's SaveOrder, without any window.

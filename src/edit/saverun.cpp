@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carrying out a save plan, and finishing a save that was cut short: one engine for both, led
 // by the journal (edit/savejournal.h).
 

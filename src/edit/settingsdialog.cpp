@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialog of one picture (Munt, OK, CANCEL) and the settings display on the
 // thumbnails (Mopt).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnail files: one thumbnail drawn anew from its file, the cache's bitmaps written and
 // deleted, and the edit menu's "Minibilder speichern" and "Minibilder löschen".
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The thumbnail cache on disk: the bitmaps in "Mini" of the picture folder (the names are in

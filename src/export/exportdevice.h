@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One media alias of an export (see export/exportmedia.h): it answers the command vocabulary of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The media devices of an export (platform/mediadevice.h): they play on the export's clock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The options of an export (app/options.h): `--export FILE` renders the show into a video file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Owners of the FFmpeg objects that the export's decoders and its encoder hold alike.

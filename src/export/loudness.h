@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The loudness of a stereo mix as EBU R128 measures it (ITU-R BS.1770): the integrated

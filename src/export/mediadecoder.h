@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One stream of a media file (its video or its sound), read and decoded in order with FFmpeg's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The encoders and the muxer behind VideoFile (export/videofile.h), in FFmpeg's libraries:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The show rendered into a video file: `fotoreel … --export FILE` plays the show that the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The sound of a media file for the export's mix: stereo float samples at the mix's rate,

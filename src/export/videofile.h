@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The video file an export writes: H.264 (yuv420p) and AAC stereo in MP4, with its index at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A file's kind, decided by its name alone: the one rule for the lists, the show, the

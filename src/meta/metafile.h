@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The metadata file "Fotoreel.txt" of a picture folder: reading it for the show and the

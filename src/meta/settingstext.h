@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The settings text of a picture and the lines of the metadata file "Fotoreel.txt": pure text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a drag of a thumbnail shows on the overview: a translucent copy of the dragged

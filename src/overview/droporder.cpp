@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "overview/droporder.h"
 
 QList<int> dropOrder(int count, int source, int target)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The drop of a dragged thumbnail as a plain value: which picture stands at each place after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enlarged view and player of the overview: opening it, its buttons, the sound switch and
 // the position display.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enlarged view's plain values: its geometry, the length and position texts and the round
 // of the information field.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the video of "Als Video speichern …" is to be like, asked before its file: the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The show saved as a video file, from the overview's background menu: the file dialog, the

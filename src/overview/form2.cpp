@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview window: its controls, the build up to the drawing of the thumbnails, its keys,
 // the background menu and the unloading.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Form2: the overview window, one thumbnail per file of the panel's file list, in its order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "overview/musicpanel.h"
 
 #include "app/module1.h"

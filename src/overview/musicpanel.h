@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The overview's music panel: the list List1 of the folder's MP3 titles with the buttons OK and

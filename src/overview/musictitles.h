@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The music titles of a folder as plain values: how a file name reads as a title, which file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's background command "Als Video speichern …": the video's choices
 // (overview/exportchoices.h), its file, then the export (overview/exportdialog.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The overview's thumbnails as plain values: the grid the window is divided into, where a

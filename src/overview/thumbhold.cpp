@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's boxes far from the view let go of their images, which the store keeps
 // compact, and take them back when they come near again.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // ThumbnailLoader: the overview's thumbnails read and decoded on all cores, what is in view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's thumbnails drawn as their pictures arrive, in list order, and the end of the
 // build.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // ThumbnailStore: the overview's thumbnails in memory, in full near the view and compact far

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presses on the overview's thumbnails: the edit menu, the drag and its drop, the double
 // click.
 

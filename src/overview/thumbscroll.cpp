@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's grid that scrolls: the content and its scroll bar, the wheel and the keys,
 // the zoom and its setting, the scrolling of a drag near an edge, and the wait of a save for
 // the thumbnails still on their way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The panel's own pictures, painted at run time so that they are sharp at any scale: the

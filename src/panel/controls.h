@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small stand-ins for the classic form controls the main window is built from. They carry the

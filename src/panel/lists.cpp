@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive, folder and file lists of the panel, the preview of the chosen file and the
 // type-ahead in the folder list.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel's handlers: the window outline, the pause time, the option boxes, the
 // buttons beside the preview, and the information text.
 

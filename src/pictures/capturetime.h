@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The time a picture was taken, from its EXIF block (pictures/exif.h): JPEG, PNG and WebP

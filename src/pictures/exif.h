@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The EXIF data of pictures: the block itself as each container keeps it, and the two facts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The thumbnail a camera embeds in a JPEG's EXIF block (typically 160 × 120), used in place of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A JPEG decoded by libjpeg-turbo straight to the size it is shown at.

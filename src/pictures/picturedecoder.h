@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Decoding a picture file at the size a screen needs, upright, placed into a full-screen frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Names for screen readers. A control with a caption is announced by its caption (Qt reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One block transfer between picture boxes, in logical pixels: a plain copy (stretch false; the

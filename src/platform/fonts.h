@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Maps the font families named by the program's forms ("Comic Sans MS", "MS Sans Serif",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The handle registry: small positive integers that stand for live picture boxes, in the role

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Parsing of media command texts (see platform/mci.h for the vocabulary).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One media alias's engine behind mciSendString (platform/mci.h): the operations the command

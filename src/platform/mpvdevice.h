@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One media device alias over one libmpv handle: the engine behind mciSendString.

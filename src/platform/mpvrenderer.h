@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The video renderer: a thread of its own that renders libmpv's frames (software render API)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // PictureBox: the picture box of the classic form designer, as a widget with a persistent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PictureBox's block transfers: BitBlt and StretchBlt, clipped to the source picture, batched,
 // and drawn either into the persistent image or into the screen layer at the next frame.
 

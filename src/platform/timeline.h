@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Test seam: the show's timeline, what the audience sees and hears and when. While a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Virtual time: one clock that the program's waits run on instead of the real one, so that a

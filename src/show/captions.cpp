@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions and the information line: what a picture's line of the metadata file does in the
 // show, the subtitle bar sliding away, the date line, and the information box.
 

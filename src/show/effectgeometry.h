@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Effect geometry: what each of the 26 transition effects "A" to "Z" does in each of its steps,

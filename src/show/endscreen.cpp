@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end screen: "Ende", blue closing in from both sides, a fade from blue to black, and the
 // music fading out. It waits for the user afterwards (keys and mouse, show/keys.cpp).
 

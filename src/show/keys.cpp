@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys and mouse during the show, and the translation of Qt's events into the key codes,
 // character codes and button numbers the handlers read.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound of the show: the music timer with the pictures' requests, and the cross-fades between
 // the music and a video's sound.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music's play list, clock and length rule.
 
 #include "show/music.h"

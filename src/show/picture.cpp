@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture preparation and the frame of every transition: set-up, effect choice, the effect
 // itself (show/transition.h), the advance of EffectNo and the common finish.
 

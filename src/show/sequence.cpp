@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's spine: start, the tick of Timer1, leaving the show, the pointer.
 
 #include "app/module1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing of the transition effects: the geometry comes from show/effectgeometry.h, this
 // file carries it out on the picture boxes with the pacing of Timer2.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Drawing the transition effects: carries out the plans and steps of show/effectgeometry.h on

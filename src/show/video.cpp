@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Video in the show surface.
 
 #include "panel/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line read by the load sequence, and BuildParams written back from the panel.
 
 #include "support/form1fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program as a user meets it after installing it: a copy in a folder under /usr that
 // root could write keeps its settings in the user's configuration folder, not beside itself;
 // and a folder named on the command line that is not there is reported on standard error and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's options: how they are told from the other arguments, and the real program run
 // with no display at all: --help and --version answer and end before any window system is
 // needed; a wrong option ends with its message and 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four settings sets: loading with defaults and bad values, folders that cannot be used,
 // the set buttons, saving in one replacement and its failures, the return from a show, and
 // where the settings file lives: beside a program that is not installed or that has one there,

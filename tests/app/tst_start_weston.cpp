@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program natively on Wayland, on a headless compositor with no X server: the
 // panel has its rounded outline, and a show given on the command line covers the screen with
 // each picture in turn, its effects included.

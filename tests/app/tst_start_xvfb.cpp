@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program under Xvfb: its window appears; a show given on the command line
 // covers the screen, ESC brings the panel back, a key on the end screen starts a new process
 // with the same folder; a folder named relative to the working directory opens; a file given

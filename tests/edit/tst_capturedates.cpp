@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time a file was taken, read from files made by the real tools: JPEG, PNG, WebP and a
 // heif-enc HEIC given their EXIF dates by exiftool, MP4 and MOV given a creation time by
 // ffmpeg; then the folder's plan, with a Live Photo's clip taking its picture's time, and its

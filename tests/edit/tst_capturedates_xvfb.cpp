@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server over a folder of a HEIF picture whose main brand is "mif1",
 // a JPEG that exiftool gave its capture time and a JPEG without one: the overview shows all
 // three; "Aufnahmedatum übernehmen" from the background's menu asks first, and Return (its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit menu over a real overview: its entries, choosing with either mouse button, locking
 // and freeing with the ".hidden" file and the thumbnail, the deletion mark, the file date,
 // choosing and running the external editor, and ending the editing with its restart.

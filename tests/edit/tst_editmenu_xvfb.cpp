@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server: a right click on a thumbnail of the overview shows the edit
 // menu; "Bild sperren" clicked in it draws the yellow line and lists the file in ".hidden";
 // the settings dialog opens above a thumbnail of the lower row, takes a typed subtitle and its

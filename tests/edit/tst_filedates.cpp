@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-date routines on real files: the date text, the file time of a local date, and
 // setting the times of the current picture.
 

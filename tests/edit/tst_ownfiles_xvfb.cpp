@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server, with the folder's own files under strain: locking a picture
 // in a folder whose ".hidden" links outside it leaves the outside file alone; locking on a full
 // disk keeps the old ".hidden"; a save whose disk fills before "Fotoreel.txt" is written keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server over a folder as phones and cameras leave it: a PNG, an MP4,
 // a JPG, a JPEG, an MPG and a Live Photo (a picture and its two-second clip). The overview
 // shows one cell per listed file, the clip not among them, with "==>" on the two videos; after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server: four pictures put into a new order by dragging their
 // thumbnails with the mouse, the order saved through the edit menu with a click and the prefix
 // typed into the prompt; the folder then holds Rom001 to Rom004 in that order, with their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the order from the edit menu over a real overview: marked pictures deleted with the
 // thumbnails behind them moving up, the prefix prompt answered, cancelled and refused, the
 // error boxes, and a save that was cut short finished when the overview opens.

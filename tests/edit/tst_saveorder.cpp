@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the order: the plan as values, then real saves in temporary folders.
 
 #include "edit/savejournal.h"

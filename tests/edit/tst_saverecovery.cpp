@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save cut short at any moment, then the folder opened again: every picture is there with
 // its bytes, nothing is overwritten, and the journal finishes the save.
 //

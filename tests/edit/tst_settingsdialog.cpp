@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture settings dialog over a real overview: where it opens, its controls and lists,
 // what it shows of a settings text, what OK stores, CANCEL, and the settings display printed
 // on the thumbnails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail cache from the edit menu over a real overview: "Minibilder speichern" on a
 // folder and the next build drawing from it, a locked picture and a video saved, links in
 // "Mini", bitmaps that cannot be written, and "Minibilder löschen".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's export, `fotoreel FOLDER … --export FILE`, run with no display at all (no
 // DISPLAY, no WAYLAND_DISPLAY, no platform chosen for it), on a small folder whose show is known
 // to the millisecond. The file is read back with ffprobe and ffmpeg and held against that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's media devices behind mciSendString, on a clock the test moves by hand, with real
 // media made by ffmpeg: positions and the end of a file, the frame shown at a moment (upright),
 // and the sound mixed from the commands at the samples where they fall.

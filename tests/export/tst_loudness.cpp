@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loudness meter against signals whose loudness BS.1770 states (a 997 Hz sine of amplitude
 // A on both channels measures 20 log10(A) LUFS), the true peak between the samples, and the
 // gain rule: the target, the peak's limit, silence kept.

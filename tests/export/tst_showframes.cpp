@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real show rendered on the virtual clock, in this process, on a screen of the frame size:
 // four pictures of plain colours with pause 4 (the wipe takes 3 s), a cut, a wipe and a cut again,
 // a subtitle on the second. The frames follow the show's timeline: their number, each picture

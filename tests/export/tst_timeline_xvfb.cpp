@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show played on a screen with real timers and real media (libmpv, sound to the null
 // driver) and the same show rendered on the virtual clock, in this process on one Xvfb screen:
 // both write their timeline (platform/timeline.h), which picture comes on, which title starts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's video file, read back by ffprobe and decoded by ffmpeg: its streams, its
 // pictures and sound, its index at the front, and that no file is left under the target's name
 // or beside it unless the file was completed.

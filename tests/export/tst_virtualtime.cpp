@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual clock: Timer's ticks at their virtual times (kept-back ticks included), the
 // waits that jump instead of waiting, the frames at their exact times, the music clock, and
 // the effects taking exactly their ideal length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line over any text: its values stay in their ranges, the parameter string the
 // program writes for its restart reads back as the folder and values it was made from, and a
 // file named after the text, given beside the text, is only that file: it opens its folder,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXIF reader over any bytes: never a read outside the data, and the same EXIF block gives
 // the same orientation and the same capture time in a JPEG, a PNG and a WebP file.
 //

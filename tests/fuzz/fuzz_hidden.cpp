@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock list ".hidden" over any file content: reading it never crashes, and locking or
 // unlocking one file changes its own line and keeps every other line of the list as it was.
 //

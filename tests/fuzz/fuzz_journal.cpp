@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal reader over any file content: it never crashes, every name it hands out is a
 // plain name of the folder, and a journal it accepts is written and read back unchanged. The
 // same input, cut into file names of any bytes, is written as a journal and read back with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media command text over any text: parsing never crashes, a parsed command holds values
 // the engine can take, and a file name, whatever it holds, comes back from the command text
 // as the file it names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metadata file over any content: reading it and every reading of its settings texts
 // never crash, the values stay in their ranges, and the lines written back read the same.
 

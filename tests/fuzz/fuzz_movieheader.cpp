@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A video's movie header over any file content: reading it never crashes or runs away, a
 // length it finds is never negative, and a creation time it finds lies from 1904 to 9999.
 

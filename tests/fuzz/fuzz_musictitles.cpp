@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music titles over any folder of file names and any panel lines: every line finds a file
 // of its own title, the plan numbers the lines in order, and the renames in their order never
 // fail where an order exists that lets them all succeed, never replacing a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery of an interrupted save over random folders and journals. After every run:
 // - every user file's bytes are in the folder exactly once (renamed, perhaps, never lost,
 //   never copied over another file);

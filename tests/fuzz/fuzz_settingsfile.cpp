@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file over any content: a read never crashes and keeps to its buffer, a value
 // written reads back exactly, every other key reads as before, and a refused write leaves
 // the file as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnails' tooltip texts over any file name, date and settings text: they never
 // crash, and the rich tip has its lines in place: the base name first, "[Video]" for a video,
 // no empty line and at most six.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file's kind by its extension, the lists' patterns built from the same rule, the length a
 // video's movie header states, and a Live Photo's motion clip beside its picture.
 

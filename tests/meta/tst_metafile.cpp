@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metadata file on disk: its text encodings and line ends, the show's and the overview's
 // reads, the save's write, and hand-edited garbage.
 

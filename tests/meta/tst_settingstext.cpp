@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings text of a picture through each reader and back through compose, the look-up
 // of a picture's line, and the lines the save writes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tooltip window class: its operations, and tips that appear over a resting mouse.
 
 #include "overview/clstt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's enlarged view and player: its geometry and texts as values, then the view in
 // a real overview with the mouse: pictures by the aspect rule with their information field, the
 // field's round, the player's commands with scripted replies, Ton, the disabled thumbnails,

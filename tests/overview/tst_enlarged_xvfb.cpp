@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server: in the overview a double click on a thumbnail shows the
 // picture enlarged in the middle of the window, "X" closes it; a double click on a video plays
 // it in the view, its frames changing, with the player's buttons; a tap near the right edge of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show saved as a video from the overview: the progress lines read, the time left, the
 // child's arguments and the proposed file as values; the progress dialog with script children
 // that report progress, fail, or are cancelled; the background menu's entry through the file

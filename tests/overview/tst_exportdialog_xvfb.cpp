@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server: a right click beside the thumbnails pops up the background
 // menu with "Als Video speichern …" at its end; its mnemonic opens the video's choices and then
 // the file dialog, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music panel: the title rules and renaming plans as values, then the list driven by real
 // mouse events, listening, OK and CAN over real files.
 

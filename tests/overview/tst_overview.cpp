@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview window over real folders: the build and its thumbnails, the cache, videos,
 // locked pictures, files that cannot be read, the tooltips, drags and drops made with the
 // mouse and what a drag shows, clicks that change nothing, the edit menu on a thumbnail and on

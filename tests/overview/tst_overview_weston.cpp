@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview natively on Wayland: it opens maximised over the screen, and the screen shows
 // its thumbnails.
 

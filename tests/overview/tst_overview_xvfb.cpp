@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server: the overview opened from the panel with the mouse shows
 // its grid of thumbnails; a tap and a double click change nothing, and Esc closes the enlarged
 // view alone; a thumbnail dragged with the mouse shows a copy of itself and a frame on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's plain values: the grid, a picture's place in its cell, the tooltip texts, the
 // order after a drop and the edit menu's states.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server with a folder of 1000 pictures: the overview opens with
 // readable cells in a grid that scrolls; the wheel and End reach the last picture, Home the
 // first; a tooltip on a scrolled page comes up and goes with the next scroll; a thumbnail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's thumbnails made for what is seen: the loader's view-first order and how a
 // scroll moves its work, with a counting stand-in decoder; the cached bitmaps it takes or
 // leaves; and the store letting go of far thumbnails and handing them back near the view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overview's video thumbnails from real MPEG-2 files of the kinds found on memory cards and
 // discs: each cell shows its own video's first frame and the red "==>", build after build, and
 // a cached bitmap that cannot be read is drawn anew from its video; a phone's video is drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of file the desktop entry and the metainfo say the program opens: every picture
 // extension the lists show has its MIME type in both (so a kind added to the tables and
 // forgotten here fails), and the two files name the same types. Videos and folders are claimed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package the build writes (the fixture runs cpack first): it holds the program and
 // the files a desktop finds it by (icons at every size, the manual page in English and German),
 // its fields name the libraries and fonts the program needs and the project's version, its

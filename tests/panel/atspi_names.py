@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the panel of the running program through AT-SPI and checks what a screen reader gets:
 the names and roles of its controls, and a name on every control that takes the focus."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard and screen readers: every control of the panel, the overview with its music panel
 // and enlarged view, the settings dialog, the export dialog and the file properties are named
 // through QAccessible; the picture buttons and the quit image take the focus and are pressed

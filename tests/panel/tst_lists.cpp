@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's drive, folder and file lists: counts, the preview and its fit, videos, the type
 // filter, the type-ahead, and folders or volumes that are gone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel keeps its own look under any desktop theme: with a dark palette (also one given to
 // single kinds of controls, as themes do), large theme fonts and the desktop's icon theme every
 // caption stays dark on the light panel, the lists stay light, and the folder list shows as

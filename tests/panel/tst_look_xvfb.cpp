@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server under a desktop's dark theme (the GTK platform theme with
 // Adwaita's dark variant): the panel looks exactly as it does without any theme.
 

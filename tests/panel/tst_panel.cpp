@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel window: pause time in step, the overview button, the information text, the title,
 // the rounded outline, the panel's pictures, and set buttons tapped quickly.
 

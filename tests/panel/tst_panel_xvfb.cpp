@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server: a folder chosen in the lists with the mouse, a file
 // clicked, "Run", ESC; the panel comes back with the same folder and file, and quitting leaves
 // that folder in the command line on the clipboard. A set button clicked quickly or slowly

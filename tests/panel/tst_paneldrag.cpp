@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's drag filter: a left-button drag on a handle moves the window, and every other
 // event passes through it untouched. The filter sees each event its widgets get, so this test
 // also runs built with the undefined-behaviour sanitizer (panel_tst_paneldrag_ubsan), which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A JPEG's embedded EXIF thumbnail standing in for the picture in a small box, and every guard
 // that makes it give way to the picture itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG rows filtered straight to the shown size: the filter against a plain reference, the
 // picture's shapes the decoder meets (tiny, grey, progressive, CMYK) and damaged streams.
 

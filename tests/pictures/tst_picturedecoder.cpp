@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every picture kind decoded at a small asked size and upright: a blue picture with a red
 // corner, made by the real encoders (ImageMagick, heif-enc, libheif's encoding API) and turned
 // by exiftool or a HEIF rotation, must come out with its red corner at the top left. A HEIF

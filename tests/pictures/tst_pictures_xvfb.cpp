@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server puts a HEIC picture and a PNG turned by its EXIF orientation
 // upright on the screen, in the show and in the overview's cells: each is of one colour with a
 // red top-left corner, checked by colour at the four corners of the picture.

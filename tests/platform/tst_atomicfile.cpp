@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file whole or not at all: the new bytes and the old permissions, links and other
 // entries refused, a real full disk that keeps the old file, a read-only file kept for a user,
 // and the names of the temporary files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Without an X server the clipboard text stays in the process and no holder is started.
 
 #include "platform/clipboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clipboard text that still pastes after the program has ended, on a real X server.
 //
 // A child run of this test program plays the quitting program: it puts the text from its

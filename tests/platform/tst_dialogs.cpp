@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message and input boxes: the script hook, and the real boxes driven by keys.
 
 #include "platform/dialogs.h"

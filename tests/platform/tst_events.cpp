@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DoEvents, waitWhile, Sleep, the wait scale and Beep.
 
 #include "platform/events.h"

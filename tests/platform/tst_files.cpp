@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File and folder lists, volumes, the Hidden and Read-only attributes, renaming that never
 // replaces a file, and deleting.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File times (birth, last write, last access) and the system's date and time formats.
 
 #include "platform/dateformats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font families the forms name resolve to the free fonts installed with the program.
 
 #include "platform/fonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media command interface against libmpv with real media made by ffmpeg, sound to the
 // null driver. Every test fails when libmpv logs an error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting, running and ending processes, for real and under the recorder.
 //
 // The real starts run this test program again: with FOTOREEL_TEST_CHILD set, main() plays the

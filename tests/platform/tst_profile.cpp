@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile strings: reading with defaults and buffer sizes, writing one key while keeping the
 // rest of the settings file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file properties: our own window's texts, and the hand-over to a file manager on a private
 // session bus (a stand-in registered by this test).
 

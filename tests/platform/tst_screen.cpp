@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Twips conversions and screen queries against two configured offscreen screens: a primary one
 // at 120 dpi (12 twips per pixel, so a hard-wired 15 shows) and a second one to its right.
 

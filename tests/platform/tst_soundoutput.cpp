@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Media without a chosen audio driver, as the program starts: libmpv's search for a driver that
 // works stays out of the terminal, and a machine without sound output is told so once.
 // Its own process, because the search runs once per process, at the first open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text in the system code page: decoding, encoding, line ends, atomic writes, and reading
 // only regular files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form timer's semantics: Enabled, Interval, countdown restarts, no re-entrant ticks, the
 // tick kept back while the handler runs, and the wait scale.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's trash: the home trash made where the desktop has none yet, and the trash of
 // another volume (a tmpfs mounted by the test) in its top folder, by the rules of the trash
 // layout that file managers follow; and where no trash can be had, the file stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon where no tray exists (offscreen): every call is harmless and shows nothing.
 
 #include "platform/tray.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captions in the show: what a picture's line of Fotoreel.txt does (subtitle bar, own pause,
 // next effect, date line, music request), the bar sliding away, the date line removed again,
 // and the information box.

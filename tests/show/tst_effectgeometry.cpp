@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The geometry of the 26 transition effects, step by step, as tables.
 //
 // A step is written as a short text so that a table row reads like the effect:

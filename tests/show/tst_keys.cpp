@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys and mouse during the show, sent as Qt events so that the translation at the window's
 // edge is covered too.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Background music as the media commands it sends: the play list, the order the timer plays
 // it in, the length rule and the music clock, the pictures' requests, broken and excluded
 // titles, and the volumes of the cross-fades and of the end of the show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Background music in a running show with real MP3 files (libmpv, sound to the null driver):
 // the next title starts after the end of the last, and broken titles are passed over.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server with a phone's video held upright (a display rotation in its
 // container): the panel's preview and the show play it upright and of its upright shape, and
 // the program keeps running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture preparation: the aspect rule, DCT scale choice, EXIF orientation, unreadable files
 // and the background preparer.
 

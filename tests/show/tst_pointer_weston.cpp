@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show's pointer natively on Wayland, where no program may move the pointer: where the show
 // would put it out of the way, it is hidden instead, and a pause still shows it.
 

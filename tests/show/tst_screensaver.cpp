@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen saver stays off while a show runs: the show asks the desktop's ScreenSaver
 // service for an inhibition, or the desktop portal where that service is missing, and hands it
 // back when it returns to the panel. Runs on a private session bus with stand-in services.

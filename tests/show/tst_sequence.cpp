@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show over a folder of pictures: start, ticks, wrap, pause, end screen, and what a reload,
 // a quit or a restart does to the handlers that are still running.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transitions for real: effects drawn on picture boxes and stopped half way, the effect
 // choice of the show, and pictures that cannot be read or are turned by their EXIF data.
 

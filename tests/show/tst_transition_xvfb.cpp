@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program's picture changes on an X server: chosen by key during a show, a moving
 // effect and a copy effect are seen under way, old and new picture on the screen together,
 // and each ends with the whole new picture on the screen, every pixel of it, although most of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Videos in the panel's preview and in the show, as the media commands they send: opening,
 // timing, sound, a video after a video, and a picture after a video with and without the
 // frozen last frame.

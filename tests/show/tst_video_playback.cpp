@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Videos in a running show with real media (libmpv, sound to the null driver): the step lasts
 // as long as the video, the cross-fades reach the engine while frames keep moving, the frozen
 // frame is the video's last one, and a broken file keeps the show going.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/editmenu_x.h"
 
 #include "edit/form3.h"

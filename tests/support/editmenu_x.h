@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The real program's edit menu driven on an X server, for the tests named tst_*_xvfb.cpp.

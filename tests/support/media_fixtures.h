@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Real media made at test time with ffmpeg (from the Debian package), for tests of the media

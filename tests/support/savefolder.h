@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A picture folder for the save's tests: pictures whose bytes name them, thumbnails in "Mini"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A real, small file system for tests of full disks: a tmpfs mounted at a folder of its own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Looking at the real program's windows on the headless Wayland compositor of tools/with-weston,

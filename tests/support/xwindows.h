@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Driving the real program's windows on an X server with xdotool and ImageMagick, for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tools/with-xvfb, the private X screen of the Xvfb tests, with stand-ins for Xvfb first in
 // PATH: a server that is slow to take clients is waited for, one that ends before it does fails
 // the run at once with its message, and the server ends with the run.
