@@ -132,10 +132,12 @@ void Form2::afterScroll()
     QToolTip::hideText();
     if (m_dragging)
         dragMoved(m_dragPointer);
+    showNearThumbnails();
     updateHeld();
     if (m_building) {
         const ViewRange view = thumbnailsInView();
         m_loader->setView(view.first, view.last);
+        resumeLoader();
         handOverWhenViewDrawn();
     }
 }
