@@ -277,6 +277,8 @@ private:
     void resumeLoader();
     // Draws the thumbnails that are ready, those in view first, for about one frame's time.
     void drawReady();
+    // drawReady() once the events that are waiting now have run.
+    void queueDrawing();
     [[nodiscard]] std::map<int, Thumbnail>::iterator nextReady();
     void drawThumbnail(int place, const Thumbnail &thumbnail);
     // Once the thumbnails in view are drawn the window is handed over to the user.

@@ -103,8 +103,22 @@ void Form2::thumbnailReady(const Thumbnail &thumbnail)
         m_loaderPaused = true;
         m_loader->setPaused(true);
     }
-    if (!m_drawQueued && !m_drawing)
-        drawReady();
+    // Drawn after the results that came with it are all taken up: a result drawn at once would
+    // keep the window thread through every result waiting behind it.
+    if (!m_drawing)
+        queueDrawing();
+}
+
+void Form2::queueDrawing()
+{
+    if (m_drawQueued)
+        return;
+    m_drawQueued = true;
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (isCurrent(generation))
+            drawReady();
+    });
 }
 
 int Form2::readyLimit() const
@@ -168,14 +182,9 @@ void Form2::drawReady()
         return;
     }
     handOverWhenViewDrawn();
-    if (!m_ready.empty()) {
-        // More is ready: the rest after the window has repainted and handled its input.
-        m_drawQueued = true;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (isCurrent(generation))
-                drawReady();
-        });
-    }
+    // More is ready: the rest after the window has repainted and handled its input.
+    if (!m_ready.empty())
+        queueDrawing();
 }
 
 void Form2::drawThumbnail(int place, const Thumbnail &thumbnail)
