@@ -42,8 +42,10 @@ void Form2::showNearThumbnails()
     const int count = std::min(PictureCount, int(Pic.size()));
     ViewRange shown{0, count - 1};
     if (m_grid.scrolls) {
-        const int row = m_grid.cell.height();
-        shown = m_grid.inView(m_offset - row, height() + 2 * row);
+        const ViewRange view = thumbnailsInView();
+        shown = view.isEmpty() ? view
+                               : ViewRange{std::max(0, view.first - m_grid.columns),
+                                           std::min(count - 1, view.last + m_grid.columns)};
     }
     // Every box shown on a visible parent looks for the widget under the pointer, through
     // every box, and asks the display where the pointer is. Behind the hidden content a
