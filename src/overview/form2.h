@@ -33,7 +33,9 @@
 //
 // Responsiveness. Pictures are read on all cores (overview/thumbnailloader.h) while the window
 // thread draws them as they come, in list order, a slice of about a frame's time at a time,
-// so the window repaints, and Esc and the background menu work, all through the build.
+// so the window repaints, and Esc and the background menu work, all through the build. The
+// loader pauses while more results wait than fit in a few tens of MB, so that pictures read
+// faster than they are drawn (a camera's embedded thumbnails) do not pile up in memory.
 // Videos take their first frame through the media commands, one at a time on the window
 // thread. A thumbnail whose file cannot be read stays empty (a video keeps its "==>"), nothing
 // is saved for it, and the build goes on.
