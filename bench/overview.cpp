@@ -33,6 +33,7 @@
 #include "pictures/exifthumbnail.h"
 #include "platform/events.h"
 #include "platform/files.h"
+#include "platform/startup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -565,6 +566,8 @@ int bigRun(const QString &dir)
 
 int main(int argc, char **argv)
 {
+    // The process settings of the program's own main().
+    prepareProcess();
     PrivateXvfb xvfb;
     if (!xvfb.startUnlessDisplay("1920x1080x24"))
         return 1;

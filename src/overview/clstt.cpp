@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
@@ -117,9 +118,13 @@ public:
 
     [[nodiscard]] int find(const QObject *control) const
     {
-        for (int i = 0; i < m_tools.size(); ++i)
+        // Thousands of controls come one after the other and are told their text at once: the
+        // newest are searched first, and a control that has no tool is known without a search.
+        if (!m_controls.contains(control))
+            return -1;
+        for (qsizetype i = m_tools.size() - 1; i >= 0; --i)
             if (static_cast<const QObject *>(m_tools[i].control) == control)
-                return i;
+                return int(i);
         return -1;
     }
 
@@ -133,6 +138,7 @@ public:
                     removeAt(index, false);
             });
         m_tools.append({control, textBeforeNul(text), control->hasMouseTracking(), destroyed});
+        m_controls.insert(control);
         control->setMouseTracking(true);
         control->installEventFilter(this);
     }
@@ -140,6 +146,7 @@ public:
     void removeAt(int index, bool controlAlive)
     {
         const Tool tool = m_tools.takeAt(index);
+        m_controls.remove(tool.control);
         if (controlAlive)
             release(tool);
         forget(tool.control);
@@ -378,6 +385,7 @@ private:
     }
 
     QList<Tool> m_tools;
+    QSet<const QObject *> m_controls;
     std::array<int, 4> m_delays{};
     int m_maxWidth = -1;
     bool m_multiLine = false;

@@ -195,8 +195,10 @@ void Form2::layOutThumbnails(quint64 generation)
         }
         Pic.append(newThumbnail());
         placeThumbnail(i);
-        Pic[i]->show();
+        if (!m_grid.scrolls)
+            Pic[i]->show();
     }
+    showNearThumbnails();
     // The model has two spare entries behind the pictures.
     Pictures = QList<PictureEntry>(PictureCount + 2);
     for (int i = 0; i < PictureCount; ++i)
@@ -224,6 +226,7 @@ void Form2::unload()
     ++m_generation;
     m_loader->cancel();
     m_ready.clear();
+    m_loaderPaused = false;
     m_places.clear();
     m_held.clear();
     m_releasing = false;
@@ -248,6 +251,7 @@ void Form2::unload()
     hide();
     m_offset = 0;
     m_grid = ThumbnailGrid();
+    m_shown = ViewRange();
     placeContent();
     // A box may be inside its own event handler (a menu command of a later release runs
     // there): the boxes go once control is back in the event loop.

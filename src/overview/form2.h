@@ -34,7 +34,9 @@
 //
 // Responsiveness. Pictures are read on all cores (overview/thumbnailloader.h) while the window
 // thread draws them as they come, in list order, a slice of about a frame's time at a time,
-// so the window repaints, and Esc and the background menu work, all through the build.
+// so the window repaints, and Esc and the background menu work, all through the build. The
+// loader pauses while more results wait than fit in a few tens of MB, so that pictures read
+// faster than they are drawn (a camera's embedded thumbnails) do not pile up in memory.
 // Videos take their first frame through the media commands, one at a time on the window
 // thread. A thumbnail whose file cannot be read stays empty (a video keeps its "==>"), nothing
 // is saved for it, and the build goes on.
@@ -197,6 +199,11 @@ public:
     [[nodiscard]] bool holdsFarThumbnails() const { return m_releasing; }
     // Whether box `index` holds its image now.
     [[nodiscard]] bool thumbnailHeld(int index) const { return m_held.value(index, true); }
+    // A grid that scrolls shows only the boxes in view and a row above and below it; the others
+    // are hidden, so that the window's repaints and its mouse handling do not go through
+    // thousands of boxes. A hidden box is drawn all the same and shows what it holds as soon as
+    // a scroll brings it near. The grid that fills the window shows every box.
+    [[nodiscard]] ViewRange thumbnailsShown() const { return m_shown; }
     // For commands that read every box (saving the cache, the save): while one lives, the
     // build is finished and every box holds its image again (input blocked while they come
     // back); false when the window was left meanwhile. When it ends, the far boxes let go.
@@ -267,8 +274,14 @@ private:
     // Loads the thumbnails of the places not drawn yet, those in view first.
     void loadThumbnails();
     void thumbnailReady(const Thumbnail &thumbnail);
+    // How many results may wait to be drawn before the loader pauses; it goes on once half of
+    // them are drawn, or at a scroll, whose new view may wait behind them.
+    [[nodiscard]] int readyLimit() const;
+    void resumeLoader();
     // Draws the thumbnails that are ready, those in view first, for about one frame's time.
     void drawReady();
+    // drawReady() once the events that are waiting now have run.
+    void queueDrawing();
     [[nodiscard]] std::map<int, Thumbnail>::iterator nextReady();
     void drawThumbnail(int place, const Thumbnail &thumbnail);
     // Once the thumbnails in view are drawn the window is handed over to the user.
@@ -283,6 +296,8 @@ private:
     // Far boxes let go of their images and near ones take theirs back.
     void updateHeld();
     [[nodiscard]] ViewRange nearRange() const;
+    // The boxes of the range to show shown, those that left it hidden.
+    void showNearThumbnails();
     void releaseThumbnail(int index);
     void restoreThumbnail(int index);
     // After box `index` was drawn: its image into the store, and let go when it is far.
@@ -313,6 +328,7 @@ private:
     // Whether thumbnails drawn now are saved into the cache (not after a zoom).
     bool m_cacheWrites = true;
     std::map<int, Thumbnail> m_ready;
+    bool m_loaderPaused = false;
     // The settings text of each base name, as its metadata line holds it.
     QHash<QString, QString> m_settingsTexts;
     QWidget *m_content = nullptr;
@@ -321,6 +337,7 @@ private:
     bool m_holdAll = false;
     // Whether each box holds its image (a far one may have given it to the store).
     QList<bool> m_held;
+    ViewRange m_shown;
     int m_offset = 0;
     int m_cellWidth = DefaultCellWidth;
     int m_zoomAngle = 0;

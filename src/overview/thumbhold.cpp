@@ -38,6 +38,34 @@ ViewRange Form2::nearRange() const
     return {std::max(0, view.first - margin), std::min(PictureCount - 1, view.last + margin)};
 }
 
+void Form2::showNearThumbnails()
+{
+    const int count = std::min(PictureCount, int(Pic.size()));
+    ViewRange shown{0, count - 1};
+    if (m_grid.scrolls) {
+        const ViewRange view = thumbnailsInView();
+        shown = view.isEmpty() ? view
+                               : ViewRange{std::max(0, view.first - m_grid.columns),
+                                           std::min(count - 1, view.last + m_grid.columns)};
+    }
+    // Every box shown on a visible parent looks for the widget under the pointer, through
+    // every box, and asks the display where the pointer is. Behind the hidden content a
+    // scroll's boxes change at once; the content shown again looks once. Not so during a
+    // drag: hiding the content would take the mouse from the box that holds it.
+    const bool batch = shown != m_shown && !m_dragging && m_content->isVisible();
+    if (batch)
+        m_content->hide();
+    for (int i = 0; i < count; ++i) {
+        // The box being dragged keeps the mouse until its release.
+        const bool show = shown.contains(i) || (m_dragging && i == DragSource);
+        if (show == Pic[i]->isHidden())
+            Pic[i]->setVisible(show);
+    }
+    if (batch)
+        m_content->show();
+    m_shown = shown;
+}
+
 void Form2::updateHeld()
 {
     if (!m_releasing)

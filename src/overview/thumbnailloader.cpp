@@ -40,6 +40,9 @@ struct ThumbnailLoader::Load
     int remaining = 0;
 
     std::mutex mutex;
+    // Wakes the workers that wait while the load is paused.
+    std::condition_variable resumed;
+    bool paused = false;
     // placeOf[file] is the place the file stands at; fileAt[place] the file there.
     std::vector<int> placeOf;
     std::vector<int> fileAt;
@@ -48,15 +51,38 @@ struct ThumbnailLoader::Load
     // Every file before it is taken.
     int restCursor = 0;
 
-    // The next file to read in view-first order, taken; -1 when none is left.
+    // The next file to read in view-first order, taken; -1 when none is left or the load is
+    // cancelled. Waits while the load is paused.
     int next()
     {
-        const std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        resumed.wait(lock, [this] { return !paused || cancelled.load(); });
+        if (cancelled.load())
+            return -1;
         if (const int file = nextNear(); file >= 0)
             return take(file);
         while (restCursor < static_cast<int>(files.size()) && files[restCursor].taken)
             ++restCursor;
         return restCursor < static_cast<int>(files.size()) ? take(restCursor) : -1;
+    }
+
+    void setPaused(bool pause)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            paused = pause;
+        }
+        resumed.notify_all();
+    }
+
+    void cancel()
+    {
+        {
+            // Under the mutex, so that no worker misses the wake-up between its test and its wait.
+            const std::lock_guard lock(mutex);
+            cancelled.store(true);
+        }
+        resumed.notify_all();
     }
 
     void setView(int firstInView, int lastInView)
@@ -184,7 +210,7 @@ ThumbnailLoader::~ThumbnailLoader()
 void ThumbnailLoader::cancel()
 {
     if (m_load)
-        m_load->cancelled.store(true);
+        m_load->cancel();
     m_load.reset();
     m_pool->clear();
 }
@@ -284,6 +310,12 @@ void ThumbnailLoader::deliver(const std::shared_ptr<Load> &load, Thumbnail thumb
     --load->remaining;
     if (onReady)
         onReady(thumbnail);
+}
+
+void ThumbnailLoader::setPaused(bool paused)
+{
+    if (m_load)
+        m_load->setPaused(paused);
 }
 
 void ThumbnailLoader::setView(int firstInView, int lastInView)

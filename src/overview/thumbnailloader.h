@@ -46,6 +46,11 @@
 // small image (a cell's worth of pixels); onReady is the only thing the window thread runs,
 // and the loader never makes it wait on a worker.
 //
+// Back-pressure. setPaused(true) lets no worker start another file of the current load until
+// setPaused(false) (a window that cannot draw as fast as the files come keeps few results
+// waiting); the files in the workers' hands finish and come as usual. A new load starts
+// unpaused; cancel() ends a pause.
+//
 // cancel() drops the files not yet started and every result still to come; the workers in the
 // middle of a file finish it unseen. The destructor cancels and waits for them, so no worker
 // outlives the loader.
@@ -113,6 +118,7 @@ public:
     // A drop moved the files: order[k] is the place, before the drop, of the file that stands
     // at place k after it (overview/droporder.h). Results still to come carry the new places.
     void reorder(const QList<int> &order);
+    void setPaused(bool paused);
     void cancel();
 
     // True while files of the current load are still to be delivered.

@@ -31,6 +31,10 @@ namespace {
 // How long one slice of drawing may keep the window thread before events run again.
 constexpr int SliceMilliseconds = 12;
 
+// How many bytes of results may wait to be drawn before the loader pauses: a camera's embedded
+// thumbnails come far faster than the window draws them.
+constexpr qint64 ReadyBytes = 32ll << 20;
+
 const QColor LockColor(255, 255, 0);
 const QColor VideoMarkColor(255, 0, 0);
 
@@ -76,6 +80,7 @@ void Form2::loadThumbnails()
 {
     m_building = true;
     m_ready.clear();
+    m_loaderPaused = false;
     m_toDraw = int(std::count_if(m_places.cbegin(), m_places.cend(),
                                  [](const Place &place) { return !place.drawn; }));
     startHolding();
@@ -95,8 +100,41 @@ void Form2::thumbnailReady(const Thumbnail &thumbnail)
     if (thumbnail.index < 0 || thumbnail.index >= m_places.size())
         return;
     m_ready.insert_or_assign(thumbnail.index, thumbnail);
-    if (!m_drawQueued && !m_drawing)
-        drawReady();
+    if (!m_loaderPaused && int(m_ready.size()) >= readyLimit()) {
+        m_loaderPaused = true;
+        m_loader->setPaused(true);
+    }
+    // Drawn after the results that came with it are all taken up: a result drawn at once would
+    // keep the window thread through every result waiting behind it.
+    if (!m_drawing)
+        queueDrawing();
+}
+
+void Form2::queueDrawing()
+{
+    if (m_drawQueued)
+        return;
+    m_drawQueued = true;
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (isCurrent(generation))
+            drawReady();
+    });
+}
+
+int Form2::readyLimit() const
+{
+    const QSize cell = cellDevicePixels();
+    const qint64 bytes = std::max<qint64>(1, qint64(cell.width()) * cell.height() * 4);
+    return int(std::clamp<qint64>(ReadyBytes / bytes, 64, 4096));
+}
+
+void Form2::resumeLoader()
+{
+    if (!m_loaderPaused)
+        return;
+    m_loaderPaused = false;
+    m_loader->setPaused(false);
 }
 
 std::map<int, Thumbnail>::iterator Form2::nextReady()
@@ -138,19 +176,16 @@ void Form2::drawReady()
     m_drawing = false;
     if (!isCurrent(generation))
         return;
+    if (int(m_ready.size()) <= readyLimit() / 2)
+        resumeLoader();
     if (m_toDraw <= 0) {
         finishBuild();
         return;
     }
     handOverWhenViewDrawn();
-    if (!m_ready.empty()) {
-        // More is ready: the rest after the window has repainted and handled its input.
-        m_drawQueued = true;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (isCurrent(generation))
-                drawReady();
-        });
-    }
+    // More is ready: the rest after the window has repainted and handled its input.
+    if (!m_ready.empty())
+        queueDrawing();
 }
 
 void Form2::drawThumbnail(int place, const Thumbnail &thumbnail)

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -122,12 +123,19 @@ void ThumbnailStore::encode(int slot)
     Entry &entry = m_entries[slot];
     entry.encoding = true;
     ++m_pending;
+    // The worker holds the only copy of the pixels and lets go of them as soon as they are
+    // encoded: a window thread busy drawing may take up the result much later.
     m_pool->start(
-        [this, slot, image = entry.full, version = entry.version, epoch = m_epoch] {
+        [this, slot, image = std::exchange(entry.full, QImage()), version = entry.version,
+         epoch = m_epoch]() mutable {
             QByteArray data = encodeCompact(image);
+            // An image that cannot be encoded stays in full.
+            if (!data.isEmpty())
+                image = QImage();
             QMetaObject::invokeMethod(
                 this,
-                [this, slot, version, epoch, data = std::move(data)]() mutable {
+                [this, slot, version, epoch, data = std::move(data),
+                 image = std::move(image)]() mutable {
                     if (epoch != m_epoch)
                         return;
                     --m_pending;
@@ -135,9 +143,10 @@ void ThumbnailStore::encode(int slot)
                     if (done.version != version || !done.encoding)
                         return;
                     done.encoding = false;
-                    // An image that cannot be encoded stays in full.
-                    if (data.isEmpty())
+                    if (data.isEmpty()) {
+                        done.full = std::move(image);
                         return;
+                    }
                     done.compact = std::move(data);
                     scheduleEntry(m_placeOf[slot]);
                 },
@@ -204,7 +213,7 @@ bool ThumbnailStore::contains(int index) const
     if (index < 0 || index >= count())
         return false;
     const Entry &entry = m_entries[m_slotAt[index]];
-    return !entry.full.isNull() || !entry.compact.isEmpty();
+    return !entry.full.isNull() || !entry.compact.isEmpty() || entry.encoding;
 }
 
 ThumbnailStore::Usage ThumbnailStore::usage() const

@@ -13,7 +13,9 @@
 // ThumbnailLoader::PagesAround pages of the view's size below and above it are near; every
 // other place is far. A near image is held in full. A far one is encoded on a worker thread
 // into a small JPEG held in memory (a few KB for a cell of the default size instead of the
-// 30 KB of its pixels); once that is done the full image is let go. When a far place comes
+// 30 KB of its pixels); the full image goes with the encode, whose worker lets go of it once
+// it is encoded, so image() is null from the put on (an image that cannot be encoded comes
+// back in full). When a far place comes
 // near again (a scroll), its JPEG is decoded on a worker, the places in view first, and
 // onRestored(index) tells the window that image(index) is there again, so that it draws the
 // cell. Until then image(index) is null and the window shows the cell empty.
@@ -58,7 +60,7 @@ public:
     // The full image of place `index`; null when it has none yet, or it is compact or being
     // restored.
     [[nodiscard]] QImage image(int index) const;
-    // Whether place `index` has an image, full or compact.
+    // Whether place `index` has an image, full, compact or being made compact.
     [[nodiscard]] bool contains(int index) const;
     [[nodiscard]] int count() const { return static_cast<int>(m_entries.size()); }
 

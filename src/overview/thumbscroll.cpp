@@ -127,7 +127,11 @@ void Form2::scrollTo(int offset)
 
 void Form2::afterScroll()
 {
-    // A tip belongs to the thumbnail that was under the pointer: it goes with the scroll.
+    // The boxes that come into view first: the drag finds the one under the pointer among
+    // them.
+    showNearThumbnails();
+    // A tip belongs to the thumbnail that was under the pointer: it goes with the scroll, also
+    // one the boxes just shown would bring up for the thumbnail now under it.
     if (Tips)
         Tips->hideTip();
     QToolTip::hideText();
@@ -137,6 +141,7 @@ void Form2::afterScroll()
     if (m_building) {
         const ViewRange view = thumbnailsInView();
         m_loader->setView(view.first, view.last);
+        resumeLoader();
         handOverWhenViewDrawn();
     }
 }

@@ -819,6 +819,14 @@ void OverviewTest::thousandPictures()
                  qPrintable(QString::number(i)));
     QTRY_VERIFY_WITH_TIMEOUT(!overview.building(), 20000);
     qInfo("every thumbnail after %lld ms", clock.elapsed());
+    // Only the boxes in view and a row around it are shown; the far ones are drawn all the same.
+    const ViewRange shown = overview.thumbnailsShown();
+    QCOMPARE(shown.first, 0);
+    QCOMPARE(shown.last, view.last + grid.columns);
+    for (const int i : {view.first, view.last, shown.last})
+        QVERIFY2(overview.Pic[i]->isVisible(), qPrintable(QString::number(i)));
+    for (const int i : {shown.last + 1, 999})
+        QVERIFY2(overview.Pic[i]->isHidden(), qPrintable(QString::number(i)));
 
     // A notch of the wheel scrolls one row, a touchpad its pixels (the wheel over a thumbnail,
     // as the X server sends it, is in the test under Xvfb); End shows the last picture in its
@@ -834,6 +842,8 @@ void OverviewTest::thousandPictures()
     QTest::keyClick(&overview, Qt::Key_End);
     QCOMPARE(overview.scrollOffset(), grid.maxOffset(overview.height()));
     QCOMPARE(overview.Pic[999]->geometry(), grid.cellRect(999));
+    QVERIFY(overview.Pic[999]->isVisible());
+    QVERIFY(overview.Pic[0]->isHidden());
     QVERIFY(overview.rect().contains(overview.thumbnailRect(999)));
     QCOMPARE(overview.thumbnailRect(999).bottom(),
              grid.contentHeight() - 1 - overview.scrollOffset());
@@ -841,6 +851,8 @@ void OverviewTest::thousandPictures()
     QCOMPARE(overview.thumbnailsInView().last, 999);
     QTest::keyClick(&overview, Qt::Key_Home);
     QCOMPARE(overview.scrollOffset(), 0);
+    QVERIFY(overview.Pic[0]->isVisible());
+    QVERIFY(overview.Pic[999]->isHidden());
 
     // Ctrl + "+" zooms one step and keeps the width in a section of its own; Ctrl + "-" back.
     QTest::keyClick(&overview, Qt::Key_Plus, Qt::ControlModifier);

@@ -138,6 +138,7 @@ private slots:
     void viewFirstOrder_data();
     void viewFirstOrder();
     void scrollMovesTheWork();
+    void pauseHoldsTheWorkers();
     void dropMovesResults();
     void zoomLoadsAnew();
     void cachedBitmaps_data();
@@ -186,6 +187,31 @@ void ThumbnailStoreTest::viewFirstOrder()
     QCOMPARE(decoder.callsSoFar(), order);
     // Each place once.
     QCOMPARE(std::set<int>(delivered.begin(), delivered.end()).size(), size_t(count));
+}
+
+void ThumbnailStoreTest::pauseHoldsTheWorkers()
+{
+    // Paused while the worker holds its first file: that one comes, no other starts, until the
+    // pause ends; a cancel ends a pause too, and the next load starts unpaused.
+    GatedLoad load;
+    QVERIFY(load.startHeld(picturePaths(20), 0, 4));
+    load.loader.setPaused(true);
+    load.gate.release(20);
+    QTRY_COMPARE(load.delivered.size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(load.decoder.callsSoFar().size(), 1);
+    QVERIFY(load.loader.loading());
+    load.loader.setPaused(false);
+    QTRY_COMPARE(load.delivered.size(), 20);
+    QCOMPARE(load.decoder.callsSoFar(), range(0, 19));
+
+    QVERIFY(load.startHeld(picturePaths(20), 0, 4));
+    load.loader.setPaused(true);
+    load.loader.cancel();
+    load.gate.release(1);
+    QVERIFY(load.startHeld(picturePaths(5), 0, 4));
+    load.gate.release(5);
+    QTRY_COMPARE(load.delivered.size(), 25);
 }
 
 void ThumbnailStoreTest::scrollMovesTheWork()
