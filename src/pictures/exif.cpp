@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -141,30 +142,17 @@ std::optional<int> utcOffsetSeconds(QByteArrayView text)
 // The data of the first APP1 segment of a JPEG file that holds EXIF, after its "Exif\0\0".
 QByteArrayView jpegExif(QByteArrayView file)
 {
-    if (!file.startsWith("\xff\xd8"))
-        return {};
-    for (qint64 at = 2; at + 4 <= file.size();) {
-        if (std::uint8_t(file[at]) != 0xff)
-            return {};
-        const std::uint8_t marker = std::uint8_t(file[at + 1]);
-        // Fill bytes before a marker.
-        if (marker == 0xff) {
-            ++at;
-            continue;
-        }
-        // The picture data starts (SOS) or the file ends (EOI): no EXIF comes after them.
-        if (marker == 0xda || marker == 0xd9)
-            return {};
-        const qint64 length = bigEndian(file, at + 2, 2);
-        if (length < 2 || length > file.size() - at - 2)
-            return {};
-        const QByteArrayView segment = file.sliced(at + 4, length - 2);
+    QByteArrayView exif;
+    bool found = false;
+    walkJpegSegments(file, [&](const JpegSegment &segment) {
         // Without the segment's own "Exif\0\0", as the other containers keep the block.
-        if (marker == 0xe1 && segment.startsWith(QByteArrayView("Exif\0\0", 6)))
-            return segment.sliced(6);
-        at += 2 + length;
-    }
-    return {};
+        found = segment.whole && segment.marker == 0xe1 &&
+                segment.data.startsWith(QByteArrayView("Exif\0\0", 6));
+        if (found)
+            exif = segment.data.sliced(6);
+        return found;
+    });
+    return exif;
 }
 
 // The data of the first "eXIf" chunk of a PNG file.
@@ -227,6 +215,39 @@ QImageIOHandler::Transformations toTransformation(int orientation)
 }
 
 } // namespace
+
+void walkJpegSegments(QByteArrayView file, const std::function<bool(const JpegSegment &)> &visit)
+{
+    if (!file.startsWith("\xff\xd8"))
+        return;
+    for (qint64 at = 2; at + 4 <= file.size();) {
+        if (std::uint8_t(file[at]) != 0xff)
+            return;
+        const std::uint8_t marker = std::uint8_t(file[at + 1]);
+        // Fill bytes before a marker.
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        // Markers without a length.
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += 2;
+            continue;
+        }
+        // The picture data starts (SOS) or the file ends (EOI): no segment comes after them.
+        if (marker == 0xda || marker == 0xd9)
+            return;
+        const qint64 length = bigEndian(file, at + 2, 2);
+        if (length < 2)
+            return;
+        const qint64 end = at + 2 + length;
+        const bool whole = end <= file.size();
+        if (visit({marker, file.sliced(at + 4, std::min(end, file.size()) - at - 4), whole}) ||
+            !whole)
+            return;
+        at = end;
+    }
+}
 
 std::optional<quint32> tiffValue(QByteArrayView data, int directoryIndex, quint16 tag)
 {
