@@ -68,6 +68,13 @@ void walkJpegSegments(QByteArrayView file, const std::function<bool(const JpegSe
 // The Qt transform of an EXIF orientation (1 to 8; anything else is none).
 [[nodiscard]] QImageIOHandler::Transformations exifOrientationTransformation(int orientation);
 
+// True when `transformation` includes a quarter turn: the upright picture's width and height
+// are then the stored picture's height and width.
+[[nodiscard]] inline bool isTurned(QImageIOHandler::Transformations transformation)
+{
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
 // `image` turned upright by `transformation`: mirrored first, then a quarter turn clockwise,
 // the order in which Qt applies an EXIF orientation.
 [[nodiscard]] QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation);

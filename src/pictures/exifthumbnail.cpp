@@ -58,11 +58,6 @@ bool sameAspect(QSize small, QSize large)
     return std::abs(cross) <= std::max(large.width(), large.height());
 }
 
-bool isTurned(QImageIOHandler::Transformations transformation)
-{
-    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
-}
-
 } // namespace
 
 bool readExifThumbnail(QByteArrayView head, ExifThumbnail *thumbnail)
