@@ -191,29 +191,6 @@ QByteArrayView webpExif(QByteArrayView file)
     return {};
 }
 
-// EXIF orientations as Qt's readers map them.
-QImageIOHandler::Transformations toTransformation(int orientation)
-{
-    switch (orientation) {
-    case 2:
-        return QImageIOHandler::TransformationMirror;
-    case 3:
-        return QImageIOHandler::TransformationRotate180;
-    case 4:
-        return QImageIOHandler::TransformationFlip;
-    case 5:
-        return QImageIOHandler::TransformationFlipAndRotate90;
-    case 6:
-        return QImageIOHandler::TransformationRotate90;
-    case 7:
-        return QImageIOHandler::TransformationMirrorAndRotate90;
-    case 8:
-        return QImageIOHandler::TransformationRotate270;
-    default:
-        return QImageIOHandler::TransformationNone;
-    }
-}
-
 } // namespace
 
 void walkJpegSegments(QByteArrayView file, const std::function<bool(const JpegSegment &)> &visit)
@@ -264,9 +241,27 @@ std::optional<quint32> tiffValue(QByteArrayView data, int directoryIndex, quint1
     return {};
 }
 
+// EXIF orientations as Qt's readers map them.
 QImageIOHandler::Transformations exifOrientationTransformation(int orientation)
 {
-    return toTransformation(orientation);
+    switch (orientation) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
 }
 
 QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation)
@@ -295,7 +290,7 @@ QByteArrayView exifBlock(QByteArrayView file)
 
 QImageIOHandler::Transformations embeddedExifTransformation(QByteArrayView file)
 {
-    return toTransformation(tiffOrientation(exifBlock(file)).value_or(1));
+    return exifOrientationTransformation(tiffOrientation(exifBlock(file)).value_or(1));
 }
 
 std::optional<QDateTime> exifCaptureTime(QByteArrayView exif)
