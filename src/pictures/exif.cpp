@@ -3,6 +3,7 @@
 
 #include <QTimeZone>
 #include <QTransform>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,22 +18,6 @@ constexpr std::uint16_t kOffsetTimeOriginalTag = 0x9011;
 constexpr std::uint16_t kShortType = 3;
 constexpr std::uint16_t kAsciiType = 2;
 constexpr std::uint16_t kLongType = 4;
-
-quint32 bigEndian(QByteArrayView data, qsizetype at, int bytes)
-{
-    quint32 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | std::uint8_t(data[at + i]);
-    return value;
-}
-
-quint32 littleEndian(QByteArrayView data, qsizetype at, int bytes)
-{
-    quint32 value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | std::uint8_t(data[at + i]);
-    return value;
-}
 
 // A TIFF structure, read with its byte order; every read is checked by its caller.
 class Tiff
@@ -99,9 +84,13 @@ public:
         return value;
     }
 
+    // A SHORT (`bytes` 2) or a LONG (4) at `at`.
     [[nodiscard]] quint32 read(qint64 at, int bytes) const
     {
-        return m_little ? littleEndian(m_data, at, bytes) : bigEndian(m_data, at, bytes);
+        const char *value = m_data.data() + at;
+        if (bytes == 2)
+            return m_little ? qFromLittleEndian<quint16>(value) : qFromBigEndian<quint16>(value);
+        return m_little ? qFromLittleEndian<quint32>(value) : qFromBigEndian<quint32>(value);
     }
 
 private:
@@ -162,7 +151,7 @@ QByteArrayView pngExif(QByteArrayView file)
     if (!file.startsWith(QByteArrayView(signature, 8)))
         return {};
     for (qint64 at = 8; at + 12 <= file.size();) {
-        const qint64 length = bigEndian(file, at, 4);
+        const qint64 length = qFromBigEndian<quint32>(file.data() + at);
         const QByteArrayView type = file.sliced(at + 4, 4);
         if (length > file.size() - at - 12)
             return {};
@@ -181,7 +170,7 @@ QByteArrayView webpExif(QByteArrayView file)
     if (file.size() < 12 || !file.startsWith("RIFF") || file.sliced(8, 4) != "WEBP")
         return {};
     for (qint64 at = 12; at + 8 <= file.size();) {
-        const qint64 length = littleEndian(file, at + 4, 4);
+        const qint64 length = qFromLittleEndian<quint32>(file.data() + at + 4);
         if (length > file.size() - at - 8)
             return {};
         if (file.sliced(at, 4) == "EXIF")
@@ -214,7 +203,7 @@ void walkJpegSegments(QByteArrayView file, const std::function<bool(const JpegSe
         // The picture data starts (SOS) or the file ends (EOI): no segment comes after them.
         if (marker == 0xda || marker == 0xd9)
             return;
-        const qint64 length = bigEndian(file, at + 2, 2);
+        const qint64 length = qFromBigEndian<quint16>(file.data() + at + 2);
         if (length < 2)
             return;
         const qint64 end = at + 2 + length;
