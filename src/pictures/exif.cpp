@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/exif.h"
 
+#include <QtEndian>
 #include <QTimeZone>
 #include <QTransform>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
