@@ -7,7 +7,6 @@
 #include "platform/atomicfile.h"
 #include "platform/textfile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

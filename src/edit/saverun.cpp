@@ -12,7 +12,6 @@
 #include "platform/atomicfile.h"
 #include "platform/events.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>

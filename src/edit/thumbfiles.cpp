@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnail files: one thumbnail drawn anew from its file, the cache's bitmaps written and
 // deleted, and the edit menu's "Minibilder speichern" and "Minibilder löschen".
-#include "platform/files.h"
 
 #include "edit/thumbfiles.h"
 
@@ -14,6 +13,7 @@
 #include "overview/thumbgrid.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/picturebox.h"
 #include "pictures/picturedecoder.h"
 

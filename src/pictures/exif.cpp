@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pictures/exif.h"
 
+#include <QtEndian>
 #include <QTimeZone>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -16,22 +18,6 @@ constexpr std::uint16_t kOffsetTimeOriginalTag = 0x9011;
 constexpr std::uint16_t kShortType = 3;
 constexpr std::uint16_t kAsciiType = 2;
 constexpr std::uint16_t kLongType = 4;
-
-quint32 bigEndian(QByteArrayView data, qsizetype at, int bytes)
-{
-    quint32 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | std::uint8_t(data[at + i]);
-    return value;
-}
-
-quint32 littleEndian(QByteArrayView data, qsizetype at, int bytes)
-{
-    quint32 value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | std::uint8_t(data[at + i]);
-    return value;
-}
 
 // A TIFF structure, read with its byte order; every read is checked by its caller.
 class Tiff
@@ -98,9 +84,13 @@ public:
         return value;
     }
 
+    // A SHORT (`bytes` 2) or a LONG (4) at `at`.
     [[nodiscard]] quint32 read(qint64 at, int bytes) const
     {
-        return m_little ? littleEndian(m_data, at, bytes) : bigEndian(m_data, at, bytes);
+        const char *value = m_data.data() + at;
+        if (bytes == 2)
+            return m_little ? qFromLittleEndian<quint16>(value) : qFromBigEndian<quint16>(value);
+        return m_little ? qFromLittleEndian<quint32>(value) : qFromBigEndian<quint32>(value);
     }
 
 private:
@@ -141,30 +131,17 @@ std::optional<int> utcOffsetSeconds(QByteArrayView text)
 // The data of the first APP1 segment of a JPEG file that holds EXIF, after its "Exif\0\0".
 QByteArrayView jpegExif(QByteArrayView file)
 {
-    if (!file.startsWith("\xff\xd8"))
-        return {};
-    for (qint64 at = 2; at + 4 <= file.size();) {
-        if (std::uint8_t(file[at]) != 0xff)
-            return {};
-        const std::uint8_t marker = std::uint8_t(file[at + 1]);
-        // Fill bytes before a marker.
-        if (marker == 0xff) {
-            ++at;
-            continue;
-        }
-        // The picture data starts (SOS) or the file ends (EOI): no EXIF comes after them.
-        if (marker == 0xda || marker == 0xd9)
-            return {};
-        const qint64 length = bigEndian(file, at + 2, 2);
-        if (length < 2 || length > file.size() - at - 2)
-            return {};
-        const QByteArrayView segment = file.sliced(at + 4, length - 2);
+    QByteArrayView exif;
+    bool found = false;
+    walkJpegSegments(file, [&](const JpegSegment &segment) {
         // Without the segment's own "Exif\0\0", as the other containers keep the block.
-        if (marker == 0xe1 && segment.startsWith(QByteArrayView("Exif\0\0", 6)))
-            return segment.sliced(6);
-        at += 2 + length;
-    }
-    return {};
+        found = segment.whole && segment.marker == 0xe1 &&
+                segment.data.startsWith(QByteArrayView("Exif\0\0", 6));
+        if (found)
+            exif = segment.data.sliced(6);
+        return found;
+    });
+    return exif;
 }
 
 // The data of the first "eXIf" chunk of a PNG file.
@@ -174,7 +151,7 @@ QByteArrayView pngExif(QByteArrayView file)
     if (!file.startsWith(QByteArrayView(signature, 8)))
         return {};
     for (qint64 at = 8; at + 12 <= file.size();) {
-        const qint64 length = bigEndian(file, at, 4);
+        const qint64 length = qFromBigEndian<quint32>(file.data() + at);
         const QByteArrayView type = file.sliced(at + 4, 4);
         if (length > file.size() - at - 12)
             return {};
@@ -193,7 +170,7 @@ QByteArrayView webpExif(QByteArrayView file)
     if (file.size() < 12 || !file.startsWith("RIFF") || file.sliced(8, 4) != "WEBP")
         return {};
     for (qint64 at = 12; at + 8 <= file.size();) {
-        const qint64 length = littleEndian(file, at + 4, 4);
+        const qint64 length = qFromLittleEndian<quint32>(file.data() + at + 4);
         if (length > file.size() - at - 8)
             return {};
         if (file.sliced(at, 4) == "EXIF")
@@ -203,8 +180,58 @@ QByteArrayView webpExif(QByteArrayView file)
     return {};
 }
 
+} // namespace
+
+void walkJpegSegments(QByteArrayView file, const std::function<bool(const JpegSegment &)> &visit)
+{
+    if (!file.startsWith("\xff\xd8"))
+        return;
+    for (qint64 at = 2; at + 4 <= file.size();) {
+        if (std::uint8_t(file[at]) != 0xff)
+            return;
+        const std::uint8_t marker = std::uint8_t(file[at + 1]);
+        // Fill bytes before a marker.
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        // Markers without a length.
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += 2;
+            continue;
+        }
+        // The picture data starts (SOS) or the file ends (EOI): no segment comes after them.
+        if (marker == 0xda || marker == 0xd9)
+            return;
+        const qint64 length = qFromBigEndian<quint16>(file.data() + at + 2);
+        if (length < 2)
+            return;
+        const qint64 end = at + 2 + length;
+        const bool whole = end <= file.size();
+        if (visit({marker, file.sliced(at + 4, std::min(end, file.size()) - at - 4), whole}) ||
+            !whole)
+            return;
+        at = end;
+    }
+}
+
+std::optional<quint32> tiffValue(QByteArrayView data, int directoryIndex, quint16 tag)
+{
+    const Tiff tiff(data);
+    const std::optional<qint64> directory =
+        tiff.isValid() ? tiff.directory(directoryIndex) : std::nullopt;
+    if (!directory)
+        return {};
+    // A SHORT value sits in the first two bytes of the entry's value field, a LONG fills it.
+    if (const std::optional<qint64> entry = tiff.entry(*directory, tag, kShortType))
+        return tiff.read(*entry + 8, 2);
+    if (const std::optional<qint64> entry = tiff.entry(*directory, tag, kLongType))
+        return tiff.read(*entry + 8, 4);
+    return {};
+}
+
 // EXIF orientations as Qt's readers map them.
-QImageIOHandler::Transformations toTransformation(int orientation)
+QImageIOHandler::Transformations exifOrientationTransformation(int orientation)
 {
     switch (orientation) {
     case 2:
@@ -224,28 +251,6 @@ QImageIOHandler::Transformations toTransformation(int orientation)
     default:
         return QImageIOHandler::TransformationNone;
     }
-}
-
-} // namespace
-
-std::optional<quint32> tiffValue(QByteArrayView data, int directoryIndex, quint16 tag)
-{
-    const Tiff tiff(data);
-    const std::optional<qint64> directory =
-        tiff.isValid() ? tiff.directory(directoryIndex) : std::nullopt;
-    if (!directory)
-        return {};
-    // A SHORT value sits in the first two bytes of the entry's value field, a LONG fills it.
-    if (const std::optional<qint64> entry = tiff.entry(*directory, tag, kShortType))
-        return tiff.read(*entry + 8, 2);
-    if (const std::optional<qint64> entry = tiff.entry(*directory, tag, kLongType))
-        return tiff.read(*entry + 8, 4);
-    return {};
-}
-
-QImageIOHandler::Transformations exifOrientationTransformation(int orientation)
-{
-    return toTransformation(orientation);
 }
 
 QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation)
@@ -274,7 +279,7 @@ QByteArrayView exifBlock(QByteArrayView file)
 
 QImageIOHandler::Transformations embeddedExifTransformation(QByteArrayView file)
 {
-    return toTransformation(tiffOrientation(exifBlock(file)).value_or(1));
+    return exifOrientationTransformation(tiffOrientation(exifBlock(file)).value_or(1));
 }
 
 std::optional<QDateTime> exifCaptureTime(QByteArrayView exif)

@@ -25,11 +25,26 @@
 #include <QImage>
 #include <QImageIOHandler>
 
+#include <functional>
 #include <optional>
 
 // The file's start that holds a JPEG's EXIF block: its APP1 segments come before the picture
 // data, at most 64 KiB each.
 inline constexpr qsizetype JpegExifBytes = 1024 * 1024;
+
+// A segment of a JPEG file's start: its marker and its data after the length field. `whole` is
+// false for a segment that runs past the end of the data read, which then holds only its start.
+struct JpegSegment
+{
+    int marker = 0;
+    QByteArrayView data;
+    bool whole = true;
+};
+
+// Calls `visit` with each segment of the JPEG file's start `file` before its picture data (SOS)
+// or its end (EOI), in order, until `visit` returns true. The walk ends early at anything that
+// is not a marker, and after a segment that is not whole.
+void walkJpegSegments(QByteArrayView file, const std::function<bool(const JpegSegment &)> &visit);
 
 // The EXIF block (the TIFF structure) of a JPEG, PNG or WebP file's data; empty for other
 // data or without one. For a JPEG the file's first JpegExifBytes suffice; PNG and WebP may
@@ -52,6 +67,13 @@ inline constexpr qsizetype JpegExifBytes = 1024 * 1024;
 
 // The Qt transform of an EXIF orientation (1 to 8; anything else is none).
 [[nodiscard]] QImageIOHandler::Transformations exifOrientationTransformation(int orientation);
+
+// True when `transformation` includes a quarter turn: the upright picture's width and height
+// are then the stored picture's height and width.
+[[nodiscard]] inline bool isTurned(QImageIOHandler::Transformations transformation)
+{
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
 
 // `image` turned upright by `transformation`: mirrored first, then a quarter turn clockwise,
 // the order in which Qt applies an EXIF orientation.

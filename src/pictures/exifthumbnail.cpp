@@ -8,8 +8,7 @@
 
 #include <QFile>
 #include <QImage>
-
-#include <cstdint>
+#include <QtEndian>
 
 namespace {
 
@@ -18,16 +17,6 @@ constexpr quint16 kThumbnailOffsetTag = 0x0201;
 constexpr quint16 kThumbnailLengthTag = 0x0202;
 constexpr quint16 kOrientationTag = 0x0112;
 constexpr quint32 kJpegCompression = 6;
-
-int byteAt(QByteArrayView data, qsizetype at)
-{
-    return std::uint8_t(data[at]);
-}
-
-int bigEndian16(QByteArrayView data, qsizetype at)
-{
-    return (byteAt(data, at) << 8) | byteAt(data, at + 1);
-}
 
 // The start frame markers that carry a picture's size: SOF0 to SOF15 without DHT, JPG and DAC.
 bool isFrameMarker(int marker)
@@ -46,42 +35,19 @@ struct JpegStart
 // header is not within `data`.
 bool scanJpegStart(QByteArrayView data, JpegStart *start)
 {
-    if (data.size() < 4 || byteAt(data, 0) != 0xFF || byteAt(data, 1) != 0xD8)
+    walkJpegSegments(data, [start](const JpegSegment &segment) {
+        if (isFrameMarker(segment.marker)) {
+            if (segment.data.size() >= 5)
+                start->frame = QSize(qFromBigEndian<quint16>(segment.data.data() + 3),
+                                     qFromBigEndian<quint16>(segment.data.data() + 1));
+            return true;
+        }
+        if (segment.whole && segment.marker == 0xE1 && start->tiff.isEmpty() &&
+            segment.data.startsWith(QByteArrayView("Exif\0\0", 6)))
+            start->tiff = segment.data.sliced(6);
         return false;
-    for (qsizetype at = 2; at + 4 <= data.size();) {
-        if (byteAt(data, at) != 0xFF)
-            return false;
-        const int marker = byteAt(data, at + 1);
-        if (marker == 0xFF) { // a fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
-            at += 2;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA) // the end, or scan data before a frame header
-            return false;
-        const qsizetype length = bigEndian16(data, at + 2);
-        const qsizetype payload = at + 4;
-        if (length < 2)
-            return false;
-        if (isFrameMarker(marker)) {
-            if (payload + 5 > data.size())
-                return false;
-            start->frame = QSize(bigEndian16(data, payload + 3), bigEndian16(data, payload + 1));
-            return !start->frame.isEmpty();
-        }
-        const qsizetype end = at + 2 + length;
-        if (end > data.size())
-            return false;
-        const QByteArrayView segment = data.sliced(payload, length - 2);
-        if (marker == 0xE1 && start->tiff.isEmpty() &&
-            segment.startsWith(QByteArrayView("Exif\0\0", 6)))
-            start->tiff = segment.sliced(6);
-        at = end;
-    }
-    return false;
+    });
+    return !start->frame.isEmpty();
 }
 
 // Whether `a` and `b` have the same shape to within a pixel of the smaller.
@@ -90,11 +56,6 @@ bool sameAspect(QSize small, QSize large)
     const qint64 cross =
         qint64(small.width()) * large.height() - qint64(small.height()) * large.width();
     return std::abs(cross) <= std::max(large.width(), large.height());
-}
-
-bool isTurned(QImageIOHandler::Transformations transformation)
-{
-    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "pictures/picturesizes.h"
 #include "platform/files.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <libheif/heif.h>

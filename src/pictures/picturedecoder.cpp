@@ -24,11 +24,6 @@ constexpr double kPillarboxAbove = 1.1;
 // larger ones are streamed through Qt's reader.
 constexpr qint64 kDecodeFromMemoryUpTo = 256 * 1024 * 1024;
 
-bool isTurned(QImageIOHandler::Transformations transformation)
-{
-    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
-}
-
 void drawScaled(QPainter &painter, const QImage &picture, QRect target)
 {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
