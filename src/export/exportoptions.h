@@ -42,8 +42,8 @@ struct ExportOptions
 };
 
 // About how many bytes a video of the show takes: `lengthMs` of a slide show at `size` and
-// `quality`, with its sound, at any of the frame rates. Measured on shows of detailed photographs with effects; a
-// show of plain pictures comes out smaller.
+// `quality`, with its sound, at any of the frame rates. Measured on shows of detailed photographs
+// with effects; a show of plain pictures comes out smaller.
 [[nodiscard]] qint64 estimatedVideoBytes(QSize size, ExportQuality quality, qint64 lengthMs);
 
 // The checks of the option values for the options table: "" when the value is right, else the

@@ -112,12 +112,14 @@ void LoudnessMeter::measurePeak(int channel, float sample)
 {
     auto &history = m_history[std::size_t(channel)];
     history[std::size_t(m_historyAt)] = sample;
+    history[std::size_t(m_historyAt + kTaps)] = sample;
     m_peak = std::max(m_peak, double(std::abs(sample)));
     // The oldest sample is the one after the newest in the ring.
+    const float *oldest = history.data() + m_historyAt + 1;
     for (const auto &phase : interpolationPhases()) {
         double value = 0;
         for (int j = 0; j < kTaps; ++j)
-            value += phase[std::size_t(j)] * history[std::size_t((m_historyAt + 1 + j) % kTaps)];
+            value += phase[std::size_t(j)] * oldest[j];
         m_peak = std::max(m_peak, std::abs(value));
     }
 }

@@ -44,8 +44,9 @@ private:
     std::vector<double> m_steps;
     double m_stepEnergy = 0;
     int m_stepFill = 0;
-    // The last samples of each channel, for the interpolation.
-    std::array<std::array<float, 12>, 2> m_history{};
+    // The last 12 samples of each channel, for the interpolation, each stored twice (at i and
+    // i + 12) so that the 12 from any place in the ring lie in a row.
+    std::array<std::array<float, 24>, 2> m_history{};
     int m_historyAt = 0;
     double m_peak = 0;
 };

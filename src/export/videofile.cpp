@@ -2,7 +2,6 @@
 #include "export/videofile.h"
 
 #include "export/mp4encoder.h"
-#include "platform/atomicfile.h"
 #include "platform/files.h"
 #include "platform/pendingfile.h"
 
