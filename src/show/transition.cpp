@@ -185,7 +185,10 @@ bool runEffect(int effectNo, const EffectFrame &frame, const EffectBoxes &boxes,
             timer2.setEnabled(true);
         if (!drawEffectStep(step, boxes, stillCurrent))
             return false;
-        timer2.setEnabled(true);
+        // Armed again only where the ring did not start the countdown: a tick that came while
+        // the ring's events ran has disabled the timer, and the next step is due at once.
+        if (!step.eventsAfterEachOp)
+            timer2.setEnabled(true);
         // The pixels reach the screen while the timer runs.
         frames.stepDrawn(step.timerIntervalMs);
     }
