@@ -73,6 +73,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -189,6 +190,9 @@ public:
     // Waits, input blocked, until every thumbnail of the build is drawn; false when the
     // window was left meanwhile.
     [[nodiscard]] bool finishThumbnails();
+    // Waits with the wait cursor, input blocked, while busy() holds; false when the window
+    // was left meanwhile.
+    [[nodiscard]] bool waitBusy(const std::function<bool()> &busy);
 
     // --- Thumbnails far from the view (overview/thumbhold.cpp) ----------------------------
     // A grid that scrolls over more thumbnails than ThumbnailMemoryBudget bytes of cells

@@ -261,11 +261,16 @@ bool Form2::finishThumbnails()
 {
     if (!m_building)
         return true;
+    return waitBusy([this] { return m_building; });
+}
+
+bool Form2::waitBusy(const std::function<bool()> &busy)
+{
     const quint64 generation = m_generation;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         const InputBlocker blocker;
-        waitWhile([this, generation] { return isCurrent(generation) && m_building; });
+        waitWhile([this, generation, &busy] { return isCurrent(generation) && busy(); });
     }
     QApplication::restoreOverrideCursor();
     return isCurrent(generation);
