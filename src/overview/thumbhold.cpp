@@ -28,11 +28,7 @@ ViewRange Form2::nearRange() const
 {
     if (m_holdAll)
         return {0, PictureCount - 1};
-    const ViewRange view = thumbnailsInView();
-    if (view.isEmpty())
-        return view;
-    const int margin = ThumbnailLoader::PagesAround * (view.last - view.first + 1);
-    return {std::max(0, view.first - margin), std::min(PictureCount - 1, view.last + margin)};
+    return thumbnailsInView().widenedByPages(ThumbnailLoader::PagesAround, PictureCount);
 }
 
 void Form2::showNearThumbnails()
