@@ -190,9 +190,6 @@ public:
     // Waits, input blocked, until every thumbnail of the build is drawn; false when the
     // window was left meanwhile.
     [[nodiscard]] bool finishThumbnails();
-    // Waits with the wait cursor, input blocked, while busy() holds; false when the window
-    // was left meanwhile.
-    [[nodiscard]] bool waitBusy(const std::function<bool()> &busy);
 
     // --- Thumbnails far from the view (overview/thumbhold.cpp) ----------------------------
     // A grid that scrolls over more thumbnails than ThumbnailMemoryBudget bytes of cells
@@ -270,6 +267,9 @@ private:
     void autoScrollFor(QPoint global);
     void autoScrollTick();
     void afterScroll();
+    // Waits with the wait cursor, input blocked, while busy() holds; false when the window
+    // was left meanwhile.
+    [[nodiscard]] bool waitBusy(const std::function<bool()> &busy);
 
     // overview/thumbnails.cpp
     void startDrawing();
