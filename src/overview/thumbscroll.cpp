@@ -6,7 +6,6 @@
 #include "app/settingsfile.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
-#include "overview/dragmarker.h"
 #include "overview/form2.h"
 #include "overview/thumbnailloader.h"
 #include "platform/events.h"
