@@ -105,22 +105,30 @@ private:
 // The longest time the window thread went without handling its events during the last build.
 double g_longestStallMs = 0;
 
-// One build of the overview of `folder`, from the panel's button to the last thumbnail drawn;
-// seconds, or a negative value when it did not finish.
-double buildSeconds(const QString &folder)
+// The overview of `folder` built from the panel's button until it hands the window over
+// (BuildDone 1), ten minutes at most; `clock` and `stall` start just before the press.
+Form2 &buildUntilHandedOver(const QString &folder, QElapsedTimer &clock, StallProbe &stall)
 {
     setCommandLine(folder + " P=5");
     Form1 &panel = Form1::instance();
     panel.Reload();
     DoEvents();
     Form2 &overview = Form2::instance();
-    QElapsedTimer clock;
-    StallProbe stall;
     clock.start();
     stall.start();
     // The window thread's own stalls count from the press of the button on.
     panel.CTRL_Click();
     waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
+    return overview;
+}
+
+// One build of the overview of `folder`, from the panel's button to the last thumbnail drawn;
+// seconds, or a negative value when it did not finish.
+double buildSeconds(const QString &folder)
+{
+    QElapsedTimer clock;
+    StallProbe stall;
+    Form2 &overview = buildUntilHandedOver(folder, clock, stall);
     const double seconds = clock.nsecsElapsed() / 1e9;
     stall.stop();
     g_longestStallMs = stall.longestMs();
@@ -489,17 +497,9 @@ int bigRun(const QString &dir)
         if (file.open(QIODevice::ReadOnly))
             (void)file.readAll();
     }
-    setCommandLine(folder + " P=5");
-    Form1 &panel = Form1::instance();
-    panel.Reload();
-    DoEvents();
-    Form2 &overview = Form2::instance();
     StallProbe stall;
     QElapsedTimer clock;
-    stall.start();
-    clock.start();
-    panel.CTRL_Click();
-    waitWhile([&] { return overview.BuildDone != 1 && clock.elapsed() < 600000; });
+    Form2 &overview = buildUntilHandedOver(folder, clock, stall);
     const double handedOver = clock.nsecsElapsed() / 1e9;
     const auto firstCells = cellsInView(overview);
     const int emptyAtFirst = emptyCells(overview, firstCells);

@@ -67,12 +67,12 @@ QList<QSize> offeredVideoSizes(QSize screen)
 VideoChoices keptVideoChoices()
 {
     VideoChoices choices;
-    if (checkExportSize(keptValue("Size")).isEmpty()) {
-        const QStringList parts = keptValue("Size").split('x');
+    if (const QString size = keptValue("Size"); checkExportSize(size).isEmpty()) {
+        const QStringList parts = size.split('x');
         choices.size = QSize(parts[0].toInt(), parts[1].toInt());
     }
-    if (checkExportFps(keptValue("Fps")).isEmpty())
-        choices.fps = keptValue("Fps").toInt();
+    if (const QString fps = keptValue("Fps"); checkExportFps(fps).isEmpty())
+        choices.fps = fps.toInt();
     choices.quality = qualityNamed(keptValue("Quality")).value_or(choices.quality);
     return choices;
 }

@@ -73,6 +73,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -266,6 +267,9 @@ private:
     void autoScrollFor(QPoint global);
     void autoScrollTick();
     void afterScroll();
+    // Waits with the wait cursor, input blocked, while busy() holds; false when the window
+    // was left meanwhile.
+    [[nodiscard]] bool waitBusy(const std::function<bool()> &busy);
 
     // overview/thumbnails.cpp
     void startDrawing();

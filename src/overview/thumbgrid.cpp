@@ -66,6 +66,14 @@ int ThumbnailGrid::maxOffset(int viewHeight) const
     return std::max(0, contentHeight() - viewHeight);
 }
 
+ViewRange ViewRange::widenedByPages(int pages, int count) const
+{
+    if (isEmpty())
+        return *this;
+    const int margin = pages * (last - first + 1);
+    return {std::max(0, first - margin), std::min(count - 1, last + margin)};
+}
+
 ViewRange ThumbnailGrid::inView(int offset, int viewHeight) const
 {
     if (columns < 1 || count < 1 || cell.height() < 1 || viewHeight < 1)

@@ -45,6 +45,9 @@ struct ViewRange
     int last = -1;
     [[nodiscard]] bool isEmpty() const { return last < first; }
     [[nodiscard]] bool contains(int index) const { return index >= first && index <= last; }
+    // This range and `pages` ranges of its size before and after it, within 0 to count - 1;
+    // empty when this one is.
+    [[nodiscard]] ViewRange widenedByPages(int pages, int count) const;
     friend bool operator==(const ViewRange &, const ViewRange &) = default;
 };
 

@@ -6,9 +6,6 @@
 #include "overview/form2.h"
 #include "overview/thumbnailloader.h"
 #include "overview/thumbnailstore.h"
-#include "platform/events.h"
-
-#include <QApplication>
 
 void Form2::startHolding()
 {
@@ -31,11 +28,7 @@ ViewRange Form2::nearRange() const
 {
     if (m_holdAll)
         return {0, PictureCount - 1};
-    const ViewRange view = thumbnailsInView();
-    if (view.isEmpty())
-        return view;
-    const int margin = ThumbnailLoader::PagesAround * (view.last - view.first + 1);
-    return {std::max(0, view.first - margin), std::min(PictureCount - 1, view.last + margin)};
+    return thumbnailsInView().widenedByPages(ThumbnailLoader::PagesAround, PictureCount);
 }
 
 void Form2::showNearThumbnails()
@@ -139,24 +132,15 @@ bool Form2::holdAll()
         return false;
     if (!m_releasing)
         return true;
-    const quint64 generation = m_generation;
     m_holdAll = true;
     updateHeld();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    {
-        const InputBlocker blocker;
-        waitWhile([this, generation] {
-            if (!isCurrent(generation))
-                return false;
-            for (int i = 0; i < m_held.size(); ++i) {
-                if (!m_held[i] && m_store->contains(i))
-                    return true;
-            }
-            return false;
-        });
-    }
-    QApplication::restoreOverrideCursor();
-    return isCurrent(generation);
+    return waitBusy([this] {
+        for (int i = 0; i < m_held.size(); ++i) {
+            if (!m_held[i] && m_store->contains(i))
+                return true;
+        }
+        return false;
+    });
 }
 
 void Form2::endHoldAll()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overview/thumbnailstore.h"
+#include "overview/thumbgrid.h"
 #include "overview/thumbnailloader.h"
 
 #include <QBuffer>
@@ -72,10 +73,9 @@ void ThumbnailStore::reset(int count)
 
 bool ThumbnailStore::isNear(int place) const
 {
-    if (m_last < m_first)
-        return false;
-    const int margin = ThumbnailLoader::PagesAround * (m_last - m_first + 1);
-    return place >= m_first - margin && place <= m_last + margin;
+    return ViewRange{m_first, m_last}
+        .widenedByPages(ThumbnailLoader::PagesAround, count())
+        .contains(place);
 }
 
 void ThumbnailStore::put(int index, const QImage &image)

@@ -6,7 +6,6 @@
 #include "app/settingsfile.h"
 #include "meta/pictures.h"
 #include "overview/clstt.h"
-#include "overview/dragmarker.h"
 #include "overview/form2.h"
 #include "overview/thumbnailloader.h"
 #include "platform/events.h"
@@ -261,11 +260,16 @@ bool Form2::finishThumbnails()
 {
     if (!m_building)
         return true;
+    return waitBusy([this] { return m_building; });
+}
+
+bool Form2::waitBusy(const std::function<bool()> &busy)
+{
     const quint64 generation = m_generation;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         const InputBlocker blocker;
-        waitWhile([this, generation] { return isCurrent(generation) && m_building; });
+        waitWhile([this, generation, &busy] { return isCurrent(generation) && busy(); });
     }
     QApplication::restoreOverrideCursor();
     return isCurrent(generation);
