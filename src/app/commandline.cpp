@@ -7,7 +7,6 @@
 #include "platform/files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 

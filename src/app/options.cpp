@@ -32,8 +32,16 @@ constexpr qsizetype HelpWidth = 80;
 const ProgramOption *findOption(const QString &name)
 {
     for (const ProgramOption &option : Table)
-        if (name == QLatin1String(option.name) ||
-            (option.shortName && name == QLatin1String(option.shortName)))
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+// The option whose short form `argument` is ("-h"), if any.
+const ProgramOption *findShortOption(const QString &argument)
+{
+    for (const ProgramOption &option : Table)
+        if (option.shortName && argument == QLatin1String(option.shortName))
             return &option;
     return nullptr;
 }
@@ -103,8 +111,11 @@ ProgramOptions readOptions(const QStringList &arguments)
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        const bool shortForm = argument == QLatin1String("-h") || argument == QLatin1String("-V");
-        if (optionsEnded || !(argument.startsWith(QLatin1String("--")) || shortForm)) {
+        if (const ProgramOption *option = optionsEnded ? nullptr : findShortOption(argument)) {
+            options.given.insert(QLatin1String(option->name), QString());
+            continue;
+        }
+        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
             options.arguments.append(argument);
             continue;
         }
@@ -115,10 +126,6 @@ ProgramOptions readOptions(const QStringList &arguments)
         const qsizetype equals = argument.indexOf('=');
         const QString name = equals < 0 ? argument : argument.left(equals);
         const ProgramOption *option = findOption(name);
-        if (option && shortForm) {
-            options.given.insert(QLatin1String(option->name), QString());
-            continue;
-        }
         if (!option) {
             options.error = QStringLiteral("fotoreel: unbekannte Option %1").arg(quoted(name));
         } else if (!option->valueName && equals >= 0) {

@@ -77,9 +77,6 @@ struct FileStatus
 [[nodiscard]] FileStatus fileStatus(const QString &path);
 [[nodiscard]] FileStatus linkStatus(const QString &path);
 
-// Renames never replace a file. Where POSIX rename() silently overwrites an existing target,
-// renameFile() fails with "already exists", as the Windows rename did.
-
 // The outcome of a file operation: on failure the system's error number (errno) and a German
 // description for the user.
 struct [[nodiscard]] FileResult

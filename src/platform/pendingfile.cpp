@@ -3,8 +3,6 @@
 
 #include "platform/atomicfile.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <utility>
 #include <dirent.h>

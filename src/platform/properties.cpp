@@ -102,6 +102,13 @@ void showOwnDialog(const QString &path, QWidget *parent)
     dialog->activateWindow();
 }
 
+// The "file:" URI of the absolute path `path`. It carries the path's bytes, so a name that is
+// not UTF-8 names its own file.
+QByteArray fileUri(const QString &path)
+{
+    return "file://" + pathBytes(path).toPercentEncoding("/");
+}
+
 // Calls the file manager's `method` for the file `path`; `failed` runs when it answers with an
 // error.
 void askFileManager(const QString &method, const QString &path, QObject *owner,
@@ -109,11 +116,8 @@ void askFileManager(const QString &method, const QString &path, QObject *owner,
 {
     QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService, FileManagerPath,
                                                        FileManagerService, method);
-    // The URI carries the path's bytes, so a name that is not UTF-8 names its own file.
-    const QString uri =
-        QStringLiteral("file://") +
-        QString::fromLatin1(pathBytes(QFileInfo(path).absoluteFilePath()).toPercentEncoding("/"));
-    call << QStringList{uri} << QString();
+    call << QStringList{QString::fromLatin1(fileUri(QFileInfo(path).absoluteFilePath()))}
+         << QString();
     auto *watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), owner);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
@@ -137,8 +141,7 @@ bool fileManagerRuns()
 
 void openFolder(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromEncoded(
-        "file://" + pathBytes(QFileInfo(path).absolutePath()).toPercentEncoding("/")));
+    QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(QFileInfo(path).absolutePath())));
 }
 
 } // namespace
